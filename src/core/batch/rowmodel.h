@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace Batch {
+
+/// One row of a result list: the source line and its translation.
+struct Row {
+    QString source;
+    QString translation;
+};
+
+/// The rows of one workspace's result list, shown by the window as they are.
+///
+/// Column 0 is the source line, column 1 its translation. A row may carry an error (a line
+/// the engine could not translate); the error is shown, never stored as the translation.
+class RowModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { SourceColumn = 0, TranslationColumn = 1 };
+    enum Roles { ErrorRole = Qt::UserRole + 1 };
+
+    explicit RowModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+    /// Captions of the two columns; "From" and "To" until set.
+    void setColumnCaptions(const QString &from, const QString &to);
+    QString columnCaption(int column) const;
+
+    /// Replaces every row by rows made from the pane text's lines. Without preserveEmpty,
+    /// blank lines make no row. Lines keep their spaces. All translations are dropped.
+    void setRowsFromText(QStringView paneText, bool preserveEmpty);
+    /// Replaces every row.
+    void setRows(QList<Row> rows);
+    void appendRow(const Row &row);
+    void clear();
+
+    const Row &row(int i) const { return m_rows.at(i); }
+    QString source(int i) const { return m_rows.at(i).source; }
+    QString translation(int i) const { return m_rows.at(i).translation; }
+    const QList<Row> &rows() const { return m_rows; }
+
+    /// Sets the translation and clears any error of the row.
+    void setTranslation(int i, const QString &translation);
+    void setSource(int i, const QString &source);
+    /// Marks the row as failed with a message; its translation is left as it was.
+    void setRowError(int i, const QString &message);
+    QString rowError(int i) const { return m_errors.value(i); }
+    bool hasErrors() const { return !m_errors.isEmpty(); }
+
+    /// The pane text rebuilt from the rows: the non-blank sources, each followed by a line
+    /// break except the last.
+    QString paneText() const;
+
+private:
+    QList<Row> m_rows;
+    QMap<int, QString> m_errors; // sparse: failures are rare
+    QString m_captions[2];
+};
+
+} // namespace Batch
