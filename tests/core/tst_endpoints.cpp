@@ -11,16 +11,14 @@ using App::Endpoints;
 class TestEndpoints : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
+    void cleanup() {
         qunsetenv("MIRELUND_AZURE_ENDPOINT");
         qunsetenv("MIRELUND_OPENAI_ENDPOINT");
         qunsetenv("MIRELUND_FEEDBACK_URL");
     }
 
-    void addresses_data()
-    {
-        QTest::addColumn<QByteArray>("stored");     // the Settings lines
+    void addresses_data() {
+        QTest::addColumn<QByteArray>("stored");      // the Settings lines
         QTest::addColumn<QByteArray>("environment"); // NAME=value or empty
         QTest::addColumn<QString>("azure");
         QTest::addColumn<QString>("openAI");
@@ -36,21 +34,20 @@ private slots:
             << QByteArray() << "https://api.cognitive.microsofttranslator.us"
             << "http://127.0.0.1:11434" << feedback;
         QTest::newRow("blank stored value keeps the default")
-            << QByteArray("AzureEndpoint=\nOpenAIEndpoint=   \n") << QByteArray() << azure
-            << openAI << feedback;
+            << QByteArray("AzureEndpoint=\nOpenAIEndpoint=   \n") << QByteArray() << azure << openAI
+            << feedback;
         QTest::newRow("environment wins over the file")
             << QByteArray("OpenAIEndpoint=https://stored.example\n")
             << QByteArray("MIRELUND_OPENAI_ENDPOINT=http://localhost:9000/") << azure
             << "http://localhost:9000" << feedback;
         QTest::newRow("azure from environment")
-            << QByteArray() << QByteArray("MIRELUND_AZURE_ENDPOINT=http://127.0.0.1:1") 
+            << QByteArray() << QByteArray("MIRELUND_AZURE_ENDPOINT=http://127.0.0.1:1")
             << "http://127.0.0.1:1" << openAI << feedback;
         QTest::newRow("full address keeps its path")
             << QByteArray("FeedbackURL=https://example.org/send/\n") << QByteArray() << azure
             << openAI << "https://example.org/send/";
     }
-    void addresses()
-    {
+    void addresses() {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, environment);
         QFETCH(QString, azure);
@@ -72,8 +69,7 @@ private slots:
         QCOMPARE(Endpoints::feedback(store), feedback);
     }
 
-    void secretTransport_data()
-    {
+    void secretTransport_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("https") << "https://api.openai.com/v1/completions" << true;
@@ -92,8 +88,7 @@ private slots:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("relative") << "api.openai.com" << false;
     }
-    void secretTransport()
-    {
+    void secretTransport() {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(App::isSecretAllowedOver(QUrl(url)), allowed);

@@ -12,16 +12,15 @@ using Engines::LanguageLists;
 
 namespace {
 
-QString entry(EngineId engine, bool to, const StartupSettings &s)
-{
+QString entry(EngineId engine, bool to, const StartupSettings &s) {
     const auto &choice = s.language(engine);
-    const QStringList &list = to ? LanguageLists::toEntries(engine) : LanguageLists::fromEntries(engine);
+    const QStringList &list =
+        to ? LanguageLists::toEntries(engine) : LanguageLists::fromEntries(engine);
     return list.value(to ? choice.toIndex : choice.fromIndex, QStringLiteral("<none>"));
 }
 
 // Every value of the start-up read as text, so one table row can state just what it is about.
-QMap<QString, QString> described(const StartupSettings &s)
-{
+QMap<QString, QString> described(const StartupSettings &s) {
     QStringList writeBack;
     for (const auto &[key, value] : s.writeBack)
         writeBack << key + u'=' + value;
@@ -66,8 +65,7 @@ class TestStartupSettings : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString iniWith(const QByteArray &lines)
-    {
+    QString iniWith(const QByteArray &lines) {
         const QString path = m_dir.filePath(QStringLiteral("settings.ini"));
         QFile::remove(path);
         if (!lines.isNull()) {
@@ -79,8 +77,7 @@ private:
     }
 
 private slots:
-    void read_data()
-    {
+    void read_data() {
         QTest::addColumn<QByteArray>("lines"); // null: no settings file at all
         QTest::addColumn<Expected>("expected");
 
@@ -118,18 +115,18 @@ private slots:
         QTest::newRow("empty file") << QByteArray("") << defaults;
         QTest::newRow("region present but empty")
             << QByteArray("AzureRegion=\r\n") << Expected{{"azureRegion", ""}, {"writeBack", ""}};
-        QTest::newRow("line endings 1310") << QByteArray("LineEndings=1310\r\n")
-                                           << Expected{{"lineEndings", "1310"}};
-        QTest::newRow("line endings xyz") << QByteArray("LineEndings=xyz\r\n")
-                                          << Expected{{"lineEndings", "1310"}};
-        QTest::newRow("line endings 10") << QByteArray("LineEndings=10\r\n")
-                                         << Expected{{"lineEndings", "10"}};
-        QTest::newRow("line endings 13") << QByteArray("lineendings=13\r\n")
-                                         << Expected{{"lineEndings", "13"}};
-        QTest::newRow("preserve ON") << QByteArray("PreserveEmptyLines=ON\r\n")
-                                     << Expected{{"preserveEmptyLines", "on"}};
-        QTest::newRow("preserve on is not ON") << QByteArray("PreserveEmptyLines=on\r\n")
-                                               << Expected{{"preserveEmptyLines", "off"}};
+        QTest::newRow("line endings 1310")
+            << QByteArray("LineEndings=1310\r\n") << Expected{{"lineEndings", "1310"}};
+        QTest::newRow("line endings xyz")
+            << QByteArray("LineEndings=xyz\r\n") << Expected{{"lineEndings", "1310"}};
+        QTest::newRow("line endings 10")
+            << QByteArray("LineEndings=10\r\n") << Expected{{"lineEndings", "10"}};
+        QTest::newRow("line endings 13")
+            << QByteArray("lineendings=13\r\n") << Expected{{"lineEndings", "13"}};
+        QTest::newRow("preserve ON")
+            << QByteArray("PreserveEmptyLines=ON\r\n") << Expected{{"preserveEmptyLines", "on"}};
+        QTest::newRow("preserve on is not ON")
+            << QByteArray("PreserveEmptyLines=on\r\n") << Expected{{"preserveEmptyLines", "off"}};
         QTest::newRow("language in other case matches nothing")
             << QByteArray("IBMFrom=english [en]\r\n") << Expected{{"ibmFrom", "English [en]"}};
         QTest::newRow("entry with odd bracket")
@@ -145,22 +142,21 @@ private slots:
                         {"azureTo", "Japanese [ja]"}};
         QTest::newRow("Auto Detect is no target")
             << QByteArray("OpenAITo=Auto Detect\r\n") << Expected{{"openAITo", "Japanese [ja]"}};
-        QTest::newRow("tokens abc") << QByteArray("OpenAITokens=abc\r\n")
-                                    << Expected{{"tokens", "1000"},
-                                                {"tokensLabel", "750 Words"},
-                                                {"writeBack", ""}};
+        QTest::newRow("tokens abc")
+            << QByteArray("OpenAITokens=abc\r\n")
+            << Expected{{"tokens", "1000"}, {"tokensLabel", "750 Words"}, {"writeBack", ""}};
         QTest::newRow("tokens 0 becomes 1 and is written back")
             << QByteArray("OpenAITokens=0\r\n")
-            << Expected{{"tokens", "1"}, {"tokensLabel", "1 words"}, {"writeBack", "OpenAITokens=1"}};
-        QTest::newRow("tokens hex") << QByteArray("OpenAITokens=0x10\r\n")
-                                    << Expected{{"tokens", "16"},
-                                                {"tokensLabel", "12 words"},
-                                                {"writeBack", "OpenAITokens=16"}};
-        QTest::newRow("tokens above range")
-            << QByteArray("OpenAITokens=2000000000\r\n")
-            << Expected{{"tokens", "999999999"},
-                        {"tokensLabel", "750000000 words"},
-                        {"writeBack", "OpenAITokens=999999999"}};
+            << Expected{
+                   {"tokens", "1"}, {"tokensLabel", "1 words"}, {"writeBack", "OpenAITokens=1"}};
+        QTest::newRow("tokens hex")
+            << QByteArray("OpenAITokens=0x10\r\n")
+            << Expected{
+                   {"tokens", "16"}, {"tokensLabel", "12 words"}, {"writeBack", "OpenAITokens=16"}};
+        QTest::newRow("tokens above range") << QByteArray("OpenAITokens=2000000000\r\n")
+                                            << Expected{{"tokens", "999999999"},
+                                                        {"tokensLabel", "750000000 words"},
+                                                        {"writeBack", "OpenAITokens=999999999"}};
         QTest::newRow("tokens stored as they stay")
             << QByteArray("OpenAITokens=1001\r\n")
             << Expected{{"tokens", "1001"}, {"tokensLabel", "751 words"}, {"writeBack", ""}};
@@ -168,17 +164,16 @@ private slots:
                                  << Expected{{"delay", "0"},
                                              {"delayLabel", "No rate limit"},
                                              {"writeBack", ""}};
-        QTest::newRow("delay negative") << QByteArray("OpenAIDelay=-4\r\n")
-                                        << Expected{{"delay", "0"},
-                                                    {"delayLabel", "No rate limit"},
-                                                    {"writeBack", "OpenAIDelay=0"}};
+        QTest::newRow("delay negative")
+            << QByteArray("OpenAIDelay=-4\r\n")
+            << Expected{
+                   {"delay", "0"}, {"delayLabel", "No rate limit"}, {"writeBack", "OpenAIDelay=0"}};
         QTest::newRow("delay not a number")
             << QByteArray("OpenAIDelay=fast\r\n")
             << Expected{{"delay", "100"}, {"delayLabel", "600 RPM"}, {"writeBack", ""}};
         QTest::newRow("both spin fields written back in order")
             << QByteArray("OpenAIDelay=0x7\r\nOpenAITokens=-1\r\n")
-            << Expected{{"delayLabel", "8571 RPM"},
-                        {"writeBack", "OpenAITokens=1;OpenAIDelay=7"}};
+            << Expected{{"delayLabel", "8571 RPM"}, {"writeBack", "OpenAITokens=1;OpenAIDelay=7"}};
         QTest::newRow("texts taken as stored")
             << QByteArray("IBMURL=\r\nOpenAIModel=my-local-model\r\nOpenAITemperature=hot\r\n"
                           "PythonDirectory=/opt/venv/bin\r\n")
@@ -199,8 +194,7 @@ private slots:
                         {"openAIEndpoint", "https://api.openai.com"},
                         {"helpHost", "http://127.0.0.1:8080"}};
     }
-    void read()
-    {
+    void read() {
         QFETCH(QByteArray, lines);
         QFETCH(Expected, expected);
         const QString path = iniWith(lines);
@@ -215,9 +209,9 @@ private slots:
     }
 
     // After the write-back the file reads the same and asks for nothing more.
-    void writeBackSettles()
-    {
-        const QString path = iniWith("OpenAITokens=0\r\nOpenAIDelay=0x10\r\nAzureTo=Greek [el]\r\n");
+    void writeBackSettles() {
+        const QString path =
+            iniWith("OpenAITokens=0\r\nOpenAIDelay=0x10\r\nAzureTo=Greek [el]\r\n");
         App::SettingsStore store(path);
         const StartupSettings first = StartupSettings::read(store);
         QCOMPARE(first.writeBack.size(), 2);
@@ -230,8 +224,7 @@ private slots:
         QCOMPARE(described(second), expected);
     }
 
-    void labels_data()
-    {
+    void labels_data() {
         QTest::addColumn<int>("tokens");
         QTest::addColumn<QString>("words");
         QTest::addColumn<int>("delay");
@@ -242,8 +235,7 @@ private slots:
         QTest::newRow("largest") << 999999999 << "750000000 words" << 999999999 << "0 RPM";
         QTest::newRow("below one per minute") << 4 << "3 words" << 70000 << "0 RPM";
     }
-    void labels()
-    {
+    void labels() {
         QFETCH(int, tokens);
         QFETCH(QString, words);
         QFETCH(int, delay);

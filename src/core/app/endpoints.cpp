@@ -10,8 +10,7 @@ namespace {
 enum class Shape { Base, Full };
 
 QString resolve(const SettingsStore &store, const char *key, const char *variable,
-                const char *fallback, Shape shape)
-{
+                const char *fallback, Shape shape) {
     QString address = qEnvironmentVariable(variable).trimmed();
     if (address.isEmpty())
         address = store.readString(QLatin1StringView(key)).trimmed();
@@ -26,56 +25,45 @@ QString resolve(const SettingsStore &store, const char *key, const char *variabl
 
 } // namespace
 
-QString Endpoints::azure(const SettingsStore &store)
-{
+QString Endpoints::azure(const SettingsStore &store) {
     return resolve(store, Keys::AzureEndpoint, "MIRELUND_AZURE_ENDPOINT", DefaultAzure,
                    Shape::Base);
 }
 
-QString Endpoints::openAI(const SettingsStore &store)
-{
+QString Endpoints::openAI(const SettingsStore &store) {
     return resolve(store, Keys::OpenAIEndpoint, "MIRELUND_OPENAI_ENDPOINT", DefaultOpenAI,
                    Shape::Base);
 }
 
-QString Endpoints::feedback(const SettingsStore &store)
-{
-    return resolve(store, Keys::FeedbackURL, "MIRELUND_FEEDBACK_URL", DefaultFeedback,
-                   Shape::Full);
+QString Endpoints::feedback(const SettingsStore &store) {
+    return resolve(store, Keys::FeedbackURL, "MIRELUND_FEEDBACK_URL", DefaultFeedback, Shape::Full);
 }
 
-QString Endpoints::update(const SettingsStore &store)
-{
+QString Endpoints::update(const SettingsStore &store) {
     return resolve(store, Keys::UpdateURL, "MIRELUND_UPDATE_URL", DefaultUpdate, Shape::Full);
 }
 
-QString Endpoints::helpHost(const SettingsStore &store)
-{
+QString Endpoints::helpHost(const SettingsStore &store) {
     return resolve(store, Keys::HelpHost, "MIRELUND_HELP_HOST", DefaultHelpHost, Shape::Base);
 }
 
-QString Endpoints::azure()
-{
+QString Endpoints::azure() {
     return azure(SettingsStore::instance());
 }
 
-QString Endpoints::openAI()
-{
+QString Endpoints::openAI() {
     return openAI(SettingsStore::instance());
 }
 
-QString Endpoints::feedback()
-{
+QString Endpoints::feedback() {
     return feedback(SettingsStore::instance());
 }
 
-QString Endpoints::update()
-{
+QString Endpoints::update() {
     return update(SettingsStore::instance());
 }
 
-QString Endpoints::helpHost()
-{
+QString Endpoints::helpHost() {
     return helpHost(SettingsStore::instance());
 }
 

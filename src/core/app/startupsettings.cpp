@@ -32,25 +32,21 @@ constexpr LanguageKeys FixedListKeys[] = {
 // A stored entry selects the first entry equal to it, letter case included; otherwise the
 // default stays.
 int restoreIndex(const SettingsStore &store, const char *key, const QStringList &entries,
-                 int current)
-{
+                 int current) {
     if (!store.contains(QLatin1StringView(key)))
         return current;
-    const int found =
-        Engines::findExactEntry(entries, store.readString(QLatin1StringView(key)));
+    const int found = Engines::findExactEntry(entries, store.readString(QLatin1StringView(key)));
     return found >= 0 ? found : current;
 }
 
-void readText(const SettingsStore &store, const char *key, QString &field)
-{
+void readText(const SettingsStore &store, const char *key, QString &field) {
     if (store.contains(QLatin1StringView(key)))
         field = store.readString(QLatin1StringView(key));
 }
 
 // An address setting: an empty or blank stored value would leave no service to reach, so
 // it keeps the built-in address.
-void readAddress(const SettingsStore &store, const char *key, QString &field)
-{
+void readAddress(const SettingsStore &store, const char *key, QString &field) {
     const QString stored = store.readString(QLatin1StringView(key)).trimmed();
     if (!stored.isEmpty())
         field = stored;
@@ -58,9 +54,8 @@ void readAddress(const SettingsStore &store, const char *key, QString &field)
 
 // A spin field: the stored integer (the default when not one), brought into the field's range.
 // A value other than the field's current one changes the field, whose change handler stores it.
-void readSpin(const SettingsStore &store, const char *key, int def, int min, int max,
-              int &field, QList<std::pair<QString, QString>> &writeBack)
-{
+void readSpin(const SettingsStore &store, const char *key, int def, int min, int max, int &field,
+              QList<std::pair<QString, QString>> &writeBack) {
     const QString name = QLatin1StringView(key);
     if (!store.contains(name))
         return;
@@ -73,8 +68,7 @@ void readSpin(const SettingsStore &store, const char *key, int def, int min, int
 
 } // namespace
 
-QString lineEndingsSetting(LineEndings choice)
-{
+QString lineEndingsSetting(LineEndings choice) {
     switch (choice) {
     case LineEndings::LfOnly:
         return QStringLiteral("10");
@@ -86,8 +80,7 @@ QString lineEndingsSetting(LineEndings choice)
     return QStringLiteral("1310");
 }
 
-QString lineBreak(LineEndings choice)
-{
+QString lineBreak(LineEndings choice) {
     switch (choice) {
     case LineEndings::LfOnly:
         return QStringLiteral("\n");
@@ -99,21 +92,18 @@ QString lineBreak(LineEndings choice)
     return QStringLiteral("\r\n");
 }
 
-QString wordsLabel(int tokens)
-{
+QString wordsLabel(int tokens) {
     const qint64 words = (qint64(tokens) * 3 + 3) / 4; // tokens × 0.75, rounded up
     return QString::number(words) + QStringLiteral(" words");
 }
 
-QString rateLabel(int delayMs)
-{
+QString rateLabel(int delayMs) {
     if (delayMs == 0)
         return QStringLiteral("No rate limit");
     return QString::number(60000 / delayMs) + QStringLiteral(" RPM");
 }
 
-StartupSettings StartupSettings::defaults()
-{
+StartupSettings StartupSettings::defaults() {
     StartupSettings s;
     s.ibmUrl = QStringLiteral("https://");
     s.azureRegion = QStringLiteral("eastus");
@@ -133,12 +123,10 @@ StartupSettings StartupSettings::defaults()
     return s;
 }
 
-StartupSettings StartupSettings::read(const SettingsStore &store)
-{
+StartupSettings StartupSettings::read(const SettingsStore &store) {
     StartupSettings s = defaults();
 
-    s.preserveEmptyLines =
-        store.readString(QLatin1StringView(Keys::PreserveEmptyLines)) == u"ON";
+    s.preserveEmptyLines = store.readString(QLatin1StringView(Keys::PreserveEmptyLines)) == u"ON";
     const QString endings = store.readString(QLatin1StringView(Keys::LineEndings));
     if (endings == u"13")
         s.lineEndings = LineEndings::CrOnly;
@@ -163,15 +151,14 @@ StartupSettings StartupSettings::read(const SettingsStore &store)
 
     for (const LanguageKeys &keys : FixedListKeys) {
         LanguageChoice &choice = s.languages[int(keys.engine)];
-        choice.fromIndex = restoreIndex(store, keys.from,
-                                        LanguageLists::fromEntries(keys.engine), choice.fromIndex);
+        choice.fromIndex = restoreIndex(store, keys.from, LanguageLists::fromEntries(keys.engine),
+                                        choice.fromIndex);
         choice.toIndex =
             restoreIndex(store, keys.to, LanguageLists::toEntries(keys.engine), choice.toIndex);
     }
     s.apertiumFrom = store.readString(QLatin1StringView(Keys::ApertiumFrom));
     s.apertiumTo = store.readString(QLatin1StringView(Keys::ApertiumTo));
-    s.apertiumMarkUnknown =
-        store.readString(QLatin1StringView(Keys::ApertiumMarkUnknown)) == u"ON";
+    s.apertiumMarkUnknown = store.readString(QLatin1StringView(Keys::ApertiumMarkUnknown)) == u"ON";
 
     readAddress(store, Keys::AzureEndpoint, s.azureEndpoint);
     readAddress(store, Keys::OpenAIEndpoint, s.openAIEndpoint);

@@ -78,8 +78,7 @@ struct StartupSettings {
     /// change would, in this order.
     QList<std::pair<QString, QString>> writeBack;
 
-    const LanguageChoice &language(Engines::EngineId engine) const
-    {
+    const LanguageChoice &language(Engines::EngineId engine) const {
         return languages[int(engine)];
     }
 

@@ -4,8 +4,7 @@
 
 namespace App {
 
-bool isSecretAllowedOver(const QUrl &url)
-{
+bool isSecretAllowedOver(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
