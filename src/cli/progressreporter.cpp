@@ -4,8 +4,7 @@ namespace Cli {
 
 namespace {
 
-QString formatDuration(qint64 seconds)
-{
+QString formatDuration(qint64 seconds) {
     if (seconds >= 3600)
         return QStringLiteral("%1:%2:%3")
             .arg(seconds / 3600)
@@ -18,22 +17,20 @@ QString formatDuration(qint64 seconds)
 
 ProgressReporter::ProgressReporter(QTextStream &out, bool terminal)
     : m_out(out)
-    , m_terminal(terminal)
-{
-}
+    , m_terminal(terminal) {}
 
-void ProgressReporter::start(qint64 total)
-{
+void ProgressReporter::start(qint64 total) {
     m_total = total;
     m_lastDrawMs = -1;
     m_clock.start();
     draw(0, true);
 }
 
-void ProgressReporter::update(qint64 done) { draw(done, false); }
+void ProgressReporter::update(qint64 done) {
+    draw(done, false);
+}
 
-void ProgressReporter::finish(qint64 done)
-{
+void ProgressReporter::finish(qint64 done) {
     draw(done, true);
     if (m_terminal && m_barShown)
         m_out << '\n';
@@ -41,8 +38,7 @@ void ProgressReporter::finish(qint64 done)
     m_out.flush();
 }
 
-void ProgressReporter::message(const QString &text)
-{
+void ProgressReporter::message(const QString &text) {
     if (m_terminal && m_barShown)
         m_out << "\r\033[K";
     m_out << text << '\n';
@@ -50,8 +46,7 @@ void ProgressReporter::message(const QString &text)
     m_barShown = false;
 }
 
-QString ProgressReporter::format(qint64 done, qint64 total, qint64 elapsedMs, bool withBar)
-{
+QString ProgressReporter::format(qint64 done, qint64 total, qint64 elapsedMs, bool withBar) {
     QString text;
     if (withBar) {
         constexpr int width = 30;
@@ -70,8 +65,7 @@ QString ProgressReporter::format(qint64 done, qint64 total, qint64 elapsedMs, bo
     return text;
 }
 
-void ProgressReporter::draw(qint64 done, bool force)
-{
+void ProgressReporter::draw(qint64 done, bool force) {
     const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
     // A terminal redraws a few times a second; a log gets a line every ten seconds.
     const qint64 interval = m_terminal ? 100 : 10000;
