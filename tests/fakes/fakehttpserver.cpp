@@ -13,8 +13,7 @@ struct FakeHttpServer::Connection {
     bool busy = false; // an answer is pending (delayed or never coming)
 };
 
-QByteArray FakeHttpServer::Request::header(const QByteArray &name) const
-{
+QByteArray FakeHttpServer::Request::header(const QByteArray &name) const {
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
@@ -22,8 +21,7 @@ QByteArray FakeHttpServer::Request::header(const QByteArray &name) const
     return {};
 }
 
-bool FakeHttpServer::Request::hasHeader(const QByteArray &name) const
-{
+bool FakeHttpServer::Request::hasHeader(const QByteArray &name) const {
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
@@ -31,54 +29,48 @@ bool FakeHttpServer::Request::hasHeader(const QByteArray &name) const
     return false;
 }
 
-FakeHttpServer::Answer FakeHttpServer::Answer::json(int status, const QByteArray &body)
-{
+FakeHttpServer::Answer FakeHttpServer::Answer::json(int status, const QByteArray &body) {
     Answer a;
     a.status = status;
     a.body = body;
-    a.headers.append({"Content-Type", "application/json; charset=utf-8"});
+    a.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     return a;
 }
 
 FakeHttpServer::Answer FakeHttpServer::Answer::text(int status, const QByteArray &body,
-                                                    const QByteArray &contentType)
-{
+                                                    const QByteArray &contentType) {
     Answer a;
     a.status = status;
     a.body = body;
-    a.headers.append({"Content-Type", contentType});
+    a.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
     return a;
 }
 
-FakeHttpServer::Answer FakeHttpServer::Answer::dropMidAnswer(int status, const QByteArray &body)
-{
+FakeHttpServer::Answer FakeHttpServer::Answer::dropMidAnswer(int status, const QByteArray &body) {
     Answer a = json(status, body);
     a.behaviour = Behaviour::DropMidAnswer;
     return a;
 }
 
-FakeHttpServer::Answer FakeHttpServer::Answer::neverAnswer()
-{
+FakeHttpServer::Answer FakeHttpServer::Answer::neverAnswer() {
     Answer a;
     a.behaviour = Behaviour::NeverAnswer;
     return a;
 }
 
-FakeHttpServer::Answer FakeHttpServer::Answer::closeAtOnce()
-{
+FakeHttpServer::Answer FakeHttpServer::Answer::closeAtOnce() {
     Answer a;
     a.behaviour = Behaviour::CloseAtOnce;
     return a;
 }
 
 FakeHttpServer::FakeHttpServer(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
 }
 
-FakeHttpServer::~FakeHttpServer()
-{
+FakeHttpServer::~FakeHttpServer() {
     for (Connection *c : std::as_const(m_connections)) {
         if (c->socket)
             c->socket->abort();
@@ -86,12 +78,15 @@ FakeHttpServer::~FakeHttpServer()
     }
 }
 
-bool FakeHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool FakeHttpServer::listen() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 FakeHttpServer::port() const { return m_server.serverPort(); }
+quint16 FakeHttpServer::port() const {
+    return m_server.serverPort();
+}
 
-QUrl FakeHttpServer::url() const
-{
+QUrl FakeHttpServer::url() const {
     QUrl u;
     u.setScheme(QStringLiteral("http"));
     u.setHost(QStringLiteral("127.0.0.1"));
@@ -99,25 +94,28 @@ QUrl FakeHttpServer::url() const
     return u;
 }
 
-void FakeHttpServer::enqueue(const Answer &answer) { m_queue.push_back(answer); }
+void FakeHttpServer::enqueue(const Answer &answer) {
+    m_queue.push_back(answer);
+}
 
-void FakeHttpServer::enqueue(const QList<Answer> &answers)
-{
+void FakeHttpServer::enqueue(const QList<Answer> &answers) {
     for (const Answer &a : answers)
         m_queue.push_back(a);
 }
 
-void FakeHttpServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+void FakeHttpServer::setHandler(Handler handler) {
+    m_handler = std::move(handler);
+}
 
-void FakeHttpServer::setDefaultAnswer(const Answer &answer) { m_default = answer; }
+void FakeHttpServer::setDefaultAnswer(const Answer &answer) {
+    m_default = answer;
+}
 
-bool FakeHttpServer::waitForRequests(int count, int timeoutMs)
-{
+bool FakeHttpServer::waitForRequests(int count, int timeoutMs) {
     return QTest::qWaitFor([&] { return requestCount() >= count; }, timeoutMs);
 }
 
-void FakeHttpServer::onNewConnection()
-{
+void FakeHttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         auto *c = new Connection;
         c->socket = socket;
@@ -128,8 +126,7 @@ void FakeHttpServer::onNewConnection()
     }
 }
 
-void FakeHttpServer::onReadyRead(Connection *c)
-{
+void FakeHttpServer::onReadyRead(Connection *c) {
     if (!c->socket)
         return;
     c->buffer += c->socket->readAll();
@@ -138,8 +135,7 @@ void FakeHttpServer::onReadyRead(Connection *c)
 }
 
 // Takes one complete request off the connection's buffer, records and answers it.
-bool FakeHttpServer::parseOne(Connection *c)
-{
+bool FakeHttpServer::parseOne(Connection *c) {
     const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
     if (headEnd < 0)
         return false;
@@ -208,8 +204,7 @@ bool FakeHttpServer::parseOne(Connection *c)
     return true;
 }
 
-FakeHttpServer::Answer FakeHttpServer::nextAnswer(const Request &request)
-{
+FakeHttpServer::Answer FakeHttpServer::nextAnswer(const Request &request) {
     if (!m_queue.empty()) {
         Answer a = m_queue.front();
         m_queue.pop_front();
@@ -220,8 +215,7 @@ FakeHttpServer::Answer FakeHttpServer::nextAnswer(const Request &request)
     return m_default;
 }
 
-void FakeHttpServer::answer(Connection *c, const Request &request)
-{
+void FakeHttpServer::answer(Connection *c, const Request &request) {
     const Answer a = nextAnswer(request);
     const bool closeAfter = request.header("connection").toLower() == "close";
     if (a.behaviour == Answer::Behaviour::NeverAnswer) {
@@ -243,8 +237,7 @@ void FakeHttpServer::answer(Connection *c, const Request &request)
     write(c, a, closeAfter);
 }
 
-static QByteArray reasonPhrase(int status)
-{
+static QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
@@ -269,8 +262,7 @@ static QByteArray reasonPhrase(int status)
     }
 }
 
-void FakeHttpServer::write(Connection *c, const Answer &a, bool closeAfter)
-{
+void FakeHttpServer::write(Connection *c, const Answer &a, bool closeAfter) {
     QTcpSocket *socket = c->socket;
     if (!socket)
         return;

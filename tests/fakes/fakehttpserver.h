@@ -57,13 +57,11 @@ public:
         int delayMs = 0; ///< wait this long before answering
         Behaviour behaviour = Behaviour::Normal;
 
-        Answer &withHeader(const QByteArray &name, const QByteArray &value)
-        {
-            headers.append({name, value});
+        Answer &withHeader(const QByteArray &name, const QByteArray &value) {
+            headers.append(qMakePair(name, value));
             return *this;
         }
-        Answer &after(int ms)
-        {
+        Answer &after(int ms) {
             delayMs = ms;
             return *this;
         }

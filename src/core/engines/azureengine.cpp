@@ -12,8 +12,7 @@ namespace Engines {
 
 namespace {
 // Header values never carry line breaks or other control characters.
-QByteArray headerValue(const QString &text)
-{
+QByteArray headerValue(const QString &text) {
     QByteArray value = text.toUtf8();
     value.removeIf([](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
     return value;
@@ -24,36 +23,33 @@ AzureEngine::AzureEngine(QNetworkAccessManager *network, const AzureSettings &se
                          QObject *parent)
     : Engine(parent)
     , m_settings(settings)
-    , m_exchange(network)
-{
+    , m_exchange(network) {
     m_exchange.setTimeout(settings.timeoutMs);
     m_exchange.setRetryPolicy(settings.retry);
     m_exchange.setStopQuery([this] { return stopRequested(); });
     connect(&m_exchange, &HttpExchange::finished, this, &AzureEngine::onAnswer);
 }
 
-QString AzureEngine::defaultEndpoint()
-{
+QString AzureEngine::defaultEndpoint() {
     return QStringLiteral("https://api.cognitive.microsofttranslator.com");
 }
 
-QString AzureEngine::credentialsPrompt()
-{
+QString AzureEngine::credentialsPrompt() {
     return QStringLiteral("Please enter your credentials for Microsoft Azure.\r\r"
                           "(2,000,000 characters per month is free)");
 }
 
-QString AzureEngine::displayName() const { return QStringLiteral("Microsoft Azure Translator"); }
+QString AzureEngine::displayName() const {
+    return QStringLiteral("Microsoft Azure Translator");
+}
 
-EngineTraits AzureEngine::traits() const
-{
+EngineTraits AzureEngine::traits() const {
     EngineTraits t;
     t.responseTitle = QStringLiteral("Azure Response:");
     return t;
 }
 
-Readiness AzureEngine::readiness() const
-{
+Readiness AzureEngine::readiness() const {
     if (Batch::isBlank(m_settings.key) || Batch::isBlank(m_settings.region))
         return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("Edit5"));
     const QString problem = WebService::keyTransportProblem(requestUrl(), displayName());
@@ -62,8 +58,7 @@ Readiness AzureEngine::readiness() const
     return Readiness::ready();
 }
 
-QUrl AzureEngine::requestUrl() const
-{
+QUrl AzureEngine::requestUrl() const {
     QUrl url(WebService::endpointBase(m_settings.endpoint, defaultEndpoint()) +
              QStringLiteral("/translate"));
     QUrlQuery query;
@@ -74,15 +69,13 @@ QUrl AzureEngine::requestUrl() const
     return url;
 }
 
-QByteArray AzureEngine::requestBody(const QString &line)
-{
+QByteArray AzureEngine::requestBody(const QString &line) {
     QJsonObject item;
     item.insert(QStringLiteral("Text"), line);
     return QJsonDocument(QJsonArray{item}).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> AzureEngine::translationIn(const QByteArray &body)
-{
+std::optional<QString> AzureEngine::translationIn(const QByteArray &body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     const QJsonValue text = doc.array()
                                 .at(0)
@@ -97,8 +90,7 @@ std::optional<QString> AzureEngine::translationIn(const QByteArray &body)
     return text.toString();
 }
 
-QString AzureEngine::beginRun()
-{
+QString AzureEngine::beginRun() {
     m_url = requestUrl();
     if (m_url.host().isEmpty())
         return QStringLiteral("The address of %1 has no host name: %2")
@@ -106,15 +98,13 @@ QString AzureEngine::beginRun()
     return {};
 }
 
-void AzureEngine::translate(const QStringList &lines)
-{
+void AzureEngine::translate(const QStringList &lines) {
     m_lines = lines;
     m_index = 0;
     sendCurrent();
 }
 
-void AzureEngine::sendCurrent()
-{
+void AzureEngine::sendCurrent() {
     if (m_index >= m_lines.size())
         return;
     QNetworkRequest request = WebService::jsonRequest(m_url);
@@ -123,8 +113,7 @@ void AzureEngine::sendCurrent()
     m_exchange.post(request, requestBody(m_lines.at(m_index)));
 }
 
-void AzureEngine::onAnswer(const HttpResult &result)
-{
+void AzureEngine::onAnswer(const HttpResult &result) {
     const QString &line = m_lines.at(m_index);
     LineResult outcome;
     if (result.error == HttpResult::Error::Stopped) {
@@ -148,14 +137,15 @@ void AzureEngine::onAnswer(const HttpResult &result)
     sendCurrent();
 }
 
-void AzureEngine::cancel()
-{
+void AzureEngine::cancel() {
     ++m_generation;
     m_exchange.cancel();
     m_lines.clear();
     m_index = 0;
 }
 
-void AzureEngine::endRun() { cancel(); }
+void AzureEngine::endRun() {
+    cancel();
+}
 
 } // namespace Engines

@@ -8,8 +8,7 @@
 
 namespace Engines {
 
-QByteArray HttpResult::header(const QByteArray &name) const
-{
+QByteArray HttpResult::header(const QByteArray &name) const {
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
@@ -20,16 +19,16 @@ QByteArray HttpResult::header(const QByteArray &name) const
 HttpExchange::HttpExchange(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
-    , m_retryFilter([](int status, const QByteArray &) { return status == 429 || status == 503; })
-{
+    , m_retryFilter([](int status, const QByteArray &) { return status == 429 || status == 503; }) {
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &HttpExchange::onWaitTick);
 }
 
-HttpExchange::~HttpExchange() { cancel(); }
+HttpExchange::~HttpExchange() {
+    cancel();
+}
 
-qint64 HttpExchange::retryAfterMs(const QByteArray &value, const QDateTime &now)
-{
+qint64 HttpExchange::retryAfterMs(const QByteArray &value, const QDateTime &now) {
     const QByteArray v = value.trimmed();
     if (v.isEmpty())
         return -1;
@@ -44,8 +43,7 @@ qint64 HttpExchange::retryAfterMs(const QByteArray &value, const QDateTime &now)
     return std::max<qint64>(0, now.msecsTo(when));
 }
 
-void HttpExchange::post(const QNetworkRequest &request, const QByteArray &body)
-{
+void HttpExchange::post(const QNetworkRequest &request, const QByteArray &body) {
     cancel();
     m_request = request;
     m_request.setTransferTimeout(m_timeoutMs);
@@ -58,8 +56,7 @@ void HttpExchange::post(const QNetworkRequest &request, const QByteArray &body)
     send();
 }
 
-void HttpExchange::cancel()
-{
+void HttpExchange::cancel() {
     m_waitTimer.stop();
     m_sliceRunning = false;
     if (m_reply) {
@@ -72,15 +69,13 @@ void HttpExchange::cancel()
     m_busy = false;
 }
 
-void HttpExchange::send()
-{
+void HttpExchange::send() {
     ++m_try;
     m_reply = m_network->post(m_request, m_body);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
 }
 
-void HttpExchange::onReplyFinished()
-{
+void HttpExchange::onReplyFinished() {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
@@ -93,7 +88,8 @@ void HttpExchange::onReplyFinished()
     const QString host = m_request.url().host();
     const int code = int(error);
     // Codes below 200 are connection and proxy failures; the rest come with an HTTP status.
-    const bool networkFailure = (code > 0 && code < 200) || error == QNetworkReply::ProtocolFailure ||
+    const bool networkFailure = (code > 0 && code < 200) ||
+                                error == QNetworkReply::ProtocolFailure ||
                                 error == QNetworkReply::ProtocolUnknownError;
     if (networkFailure) {
         if (error == QNetworkReply::RemoteHostClosedError) {
@@ -103,7 +99,8 @@ void HttpExchange::onReplyFinished()
             retryOrFinish(result, true);
             return;
         }
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        if (error == QNetworkReply::OperationCanceledError ||
+            error == QNetworkReply::TimeoutError) {
             result.error = HttpResult::Error::TimedOut;
             result.errorText = tr("%1 did not answer within %2 seconds.")
                                    .arg(host, QLocale::c().toString(m_timeoutMs / 1000.0));
@@ -122,15 +119,15 @@ void HttpExchange::onReplyFinished()
         result.headers.append(pair);
     if (result.status <= 0) {
         result.error = HttpResult::Error::ConnectionFailed;
-        result.errorText = tr("Could not read the answer of %1: %2").arg(host, reply->errorString());
+        result.errorText =
+            tr("Could not read the answer of %1: %2").arg(host, reply->errorString());
         finish(result);
         return;
     }
     retryOrFinish(result, m_retryFilter && m_retryFilter(result.status, result.body));
 }
 
-void HttpExchange::retryOrFinish(HttpResult result, bool transient)
-{
+void HttpExchange::retryOrFinish(HttpResult result, bool transient) {
     if (!transient || m_try >= m_policy.maxTries) {
         finish(result);
         return;
@@ -148,8 +145,7 @@ void HttpExchange::retryOrFinish(HttpResult result, bool transient)
 }
 
 // Waits in short slices so that STOP is seen while a retry is pending.
-void HttpExchange::onWaitTick()
-{
+void HttpExchange::onWaitTick() {
     if (m_sliceRunning) {
         m_waitLeftMs -= m_sliceClock.elapsed();
         m_sliceRunning = false;
@@ -170,8 +166,7 @@ void HttpExchange::onWaitTick()
     m_waitTimer.start(int(std::min<qint64>(m_waitLeftMs, std::max(1, m_policy.stopPollMs))));
 }
 
-void HttpExchange::finish(const HttpResult &result)
-{
+void HttpExchange::finish(const HttpResult &result) {
     m_busy = false;
     emit finished(result);
 }

@@ -14,8 +14,7 @@ namespace Engines::WebService {
 namespace {
 constexpr qsizetype MaxShownBody = 4000;
 
-bool isLoopbackHost(const QString &host)
-{
+bool isLoopbackHost(const QString &host) {
     if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(host);
@@ -23,8 +22,7 @@ bool isLoopbackHost(const QString &host)
 }
 } // namespace
 
-QNetworkRequest jsonRequest(const QUrl &url)
-{
+QNetworkRequest jsonRequest(const QUrl &url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setHeader(QNetworkRequest::UserAgentHeader, App::ProductInfo::userAgent());
@@ -33,8 +31,7 @@ QNetworkRequest jsonRequest(const QUrl &url)
     return request;
 }
 
-QString keyTransportProblem(const QUrl &url, const QString &serviceName)
-{
+QString keyTransportProblem(const QUrl &url, const QString &serviceName) {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
         return {};
@@ -45,16 +42,14 @@ QString keyTransportProblem(const QUrl &url, const QString &serviceName)
         .arg(serviceName, url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
 }
 
-QString bodyText(const QByteArray &body)
-{
+QString bodyText(const QByteArray &body) {
     QString text = QString::fromUtf8(body);
     if (text.size() > MaxShownBody)
         text = text.left(MaxShownBody) + QStringLiteral("...");
     return text;
 }
 
-QString errorMessageOf(const QByteArray &body)
-{
+QString errorMessageOf(const QByteArray &body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isObject()) {
         const QJsonObject root = doc.object();
@@ -75,19 +70,18 @@ QString errorMessageOf(const QByteArray &body)
     return Batch::trimmed(bodyText(body));
 }
 
-QString failureMessage(const QString &serviceName, const HttpResult &result)
-{
+QString failureMessage(const QString &serviceName, const HttpResult &result) {
     if (!result.answered())
         return serviceName + QStringLiteral(": ") + result.errorText;
-    QString message = QStringLiteral("%1 answered with the status %2.").arg(serviceName).arg(result.status);
+    QString message =
+        QStringLiteral("%1 answered with the status %2.").arg(serviceName).arg(result.status);
     const QString detail = errorMessageOf(result.body);
     if (!detail.isEmpty())
         message += QStringLiteral("\r\r") + detail;
     return message;
 }
 
-QString endpointBase(const QString &endpoint, const QString &fallback)
-{
+QString endpointBase(const QString &endpoint, const QString &fallback) {
     QString base = Batch::trimmed(endpoint);
     if (base.isEmpty())
         base = fallback;
