@@ -37,7 +37,12 @@ qint64 HttpExchange::retryAfterMs(const QByteArray &value, const QDateTime &now)
     if (ok)
         return seconds < 0 ? -1 : std::min<qint64>(seconds, 24 * 3600) * 1000;
     // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(v), Qt::RFC2822Date);
+    const QString text = QString::fromLatin1(v);
+    QDateTime when =
+        QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    when.setTimeSpec(Qt::UTC);
+    if (!when.isValid())
+        when = QDateTime::fromString(text, Qt::RFC2822Date);
     if (!when.isValid())
         return -1;
     return std::max<qint64>(0, now.msecsTo(when));
