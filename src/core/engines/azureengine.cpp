@@ -1,5 +1,6 @@
 #include "engines/azureengine.h"
 
+#include "app/endpoints.h"
 #include "batch/textlines.h"
 #include "engines/webservice.h"
 

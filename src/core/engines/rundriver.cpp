@@ -3,18 +3,13 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "engines/languageentry.h"
+#include "localisation/interfacetexts.h"
 
 #include <QItemSelectionModel>
 
 #include <algorithm>
 
 namespace Engines {
-
-namespace {
-QString lookUp(const QString &key) {
-    return key;
-}
-} // namespace
 
 RunDriver::RunDriver(QObject *parent)
     : QObject(parent)
@@ -77,7 +72,7 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
 
     const Readiness readiness = engine->readiness();
     if (!readiness.isReady()) {
-        emit notReady(readiness, lookUp(readiness.titleKey));
+        emit notReady(readiness, Localisation::tr(readiness.titleKey));
         RunOutcome outcome;
         outcome.message = readiness.text;
         emit finished(outcome);
@@ -268,7 +263,7 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         const QString text = responseWarningText(
             result.warningText, languageCodeOf(m_options.fromEntry),
             languageCodeOf(m_options.toEntry), m_traits.responseTitle, result.responseBody);
-        emit warning(lookUp(QStringLiteral("WARNING")), text);
+        emit warning(Localisation::tr(QStringLiteral("WARNING")), text);
         finish(RunOutcome::Kind::EndedByWarning, text);
         return;
     }

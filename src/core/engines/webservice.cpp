@@ -1,10 +1,10 @@
 #include "engines/webservice.h"
 
 #include "app/productinfo.h"
+#include "app/transportpolicy.h"
 #include "batch/textlines.h"
 #include "engines/httpexchange.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -14,12 +14,6 @@ namespace Engines::WebService {
 namespace {
 constexpr qsizetype MaxShownBody = 4000;
 
-bool isLoopbackHost(const QString &host) {
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 } // namespace
 
 QNetworkRequest jsonRequest(const QUrl &url) {
@@ -32,10 +26,7 @@ QNetworkRequest jsonRequest(const QUrl &url) {
 }
 
 QString keyTransportProblem(const QUrl &url, const QString &serviceName) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return {};
-    if (scheme == u"http" && isLoopbackHost(url.host()))
+    if (App::isSecretAllowedOver(url))
         return {};
     return QStringLiteral("The address of %1 must begin with https:// so that your key is not "
                           "sent in clear text:\r\r%2")
