@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Engines {
+
+/// What an engine found when asked whether a run can start.
+struct Readiness {
+    enum class State {
+        Ready,            ///< the run may start
+        NeedsCredentials, ///< a required field is blank: the credentials prompt, no run
+        Refused,          ///< something else is missing or wrong: a plain message, no run
+        Question,         ///< a Yes/No question; the answer goes to Engine::answerQuestion
+    };
+    State state = State::Ready;
+    /// The prompt, the refusal message or the question, shown as it stands.
+    QString text;
+    /// Interface text key of the box's title ("CREDENTIALS", "Python", "WARNING", ...),
+    /// looked up by whoever shows the box.
+    QString titleKey;
+    /// objectName of the settings field that gets the focus (empty: none).
+    QString focusField;
+
+    bool isReady() const { return state == State::Ready; }
+
+    static Readiness ready() { return {}; }
+    static Readiness needsCredentials(QString prompt, QString focusField,
+                                      QString titleKey = QStringLiteral("CREDENTIALS")) {
+        return {State::NeedsCredentials, std::move(prompt), std::move(titleKey),
+                std::move(focusField)};
+    }
+    static Readiness refused(QString message, QString titleKey, QString focusField = {}) {
+        return {State::Refused, std::move(message), std::move(titleKey), std::move(focusField)};
+    }
+    static Readiness question(QString question, QString titleKey) {
+        return {State::Question, std::move(question), std::move(titleKey), {}};
+    }
+};
+
+/// The outcome of one source line in an exchange.
+struct LineResult {
+    enum class Kind {
+        Translated,     ///< translation holds the text to store
+        NoTranslation,  ///< the service answered without a translation: response warning, run ends
+        ExchangeError,  ///< the exchange failed in a way the engine reports in its "ERROR" box;
+                        ///< run ends
+        TransportError, ///< connection, time-out or server failure the engine does not report
+                        ///< itself: run ends, the run's outcome carries message
+        LineFailed,     ///< this line failed; the row is marked with message, the run goes on
+        Stopped,        ///< the engine saw a stop request between its own requests; run ends
+    };
+    Kind kind = Kind::Translated;
+    QString translation;
+    /// Error message a user can read (never holds a key or a secret).
+    QString message;
+    /// The text named in the response warning (the line as sent, or the whole prompt).
+    QString warningText;
+    /// The service's answer (or its error message) shown after the response title.
+    QString responseBody;
+
+    bool isTranslated() const { return kind == Kind::Translated; }
+
+    static LineResult translated(QString text) {
+        LineResult r;
+        r.translation = std::move(text);
+        return r;
+    }
+    static LineResult failure(Kind kind, QString message, QString warningText = {},
+                              QString responseBody = {}) {
+        LineResult r;
+        r.kind = kind;
+        r.message = std::move(message);
+        r.warningText = std::move(warningText);
+        r.responseBody = std::move(responseBody);
+        return r;
+    }
+};
+
+/// Facts about an engine's protocol that the run driver follows.
+struct EngineTraits {
+    /// Whether status panel 0 shows the sent-character count after each translated row.
+    bool showsCount = true;
+    /// Status text for the row at index 0 in place of the "Translating" text (empty: none).
+    QString firstRowStatus;
+    /// Pause before every row whose index is above 0, in milliseconds (0: none).
+    int delayBeforeRowMs = 0;
+    /// Title line of the response warning ("Azure Response:").
+    QString responseTitle;
+    /// How many lines one exchange may carry. 1 keeps the row-by-row protocol exactly.
+    int maxLinesPerExchange = 1;
+};
+
+/// The adapter every translation engine implements. The run driver owns the protocol
+/// (rows, stop flag, count, status texts, warnings); an engine only knows its service.
+///
+/// A run goes: readiness() -> beginRun() -> translate() ... -> endRun(). translate() is
+/// asynchronous: the engine emits lineFinished() once for every line it was given, in any
+/// order, from the event loop (emitting from inside translate() is allowed too).
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    explicit Engine(QObject *parent = nullptr)
+        : QObject(parent) {}
+    ~Engine() override = default;
+
+    /// Short name for messages ("Microsoft Azure").
+    virtual QString displayName() const = 0;
+    virtual EngineTraits traits() const = 0;
+
+    /// Checks credentials and anything else the run needs, before anything in the workspace
+    /// changes.
+    virtual Readiness readiness() const = 0;
+    /// Called for a Readiness::Question; the run does not start either way.
+    virtual void answerQuestion(bool yes) { Q_UNUSED(yes) }
+
+    /// Per-run set-up, after the readiness check passed. Returns an error message when the
+    /// run cannot start (the run then ends as failed); empty on success.
+    virtual QString beginRun() = 0;
+    /// Starts translating lines (source lines as they stand, never trimmed).
+    virtual void translate(const QStringList &lines) = 0;
+    /// Aborts the exchange in progress at once; no lineFinished() follows for its lines.
+    virtual void cancel() = 0;
+    /// Releases what beginRun() set up. Called however the run ended.
+    virtual void endRun() = 0;
+
+    /// Set by the driver: tells the engine whether STOP was pressed since the run began.
+    void setStopQuery(std::function<bool()> query) { m_stopQuery = std::move(query); }
+
+signals:
+    /// The result of line `index` of the last translate() call.
+    void lineFinished(int index, const Engines::LineResult &result);
+    /// An extra status text for panel 1 in the middle of an exchange (a pivot's second step).
+    void statusText(const QString &text);
+    /// Characters sent beyond the source lines themselves (a pivot's second request).
+    void charactersSent(qint64 count);
+
+protected:
+    bool stopRequested() const { return m_stopQuery && m_stopQuery(); }
+
+private:
+    std::function<bool()> m_stopQuery;
+};
+
+} // namespace Engines
+
+Q_DECLARE_METATYPE(Engines::LineResult)

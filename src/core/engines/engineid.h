@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace Engines {
+
+/// The translation engines, numbered by the page index of their tab.
+enum class EngineId { Argos = 0, Azure = 1, Ibm = 2, OpenAI = 3, Apertium = 4 };
+
+/// The engine's id as the command line and the settings name it: "argos", "azure", "ibm",
+/// "openai", "apertium".
+QString engineIdName(EngineId id);
+
+/// The engine with exactly this (lower-case) id, or nothing.
+std::optional<EngineId> engineFromName(QStringView name);
+
+} // namespace Engines
