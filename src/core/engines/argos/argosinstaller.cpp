@@ -13,8 +13,7 @@ namespace Engines {
 namespace {
 const QString packageName = u"argostranslate"_s;
 
-QString decode(const QByteArray &bytes)
-{
+QString decode(const QByteArray &bytes) {
 #ifdef Q_OS_WIN
     return QString::fromLocal8Bit(bytes);
 #else
@@ -24,12 +23,9 @@ QString decode(const QByteArray &bytes)
 } // namespace
 
 ArgosInstaller::ArgosInstaller(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-ArgosInstaller::~ArgosInstaller()
-{
+ArgosInstaller::~ArgosInstaller() {
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
@@ -37,8 +33,8 @@ ArgosInstaller::~ArgosInstaller()
     }
 }
 
-void ArgosInstaller::start(const QString &pythonDirectory, const QString &virtualEnvironmentFolder)
-{
+void ArgosInstaller::start(const QString &pythonDirectory,
+                           const QString &virtualEnvironmentFolder) {
     if (isRunning())
         return;
     m_pythonDirectory = pythonDirectory;
@@ -47,16 +43,14 @@ void ArgosInstaller::start(const QString &pythonDirectory, const QString &virtua
     runStep(Step::PipInstall);
 }
 
-void ArgosInstaller::cancel()
-{
+void ArgosInstaller::cancel() {
     if (!m_process)
         return;
     m_cancelled = true;
     m_process->kill();
 }
 
-void ArgosInstaller::runStep(Step step)
-{
+void ArgosInstaller::runStep(Step step) {
     m_step = step;
     m_stepOutput.clear();
     m_pending.clear();
@@ -97,24 +91,23 @@ void ArgosInstaller::runStep(Step step)
         process->setWorkingDirectory(workingDirectory);
     connect(process, &QProcess::readyReadStandardOutput, this, &ArgosInstaller::onOutput);
     connect(process, &QProcess::finished, this, &ArgosInstaller::onStepEnded);
-    connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError e) {
-        if (process != m_process || e != QProcess::FailedToStart)
-            return;
-        finish(false, m_pythonDirectory,
-               u"Could not start %1: %2"_s.arg(program, process->errorString()));
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, program](QProcess::ProcessError e) {
+                if (process != m_process || e != QProcess::FailedToStart)
+                    return;
+                finish(false, m_pythonDirectory,
+                       u"Could not start %1: %2"_s.arg(program, process->errorString()));
+            });
     emit outputLine(u"> "_s + program + u' ' + arguments.join(u' '));
     process->start(program, arguments, QIODevice::ReadOnly);
 }
 
-void ArgosInstaller::onOutput()
-{
+void ArgosInstaller::onOutput() {
     if (m_process)
         emitLines(m_process->readAllStandardOutput(), false);
 }
 
-void ArgosInstaller::emitLines(const QByteArray &bytes, bool flush)
-{
+void ArgosInstaller::emitLines(const QByteArray &bytes, bool flush) {
     m_pending += bytes;
     // pip redraws its progress bars with carriage returns: each redraw is a line here.
     qsizetype start = 0;
@@ -137,8 +130,7 @@ void ArgosInstaller::emitLines(const QByteArray &bytes, bool flush)
     }
 }
 
-void ArgosInstaller::onStepEnded(int exitCode, QProcess::ExitStatus status)
-{
+void ArgosInstaller::onStepEnded(int exitCode, QProcess::ExitStatus status) {
     emitLines(m_process->readAllStandardOutput(), true);
     m_process->deleteLater();
     m_process = nullptr;
@@ -198,8 +190,7 @@ void ArgosInstaller::onStepEnded(int exitCode, QProcess::ExitStatus status)
     }
 }
 
-void ArgosInstaller::finish(bool success, const QString &directory, const QString &message)
-{
+void ArgosInstaller::finish(bool success, const QString &directory, const QString &message) {
     if (m_process) {
         m_process->disconnect(this);
         m_process->deleteLater();

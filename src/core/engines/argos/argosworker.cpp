@@ -19,8 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-static void initArgosResources()
-{
+static void initArgosResources() {
     // The resources live in a static library: pull them in explicitly.
     Q_INIT_RESOURCE(argos);
 }
@@ -33,36 +32,38 @@ constexpr int shutdownGraceMs = 3000;
 } // namespace
 
 ArgosWorker::ArgosWorker(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ArgosWorker::onTimeout);
 }
 
-ArgosWorker::~ArgosWorker()
-{
+ArgosWorker::~ArgosWorker() {
     detachProcess(true);
+    // Workers told to end (shutdown) get a moment to do so, then are ended.
+    const QList<QProcess *> ending = findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    for (QProcess *process : ending) {
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(500)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
 }
 
-void ArgosWorker::setInterpreter(const QString &program, const QString &workingDirectory)
-{
+void ArgosWorker::setInterpreter(const QString &program, const QString &workingDirectory) {
     m_program = program;
     m_workingDirectory = workingDirectory;
 }
 
-void ArgosWorker::setTimeouts(int startMs, int answerMs)
-{
+void ArgosWorker::setTimeouts(int startMs, int answerMs) {
     m_startTimeoutMs = startMs;
     m_answerTimeoutMs = answerMs;
 }
 
-bool ArgosWorker::isRunning() const
-{
+bool ArgosWorker::isRunning() const {
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
-QString ArgosWorker::scriptPath()
-{
+QString ArgosWorker::scriptPath() {
     static std::unique_ptr<QTemporaryDir> folder;
     if (!folder || !folder->isValid())
         folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/mirelund-argos-XXXXXX"_s);
@@ -76,8 +77,7 @@ QString ArgosWorker::scriptPath()
     return path;
 }
 
-qint64 ArgosWorker::request(const QString &text, const QString &fromCode, const QString &toCode)
-{
+qint64 ArgosWorker::request(const QString &text, const QString &fromCode, const QString &toCode) {
     Request request{m_nextId++, text, fromCode, toCode};
     m_pending.append(request);
     if (!isRunning())
@@ -87,8 +87,7 @@ qint64 ArgosWorker::request(const QString &text, const QString &fromCode, const 
     return request.id;
 }
 
-void ArgosWorker::startProcess()
-{
+void ArgosWorker::startProcess() {
     detachProcess(true);
     m_ready = false;
     m_deathReason.clear();
@@ -137,8 +136,7 @@ void ArgosWorker::startProcess()
         send(request);
 }
 
-void ArgosWorker::send(const Request &request)
-{
+void ArgosWorker::send(const Request &request) {
     if (!m_process)
         return;
     QJsonObject message{{u"id"_s, request.id},
@@ -152,8 +150,7 @@ void ArgosWorker::send(const Request &request)
         armTimer();
 }
 
-void ArgosWorker::armTimer()
-{
+void ArgosWorker::armTimer() {
     if (!m_process)
         return;
     if (!m_ready)
@@ -164,8 +161,7 @@ void ArgosWorker::armTimer()
         m_timer.stop();
 }
 
-void ArgosWorker::onStandardOutput()
-{
+void ArgosWorker::onStandardOutput() {
     if (!m_process)
         return;
     // The process may end inside a handler below: keep it alive for this loop.
@@ -174,8 +170,7 @@ void ArgosWorker::onStandardOutput()
         handleMessage(process->readLine().trimmed());
 }
 
-void ArgosWorker::handleMessage(const QByteArray &line)
-{
+void ArgosWorker::handleMessage(const QByteArray &line) {
     if (line.isEmpty())
         return;
     QJsonParseError error{};
@@ -221,8 +216,7 @@ void ArgosWorker::handleMessage(const QByteArray &line)
         emit failed(id, message.value(u"error"_s).toString(u"The Python worker gave no answer."_s));
 }
 
-void ArgosWorker::onStandardError()
-{
+void ArgosWorker::onStandardError() {
     if (!m_process)
         return;
     m_errorBuffer += m_process->readAllStandardError();
@@ -239,8 +233,7 @@ void ArgosWorker::onStandardError()
         armTimer(); // output of any kind shows the worker is alive
 }
 
-void ArgosWorker::noteErrorOutput(const QString &line)
-{
+void ArgosWorker::noteErrorOutput(const QString &line) {
     if (line.isEmpty())
         return;
     m_recentErrors.append(line);
@@ -249,8 +242,7 @@ void ArgosWorker::noteErrorOutput(const QString &line)
     emit logLine(line);
 }
 
-void ArgosWorker::onProcessEnded(const QString &reason)
-{
+void ArgosWorker::onProcessEnded(const QString &reason) {
     const QString why = m_deathReason.isEmpty() ? reason : m_deathReason;
     detachProcess(false);
     m_timer.stop();
@@ -269,8 +261,7 @@ void ArgosWorker::onProcessEnded(const QString &reason)
     emit failed(failedRequest.id, message);
 }
 
-void ArgosWorker::onTimeout()
-{
+void ArgosWorker::onTimeout() {
     if (!m_process)
         return;
     const double seconds = (m_ready ? m_answerTimeoutMs : m_startTimeoutMs) / 1000.0;
@@ -280,15 +271,13 @@ void ArgosWorker::onTimeout()
     m_process->kill(); // finished() follows and fails the line under way
 }
 
-void ArgosWorker::kill()
-{
+void ArgosWorker::kill() {
     m_pending.clear();
     m_timer.stop();
     detachProcess(true);
 }
 
-void ArgosWorker::shutdown()
-{
+void ArgosWorker::shutdown() {
     m_pending.clear();
     m_timer.stop();
     if (!m_process)
@@ -306,8 +295,7 @@ void ArgosWorker::shutdown()
     QTimer::singleShot(shutdownGraceMs, process, [process] { process->kill(); });
 }
 
-void ArgosWorker::detachProcess(bool killIt)
-{
+void ArgosWorker::detachProcess(bool killIt) {
     if (!m_process)
         return;
     QProcess *process = m_process;

@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace Engines {
 
-QString PythonDiscovery::find(const QString &dataFolder)
-{
+QString PythonDiscovery::find(const QString &dataFolder) {
 #ifdef Q_OS_WIN
     Q_UNUSED(dataFolder)
     return findInPlaces(windowsPlaces());
@@ -20,15 +19,13 @@ QString PythonDiscovery::find(const QString &dataFolder)
 #endif
 }
 
-QString PythonDiscovery::findInPlaces(const QStringList &places)
-{
+QString PythonDiscovery::findInPlaces(const QStringList &places) {
     for (const QString &place : places) {
         const QDir dir(place);
         // Unsorted: the first match in the file system's own order wins.
-        const QFileInfoList entries =
-            dir.entryInfoList({u"Python*"_s},
-                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                              QDir::NoSort);
+        const QFileInfoList entries = dir.entryInfoList(
+            {u"Python*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDir::NoSort);
         for (const QFileInfo &entry : entries) {
             if (entry.isDir())
                 return place + entry.fileName();
@@ -37,8 +34,7 @@ QString PythonDiscovery::findInPlaces(const QStringList &places)
     return {};
 }
 
-QStringList PythonDiscovery::windowsPlaces()
-{
+QStringList PythonDiscovery::windowsPlaces() {
     QStringList places{u"C:\\"_s};
     QString local = qEnvironmentVariable("LOCALAPPDATA");
     if (!local.endsWith(u'\\'))
@@ -48,8 +44,7 @@ QStringList PythonDiscovery::windowsPlaces()
 }
 
 QString PythonDiscovery::findOutsideWindows(const QString &dataFolder,
-                                            const QStringList &searchPaths)
-{
+                                            const QStringList &searchPaths) {
     if (!dataFolder.isEmpty()) {
         const QString own =
             PythonInstallation::virtualEnvironmentDirectory(virtualEnvironmentFolder(dataFolder));
@@ -62,8 +57,7 @@ QString PythonDiscovery::findOutsideWindows(const QString &dataFolder,
     return QFileInfo(python).absolutePath();
 }
 
-QString PythonDiscovery::virtualEnvironmentFolder(const QString &dataFolder)
-{
+QString PythonDiscovery::virtualEnvironmentFolder(const QString &dataFolder) {
     return QDir(dataFolder).filePath(u"argos-venv"_s);
 }
 

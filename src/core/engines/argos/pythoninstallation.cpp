@@ -14,8 +14,7 @@ constexpr QChar separator = u'\\';
 constexpr QChar separator = u'/';
 #endif
 
-bool isSeparator(QChar c)
-{
+bool isSeparator(QChar c) {
 #ifdef Q_OS_WIN
     return c == u'\\' || c == u'/';
 #else
@@ -25,20 +24,16 @@ bool isSeparator(QChar c)
 } // namespace
 
 PythonInstallation::PythonInstallation(QString directory)
-    : m_directory(std::move(directory))
-{
-}
+    : m_directory(std::move(directory)) {}
 
-QString PythonInstallation::folderPath() const
-{
+QString PythonInstallation::folderPath() const {
     if (!m_directory.isEmpty() && isSeparator(m_directory.back()))
         return m_directory;
     return m_directory + separator;
 }
 
 QString PythonInstallation::firstExisting(const QString &preferred,
-                                          const QString &alternative) const
-{
+                                          const QString &alternative) const {
     const QString first = folderPath() + preferred;
     if (QFileInfo(first).isFile())
         return first;
@@ -46,8 +41,7 @@ QString PythonInstallation::firstExisting(const QString &preferred,
     return QFileInfo(second).isFile() ? second : first;
 }
 
-QString PythonInstallation::interpreter() const
-{
+QString PythonInstallation::interpreter() const {
 #ifdef Q_OS_WIN
     return folderPath() + u"python.exe";
 #else
@@ -55,8 +49,7 @@ QString PythonInstallation::interpreter() const
 #endif
 }
 
-QString PythonInstallation::pip() const
-{
+QString PythonInstallation::pip() const {
 #ifdef Q_OS_WIN
     return folderPath() + u"Scripts\\pip.exe";
 #else
@@ -64,8 +57,7 @@ QString PythonInstallation::pip() const
 #endif
 }
 
-QString PythonInstallation::argosScript() const
-{
+QString PythonInstallation::argosScript() const {
 #ifdef Q_OS_WIN
     return folderPath() + u"Scripts\\argos-translate";
 #else
@@ -73,8 +65,7 @@ QString PythonInstallation::argosScript() const
 #endif
 }
 
-QString PythonInstallation::virtualEnvironmentDirectory(const QString &folder)
-{
+QString PythonInstallation::virtualEnvironmentDirectory(const QString &folder) {
     // A Windows virtual environment keeps python.exe in Scripts\ beside pip.exe.
 #ifdef Q_OS_WIN
     return QDir::toNativeSeparators(QDir(folder).filePath(u"Scripts"_s));

@@ -18,4 +18,4 @@ if os.environ.get("ARGOS_STANDIN_BROKEN"):
 
 from . import _state  # noqa: E402
 
-_state.log("import")
+_state.log(f"import {os.getpid()}")
