@@ -4,10 +4,7 @@
 #include "batch/textlines.h"
 #include "engines/argos/pythondiscovery.h"
 #include "engines/argos/pythoninstallation.h"
-#if __has_include("localisation/interfacetexts.h")
 #include "localisation/interfacetexts.h"
-#define MIRELUND_HAS_TR 1
-#endif
 
 #include <QFileInfo>
 
@@ -90,11 +87,7 @@ Readiness ArgosEngine::readiness() const {
                                   u"installation has finished."_s,
                                   u"Python"_s);
     if (!QFileInfo(python.argosScript()).isFile())
-#ifdef MIRELUND_HAS_TR
         return Readiness::question(Localisation::tr(u"Install Argos Translate?"_s), u"Python"_s);
-#else
-        return Readiness::question(u"Install Argos Translate?"_s, u"Python"_s);
-#endif
     return Readiness::ready();
 }
 
