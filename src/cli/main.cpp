@@ -3,8 +3,7 @@
 
 #include "app/productinfo.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream(stdout) << App::ProductInfo::productName() << ' '
                         << App::ProductInfo::versionString() << '\n';

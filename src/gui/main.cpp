@@ -3,8 +3,7 @@
 
 #include "app/productinfo.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::ProductInfo::productName());
     QLabel label(App::ProductInfo::applicationTitle());

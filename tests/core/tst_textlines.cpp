@@ -6,8 +6,7 @@
 class TestTextLines : public QObject {
     Q_OBJECT
 private slots:
-    void splitLines_data()
-    {
+    void splitLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("empty") << QString() << QStringList();
@@ -19,15 +18,13 @@ private slots:
         QTest::newRow("only break") << "\n" << QStringList{""};
         QTest::newRow("spaces kept") << "  Hello \n" << QStringList{"  Hello "};
     }
-    void splitLines()
-    {
+    void splitLines() {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(Batch::splitLines(text), lines);
     }
 
-    void blankAndTrimmed_data()
-    {
+    void blankAndTrimmed_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("blank");
         QTest::addColumn<QString>("trimmed");
@@ -37,8 +34,7 @@ private slots:
         QTest::newRow("nbsp is text") << QString(QChar(0xA0)) << false << QString(QChar(0xA0));
         QTest::newRow("inner kept") << " a b\t" << false << "a b";
     }
-    void blankAndTrimmed()
-    {
+    void blankAndTrimmed() {
         QFETCH(QString, text);
         QFETCH(bool, blank);
         QFETCH(QString, trimmed);
@@ -46,8 +42,7 @@ private slots:
         QCOMPARE(Batch::trimmed(text), trimmed);
     }
 
-    void rowsFromPane_data()
-    {
+    void rowsFromPane_data() {
         QTest::addColumn<QString>("pane");
         QTest::addColumn<bool>("preserveEmpty");
         QTest::addColumn<QStringList>("sources");
@@ -58,8 +53,7 @@ private slots:
         QTest::newRow("tab only is blank") << "\t\nx" << false << QStringList{"x"};
         QTest::newRow("empty pane") << "" << true << QStringList{};
     }
-    void rowsFromPane()
-    {
+    void rowsFromPane() {
         QFETCH(QString, pane);
         QFETCH(bool, preserveEmpty);
         QFETCH(QStringList, sources);
@@ -74,16 +68,14 @@ private slots:
         QCOMPARE(got, sources);
     }
 
-    void paneFromRowsDropsBlankRows()
-    {
+    void paneFromRowsDropsBlankRows() {
         Batch::RowModel model;
         model.setRowsFromText(u"a\n\n \nb", true);
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(model.paneText(), QStringLiteral("a\nb"));
     }
 
-    void errorsFollowTheirRowsOnRemoval()
-    {
+    void errorsFollowTheirRowsOnRemoval() {
         Batch::RowModel model;
         model.setRowsFromText(u"a\nb\nc\nd", false);
         model.setRowError(1, "bad b");

@@ -6,19 +6,17 @@ namespace Batch {
 
 RowModel::RowModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_captions{QStringLiteral("From"), QStringLiteral("To")}
-{
-}
+    , m_captions{QStringLiteral("From"), QStringLiteral("To")} {}
 
-int RowModel::rowCount(const QModelIndex &parent) const
-{
+int RowModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int RowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+int RowModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
-QVariant RowModel::data(const QModelIndex &index, int role) const
-{
+QVariant RowModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &r = m_rows.at(index.row());
@@ -38,15 +36,13 @@ QVariant RowModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
         return m_captions[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool RowModel::removeRows(int row, int count, const QModelIndex &parent)
-{
+bool RowModel::removeRows(int row, int count, const QModelIndex &parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_rows.size())
         return false;
     beginRemoveRows({}, row, row + count - 1);
@@ -65,8 +61,7 @@ bool RowModel::removeRows(int row, int count, const QModelIndex &parent)
     return true;
 }
 
-void RowModel::setColumnCaptions(const QString &from, const QString &to)
-{
+void RowModel::setColumnCaptions(const QString &from, const QString &to) {
     if (m_captions[0] == from && m_captions[1] == to)
         return;
     m_captions[0] = from;
@@ -74,13 +69,11 @@ void RowModel::setColumnCaptions(const QString &from, const QString &to)
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 
-QString RowModel::columnCaption(int column) const
-{
+QString RowModel::columnCaption(int column) const {
     return column >= 0 && column < 2 ? m_captions[column] : QString();
 }
 
-void RowModel::setRowsFromText(QStringView paneText, bool preserveEmpty)
-{
+void RowModel::setRowsFromText(QStringView paneText, bool preserveEmpty) {
     QList<Row> rows;
     forEachLine(paneText, [&](QStringView line) {
         if (preserveEmpty || !isBlank(line))
@@ -89,46 +82,42 @@ void RowModel::setRowsFromText(QStringView paneText, bool preserveEmpty)
     setRows(std::move(rows));
 }
 
-void RowModel::setRows(QList<Row> rows)
-{
+void RowModel::setRows(QList<Row> rows) {
     beginResetModel();
     m_rows = std::move(rows);
     m_errors.clear();
     endResetModel();
 }
 
-void RowModel::appendRow(const Row &row)
-{
+void RowModel::appendRow(const Row &row) {
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows.append(row);
     endInsertRows();
 }
 
-void RowModel::clear() { setRows({}); }
+void RowModel::clear() {
+    setRows({});
+}
 
-void RowModel::setTranslation(int i, const QString &translation)
-{
+void RowModel::setTranslation(int i, const QString &translation) {
     m_rows[i].translation = translation;
     const bool hadError = m_errors.remove(i) > 0;
     const QModelIndex changed = index(i, TranslationColumn);
     emit dataChanged(hadError ? index(i, SourceColumn) : changed, changed);
 }
 
-void RowModel::setSource(int i, const QString &source)
-{
+void RowModel::setSource(int i, const QString &source) {
     m_rows[i].source = source;
     emit dataChanged(index(i, SourceColumn), index(i, SourceColumn));
 }
 
-void RowModel::setRowError(int i, const QString &message)
-{
+void RowModel::setRowError(int i, const QString &message) {
     m_errors.insert(i, message);
     emit dataChanged(index(i, SourceColumn), index(i, TranslationColumn));
 }
 
-QString RowModel::paneText() const
-{
+QString RowModel::paneText() const {
     QString text;
     for (const Row &r : m_rows) {
         if (isBlank(r.source))

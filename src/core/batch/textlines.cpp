@@ -2,8 +2,7 @@
 
 namespace Batch {
 
-QString trimmed(QStringView text)
-{
+QString trimmed(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimmable(text[begin]))
@@ -13,8 +12,7 @@ QString trimmed(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
-bool isBlank(QStringView text)
-{
+bool isBlank(QStringView text) {
     for (QChar c : text) {
         if (!isTrimmable(c))
             return false;
@@ -22,8 +20,7 @@ bool isBlank(QStringView text)
     return true;
 }
 
-QStringList splitLines(QStringView text)
-{
+QStringList splitLines(QStringView text) {
     QStringList lines;
     forEachLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;

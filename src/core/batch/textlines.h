@@ -7,7 +7,9 @@
 namespace Batch {
 
 /// A character with a code from 0 to 32 (space, tab, line breaks and other controls).
-constexpr bool isTrimmable(QChar c) { return c.unicode() <= 32; }
+constexpr bool isTrimmable(QChar c) {
+    return c.unicode() <= 32;
+}
 
 /// The text with characters of code 0 to 32 removed from both ends.
 QString trimmed(QStringView text);
@@ -21,8 +23,7 @@ QStringList splitLines(QStringView text);
 
 /// Calls fn(QStringView line) for every line, with the same rules as splitLines, without
 /// building a list.
-template <typename Fn> void forEachLine(QStringView text, Fn &&fn)
-{
+template <typename Fn> void forEachLine(QStringView text, Fn &&fn) {
     const qsizetype n = text.size();
     qsizetype start = 0;
     const QChar *data = text.data();
