@@ -1,0 +1,40 @@
+#include "localisation/knownkeys.h"
+
+namespace Localisation {
+
+const QStringList &knownKeys() {
+    static const QStringList keys{
+        // Feedback window
+        QStringLiteral("feedback"),
+        QStringLiteral("We would really appreciate your feedback."),
+        QStringLiteral("What did you like or dislike?"),
+        QStringLiteral("Include my e-mail:"),
+        QStringLiteral("Send"),
+        QStringLiteral("I like it!"),
+        QStringLiteral("I dislike it!"),
+        QStringLiteral("Success"),
+        QStringLiteral("Your feedback is received."),
+        QStringLiteral("Thank you!"),
+        QStringLiteral("Failure"),
+        QStringLiteral("Something went wrong. Your feedback could not be delivered."),
+        QStringLiteral("Please try again later."),
+        QStringLiteral("Invalid e-mail address!"),
+        // Update notice
+        QStringLiteral("UPDATE AVAILABLE"),
+        QStringLiteral("Click to download"),
+        // Yes/No questions
+        QStringLiteral("Yes"),
+        QStringLiteral("No"),
+        // Engine message titles and the Argos install question
+        QStringLiteral("CREDENTIALS"),
+        QStringLiteral("WARNING"),
+        QStringLiteral("Python"),
+        QStringLiteral("Install Argos Translate?"),
+        // About box ("%s" receives the product name)
+        QStringLiteral("About %s"),
+        QStringLiteral("Acknowledgements..."),
+    };
+    return keys;
+}
+
+} // namespace Localisation
