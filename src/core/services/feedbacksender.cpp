@@ -1,6 +1,7 @@
 #include "services/feedbacksender.h"
 
 #include "app/productinfo.h"
+#include "app/transportpolicy.h"
 #include "services/httpanswer.h"
 
 #include <QNetworkAccessManager>
@@ -29,7 +30,7 @@ void FeedbackSender::setSslConfiguration(const QSslConfiguration &configuration)
 }
 
 bool FeedbackSender::isAllowedUrl(const QUrl &url) {
-    return isTransportAllowed(url);
+    return App::isSecretAllowedOver(url);
 }
 
 void FeedbackSender::post(const QUrl &url, const FormFields &fields) {

@@ -1,9 +1,7 @@
 #include "services/httpanswer.h"
 
-#include <QHostAddress>
 #include <QNetworkReply>
 #include <QStringDecoder>
-#include <QUrl>
 
 namespace Services {
 
@@ -52,19 +50,6 @@ HttpAnswer readHttpAnswer(QNetworkReply *reply, qint64 maxBytes) {
         decoder = QStringDecoder(QStringDecoder::Utf8);
     answer.body = decoder.decode(bytes);
     return answer;
-}
-
-bool isTransportAllowed(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return !url.host().isEmpty();
-    if (scheme != u"http")
-        return false;
-    const QString host = url.host().toLower();
-    if (host == u"localhost")
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace Services

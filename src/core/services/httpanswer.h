@@ -3,7 +3,6 @@
 #include <QString>
 
 class QNetworkReply;
-class QUrl;
 
 namespace Services {
 
@@ -20,8 +19,5 @@ struct HttpAnswer {
 
 /// Reads the answer of a finished reply; a body longer than @p maxBytes counts as no answer.
 HttpAnswer readHttpAnswer(QNetworkReply *reply, qint64 maxBytes);
-
-/// The maker's services are reached over https; plain http only to a loopback address.
-bool isTransportAllowed(const QUrl &url);
 
 } // namespace Services

@@ -1,6 +1,7 @@
 #include "services/updatecheck.h"
 
 #include "app/productinfo.h"
+#include "app/transportpolicy.h"
 #include "services/httpanswer.h"
 #include "services/updateanswer.h"
 
@@ -57,7 +58,7 @@ void UpdateCheck::start() {
     m_showUpdate = record.showUpdate != 0;
     const QString today = m_locale.toString(m_today(), QLocale::ShortFormat);
     const UpdateCheckPlan plan = planUpdateCheck(record, today);
-    if (!plan.ask || !isTransportAllowed(m_serviceUrl)) {
+    if (!plan.ask || !App::isSecretAllowedOver(m_serviceUrl)) {
         // Finish from the event loop so that callers see the same order on every path.
         QTimer::singleShot(0, this, &UpdateCheck::finish);
         return;
@@ -75,7 +76,7 @@ void UpdateCheck::start() {
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl &target) {
-        if (isTransportAllowed(target))
+        if (App::isSecretAllowedOver(target))
             emit reply->redirectAllowed();
         else
             reply->abort();
