@@ -1,14 +1,20 @@
 #include <QApplication>
-#include <QLabel>
 
 #include "app/productinfo.h"
+#include "app/settingsstore.h"
+#include "icons.h"
+#include "mainwindow.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::ProductInfo::productName());
-    QLabel label(App::ProductInfo::applicationTitle());
-    label.setWindowTitle(App::ProductInfo::applicationTitle());
-    label.resize(679, 564);
-    label.show();
+    QApplication::setOrganizationName(App::ProductInfo::companyName());
+    QApplication::setApplicationVersion(App::ProductInfo::fullVersion());
+    QApplication::setDesktopFileName(QStringLiteral("mirelund"));
+    QApplication::setWindowIcon(Gui::bundledIcon(QStringLiteral("mirelund")));
+
+    Gui::MainWindow window;
+    window.restoreSettings(App::SettingsStore::instance());
+    window.show();
     return QApplication::exec();
 }

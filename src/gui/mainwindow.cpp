@@ -1,0 +1,514 @@
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "aboutdialog.h"
+#include "app/productinfo.h"
+#include "app/settingsstore.h"
+#include "icons.h"
+#include "messagebox.h"
+#include "paireditor.h"
+#include "settingwriter.h"
+#include "windowtexts.h"
+#include "workspacepage.h"
+
+namespace Gui {
+
+namespace {
+
+constexpr int clientWidth = 679;
+constexpr int clientHeight = 564;
+constexpr int toolBarHeight = 90;
+constexpr int toolButtonWidth = 80;
+constexpr int countPanelWidth = 200;
+
+QString text(const char16_t *s) {
+    return QString::fromUtf16(s);
+}
+
+QAction *makeAction(QObject *parent, const QString &objectName, const QString &caption) {
+    auto *action = new QAction(caption, parent);
+    action->setObjectName(objectName);
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent) {
+    setObjectName(text(u"AppForm"));
+    setWindowTitle(App::ProductInfo::applicationTitle());
+    setWindowIcon(bundledIcon(text(u"mirelund")));
+    setAcceptDrops(true);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(text(u"PageControlMain"));
+    m_tabs->setDocumentMode(false);
+    m_tabs->setIconSize(QSize(20, 20));
+    QFont tabFont = m_tabs->tabBar()->font();
+    tabFont.setPixelSize(14);
+    m_tabs->tabBar()->setFont(tabFont);
+    layout->addWidget(m_tabs, 1);
+
+    m_consolePane = new QPlainTextEdit(central);
+    m_consolePane->setObjectName(text(u"MemoCMD"));
+    m_consolePane->setReadOnly(true);
+    m_consolePane->setMaximumHeight(120);
+    m_consolePane->hide();
+    layout->addWidget(m_consolePane);
+    setCentralWidget(central);
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    buildResultListMenu();
+
+    for (const WorkspaceDescription &description : standardWorkspaces())
+        addWorkspace(description);
+    // The IBM page keeps its index (the command line can still choose it); only its tab hides.
+    m_tabs->setTabVisible(int(Engines::EngineId::Ibm), false);
+    m_tabs->setCurrentIndex(int(Engines::EngineId::Argos));
+
+    // The client area excludes the menu bar, as on the desktop this window was laid out for.
+    resize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+MainWindow::~MainWindow() = default;
+
+// --- building ---------------------------------------------------------------------------------
+
+void MainWindow::buildActions() {
+    m_newAction = makeAction(this, text(u"New1"), text(u"New"));
+    m_newAction->setIcon(themedIcon(text(u"document-new"), text(u"new")));
+    connect(m_newAction, &QAction::triggered, this, &MainWindow::clearWorkspaces);
+
+    m_loadAction = makeAction(this, text(u"Load1"), text(u"Load..."));
+    m_loadAction->setIcon(themedIcon(text(u"document-open"), text(u"load")));
+    m_saveAction = makeAction(this, text(u"Save1"), text(u"Save..."));
+    m_saveAction->setIcon(themedIcon(text(u"document-save"), text(u"save")));
+
+    m_exitAction = makeAction(this, text(u"Exit1"), text(u"Exit"));
+    m_exitAction->setIcon(themedIcon(text(u"application-exit"), text(u"exit")));
+    connect(m_exitAction, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+
+    m_lineEndingGroup = new QActionGroup(this);
+    m_lineEndingGroup->setExclusive(true);
+    auto lineEnding = [this](const QString &name, const QString &caption, const QString &value) {
+        QAction *action = makeAction(this, name, caption);
+        action->setCheckable(true);
+        action->setData(value);
+        m_lineEndingGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, value] { storeLineEndings(value); });
+        return action;
+    };
+    m_crLfAction = lineEnding(text(u"Chr13Chr101"), text(u"Chr(13) + Chr(10)"), text(u"1310"));
+    m_lfAction = lineEnding(text(u"Chr10Only1"), text(u"Chr(10) Only"), text(u"10"));
+    m_crAction = lineEnding(text(u"Chr13Only1"), text(u"Chr(13) Only"), text(u"13"));
+    m_crLfAction->setChecked(true);
+
+    m_preserveEmptyLinesAction =
+        makeAction(this, text(u"PreserveEmptyLines1"), text(u"Preserve Empty Lines"));
+    m_preserveEmptyLinesAction->setCheckable(true);
+    connect(m_preserveEmptyLinesAction, &QAction::triggered, this, [this](bool checked) {
+        writeSetting(this, text(u"PreserveEmptyLines"), checked ? text(u"ON") : text(u"OFF"));
+    });
+
+    m_settingsAction = makeAction(this, text(u"Settings1"), text(u"Settings"));
+    m_settingsAction->setCheckable(true);
+    m_settingsAction->setIcon(themedIcon(text(u"preferences-system"), text(u"settings")));
+    connect(m_settingsAction, &QAction::toggled, this, &MainWindow::setSettingsPanelsVisible);
+
+    m_translateAction = makeAction(this, text(u"Translate1"), text(u"Translate"));
+    m_translateAction->setIcon(bundledIcon(text(u"translate")));
+
+    m_helpAction = makeAction(this, text(u"Help2"), text(u"Online Help"));
+    m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_helpAction->setShortcutContext(Qt::ApplicationShortcut);
+    m_helpAction->setIcon(themedIcon(text(u"help-browser"), text(u"help")));
+    connect(m_helpAction, &QAction::triggered, this, &MainWindow::openHelp);
+
+    m_updateNotificationsAction =
+        makeAction(this, text(u"UpdateNotifications1"), text(u"Update Notifications"));
+    m_updateNotificationsAction->setCheckable(true);
+    m_updateNotificationsAction->setChecked(true);
+    m_updateNotificationsAction->setEnabled(false);
+
+    m_sendFeedbackAction = makeAction(this, text(u"SendFeedback1"), text(u"Send &Feedback..."));
+    m_aboutAction = makeAction(this, text(u"About1"), text(u"&About..."));
+    m_aboutAction->setIcon(themedIcon(text(u"help-about"), text(u"mirelund")));
+    connect(m_aboutAction, &QAction::triggered, this, [this] {
+        AboutDialog about(this);
+        about.exec();
+    });
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(text(u"MainMenu1"));
+
+    QMenu *file = bar->addMenu(text(u"&File"));
+    file->setObjectName(text(u"File1"));
+    file->addAction(m_newAction);
+    file->addAction(m_loadAction);
+    file->addAction(m_saveAction);
+    file->addSeparator();
+    file->addAction(m_exitAction);
+
+    QMenu *options = bar->addMenu(text(u"&Options"));
+    options->setObjectName(text(u"Options1"));
+    QMenu *lineEndings = options->addMenu(text(u"Line Endings"));
+    lineEndings->setObjectName(text(u"LineEndings1"));
+    lineEndings->addAction(m_crLfAction);
+    lineEndings->addAction(m_lfAction);
+    lineEndings->addAction(m_crAction);
+    options->addAction(m_preserveEmptyLinesAction);
+
+    QMenu *translation = bar->addMenu(text(u"&Translation"));
+    translation->setObjectName(text(u"Translation1"));
+    translation->addAction(m_settingsAction);
+    translation->addSeparator();
+    translation->addAction(m_translateAction);
+
+    QMenu *help = bar->addMenu(text(u"&Help"));
+    help->setObjectName(text(u"Help1"));
+    help->addAction(m_helpAction);
+    help->addSeparator();
+    help->addAction(m_updateNotificationsAction);
+    help->addSeparator();
+    help->addAction(m_sendFeedbackAction);
+    help->addAction(m_aboutAction);
+}
+
+void MainWindow::buildToolBar() {
+    QToolBar *bar = addToolBar(text(u"Toolbar"));
+    bar->setObjectName(text(u"ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setFixedHeight(toolBarHeight);
+    bar->setIconSize(QSize(32, 32));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    auto button = [this, bar](const QString &name, const QString &caption, const QString &hint,
+                              const QIcon &icon) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setIcon(icon);
+        b->setIconSize(QSize(32, 32));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFixedSize(toolButtonWidth, toolBarHeight - 4);
+        QAction *slot = bar->addWidget(b);
+        Q_UNUSED(this);
+        return std::make_pair(b, slot);
+    };
+
+    auto [load, loadSlot] =
+        button(text(u"Button3"), text(u"Load..."), text(u"Load from file"), m_loadAction->icon());
+    connect(load, &QToolButton::clicked, m_loadAction, &QAction::trigger);
+    auto [save, saveSlot] =
+        button(text(u"Button6"), text(u"Save..."), text(u"Save to file"), m_saveAction->icon());
+    connect(save, &QToolButton::clicked, m_saveAction, &QAction::trigger);
+    auto [settings, settingsSlot] =
+        button(text(u"Button7"), text(u"Settings"), text(u"Settings"), m_settingsAction->icon());
+    settings->setCheckable(true);
+    connect(settings, &QToolButton::clicked, m_settingsAction, &QAction::trigger);
+    connect(m_settingsAction, &QAction::toggled, settings, &QToolButton::setChecked);
+    auto [edit, editSlot] = button(text(u"ButtonEdit"), text(u"Edit"), text(u"Edit"),
+                                   themedIcon(text(u"document-edit"), text(u"edit")));
+    connect(edit, &QToolButton::clicked, this, &MainWindow::toggleViews);
+    auto [translate, translateSlot] =
+        button(text(u"Button8"), text(u"Translate"), text(u"Translate"), m_translateAction->icon());
+    // Goes through the menu item, so a disabled "Translate" does nothing here either.
+    connect(translate, &QToolButton::clicked, m_translateAction, &QAction::trigger);
+    auto [stop, stopSlot] = button(text(u"Button10"), text(u"STOP"), text(u"Stop"),
+                                   themedIcon(text(u"process-stop"), text(u"stop")));
+    connect(stop, &QToolButton::clicked, this, &MainWindow::stopRequested);
+    stopSlot->setVisible(false);
+    stop->setVisible(false);
+
+    Q_UNUSED(loadSlot);
+    Q_UNUSED(saveSlot);
+    Q_UNUSED(settingsSlot);
+    Q_UNUSED(editSlot);
+    m_translateButton = translate;
+    m_stopButton = stop;
+    m_translateButtonSlot = translateSlot;
+    m_stopButtonSlot = stopSlot;
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(text(u"StatusBar1"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < 2; ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setObjectName(text(u"StatusBar1Panel") + QString::number(i));
+        panel->setTextFormat(Qt::PlainText);
+        if (i == 0) {
+            panel->setFixedWidth(countPanelWidth);
+            bar->addWidget(panel);
+        } else {
+            panel->setMinimumWidth(50);
+            bar->addWidget(panel, 1);
+        }
+        m_statusPanels[i] = panel;
+    }
+}
+
+void MainWindow::buildResultListMenu() {
+    m_resultListMenu = new QMenu(this);
+    m_resultListMenu->setObjectName(text(u"PopupMenuListView"));
+    auto add = [this](const QString &name, const QString &caption) {
+        QAction *action = makeAction(m_resultListMenu, name, caption);
+        m_resultListMenu->addAction(action);
+        return action;
+    };
+    m_translateSelectedAction = add(text(u"ranslate1"), text(u"Translate"));
+    QAction *swap = add(text(u"Swap1"), text(u"Swap"));
+    m_resultListMenu->addSeparator();
+    QAction *edit = add(text(u"Edit3"), text(u"Edit..."));
+    m_resultListMenu->addSeparator();
+    QAction *copySelected = add(text(u"Copy1"), text(u"Copy Selected"));
+    QAction *copyLeft = add(text(u"CopyLeftSide1"), text(u"Copy (Left Side)"));
+    QAction *copyRight = add(text(u"CopyRightSide1"), text(u"Copy (Right Side)"));
+    QAction *copyAll = add(text(u"CopyAll1"), text(u"Copy All"));
+    m_resultListMenu->addSeparator();
+    QAction *deleteSelected = add(text(u"Delete1"), text(u"Delete Selected"));
+    QAction *deleteAll = add(text(u"DeleteAll1"), text(u"Delete All"));
+    m_resultListMenu->addSeparator();
+    QAction *selectAll = add(text(u"SelectAll1"), text(u"Select All"));
+
+    // Every command acts on the list of the page that is active when it runs.
+    connect(swap, &QAction::triggered, this, [this] { activeWorkspace()->swapSelectedRows(); });
+    connect(edit, &QAction::triggered, this, [this] { openPairEditor(); });
+    using Copy = WorkspacePage::CopyKind;
+    connect(copySelected, &QAction::triggered, this, [this] { copyRows(int(Copy::Selected)); });
+    connect(copyLeft, &QAction::triggered, this, [this] { copyRows(int(Copy::LeftSide)); });
+    connect(copyRight, &QAction::triggered, this, [this] { copyRows(int(Copy::RightSide)); });
+    connect(copyAll, &QAction::triggered, this, [this] { copyRows(int(Copy::All)); });
+    connect(deleteSelected, &QAction::triggered, this,
+            [this] { activeWorkspace()->deleteSelectedRows(); });
+    connect(deleteAll, &QAction::triggered, this, [this] { activeWorkspace()->deleteAllRows(); });
+    connect(selectAll, &QAction::triggered, this, [this] { activeWorkspace()->selectAllRows(); });
+}
+
+int MainWindow::addWorkspace(const WorkspaceDescription &description) {
+    auto *page = new WorkspacePage(description, m_tabs);
+    page->setSettingsPanelVisible(m_settingsAction->isChecked());
+    const int index =
+        m_tabs->addTab(page, bundledIcon(description.iconName), description.tabCaption);
+    m_workspaces.append(page);
+
+    QTableView *list = page->resultView();
+    connect(list, &QTableView::customContextMenuRequested, this, [this, list](const QPoint &pos) {
+        m_resultListMenu->popup(list->viewport()->mapToGlobal(pos));
+    });
+    connect(page, &WorkspacePage::editRequested, this, [this] { openPairEditor(); });
+    connect(page, &WorkspacePage::helpRequested, this, &MainWindow::openConfigurationGuide);
+    return index;
+}
+
+// --- workspaces -------------------------------------------------------------------------------
+
+WorkspacePage *MainWindow::workspace(Engines::EngineId engine) const {
+    for (WorkspacePage *page : m_workspaces)
+        if (page->engine() == engine)
+            return page;
+    return nullptr;
+}
+
+WorkspacePage *MainWindow::workspaceAt(int pageIndex) const {
+    return qobject_cast<WorkspacePage *>(m_tabs->widget(pageIndex));
+}
+
+WorkspacePage *MainWindow::activeWorkspace() const {
+    return workspaceAt(m_tabs->currentIndex());
+}
+
+int MainWindow::activePageIndex() const {
+    return m_tabs->currentIndex();
+}
+
+void MainWindow::setActiveWorkspace(Engines::EngineId engine) {
+    if (WorkspacePage *page = workspace(engine))
+        m_tabs->setCurrentWidget(page);
+}
+
+// --- options ----------------------------------------------------------------------------------
+
+bool MainWindow::preserveEmptyLines() const {
+    return m_preserveEmptyLinesAction->isChecked();
+}
+
+QString MainWindow::lineEnding() const {
+    if (m_lfAction->isChecked())
+        return text(u"\n");
+    if (m_crAction->isChecked())
+        return text(u"\r");
+    return text(u"\r\n");
+}
+
+void MainWindow::restoreSettings(App::SettingsStore &store) {
+    Q_UNUSED(store);
+}
+
+void MainWindow::storeLineEndings(const QString &value) {
+    writeSetting(this, text(u"LineEndings"), value);
+}
+
+// --- run state and status ---------------------------------------------------------------------
+
+void MainWindow::setRunning(bool running) {
+    m_running = running;
+    // The toolbar lays out its hidden actions late; the buttons follow at once.
+    m_translateButtonSlot->setVisible(!running);
+    m_stopButtonSlot->setVisible(running);
+    m_translateButton->setVisible(!running);
+    m_stopButton->setVisible(running);
+    m_translateAction->setEnabled(!running);
+}
+
+void MainWindow::setStatusText(int panel, const QString &statusText) {
+    if (panel >= 0 && panel < 2)
+        m_statusPanels[panel]->setText(statusText);
+}
+
+QString MainWindow::statusText(int panel) const {
+    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->text() : QString();
+}
+
+void MainWindow::addStatusWidget(QWidget *widget, int stretch) {
+    statusBar()->addPermanentWidget(widget, stretch);
+}
+
+void MainWindow::promptForCredentials(Engines::EngineId engine, const QString &promptText) {
+    m_settingsAction->setChecked(true);
+    setSettingsPanelsVisible(true);
+    WorkspacePage *page = workspace(engine);
+    QString title;
+    if (page) {
+        page->focusKeyField();
+        title = lookUpText(page->description().promptTitleKey);
+    }
+    showInformation(this, title, promptText);
+}
+
+void MainWindow::reportError(const QString &errorText) {
+    showError(this, errorText);
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void MainWindow::clearWorkspaces() {
+    for (WorkspacePage *page : m_workspaces)
+        page->clear();
+}
+
+void MainWindow::toggleViews() {
+    if (m_stopButtonSlot->isVisible())
+        m_stopButton->click();
+    // IBM, Azure, OpenAI, Argos, then any further engine in page order.
+    QList<WorkspacePage *> order;
+    for (Engines::EngineId engine : {Engines::EngineId::Ibm, Engines::EngineId::Azure,
+                                     Engines::EngineId::OpenAI, Engines::EngineId::Argos})
+        if (WorkspacePage *page = workspace(engine))
+            order.append(page);
+    for (WorkspacePage *page : m_workspaces)
+        if (!order.contains(page))
+            order.append(page);
+
+    for (WorkspacePage *page : order) {
+        if (page->isResultView()) {
+            page->showTextView();
+        } else {
+            page->showResultView();
+            page->rebuildRowsFromPane(preserveEmptyLines());
+            page->updateColumnCaptions();
+        }
+    }
+}
+
+void MainWindow::setSettingsPanelsVisible(bool visible) {
+    for (WorkspacePage *page : m_workspaces)
+        page->setSettingsPanelVisible(visible);
+}
+
+PairEditor *MainWindow::openPairEditor() {
+    WorkspacePage *page = activeWorkspace();
+    if (!page)
+        return nullptr;
+    const int row = page->currentRow();
+    if (row < 0)
+        return nullptr;
+    auto *editor = new PairEditor(page, row, this);
+    editor->show();
+    return editor;
+}
+
+void MainWindow::copyRows(int kind) {
+    QGuiApplication::clipboard()->setText(
+        activeWorkspace()->copyText(static_cast<WorkspacePage::CopyKind>(kind)));
+}
+
+void MainWindow::openHelp() {
+    QString product = App::ProductInfo::productName().toLower();
+    product.replace(u' ', u'-');
+    // Failures to open the page are not reported: the user sees that nothing opened.
+    QDesktopServices::openUrl(QUrl(helpHost() + text(u"/help/") + product + text(u"/")));
+}
+
+void MainWindow::openConfigurationGuide() {
+    QDesktopServices::openUrl(QUrl(helpHost() + text(u"/blog/how-to-use-mirelund/")));
+}
+
+// --- dropped files ----------------------------------------------------------------------------
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event) {
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}
+
+} // namespace Gui

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include "engines/engineid.h"
+#include "workspacedescription.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace App {
+class SettingsStore;
+}
+
+namespace Gui {
+
+class PairEditor;
+class WorkspacePage;
+
+/// The main window: toolbar, engine tabs (one WorkspacePage each), menus, the hidden console
+/// pane and the two-panel status bar. It owns the window-wide commands (views, "New", the result
+/// list's popup, the pair editor) and offers the run driver, the loaders and the services the
+/// handles they wire to: actions, the Translate/STOP state, status texts and the prompts.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // --- workspaces --------------------------------------------------------------------------
+
+    /// Adds an engine's workspace as the next tab; returns its page index.
+    int addWorkspace(const WorkspaceDescription &description);
+    QList<WorkspacePage *> workspaces() const { return m_workspaces; }
+    WorkspacePage *workspace(Engines::EngineId engine) const;
+    WorkspacePage *workspaceAt(int pageIndex) const;
+    /// The workspace of the active page.
+    WorkspacePage *activeWorkspace() const;
+    int activePageIndex() const;
+    /// Makes an engine's page the active one, also when its tab is hidden.
+    void setActiveWorkspace(Engines::EngineId engine);
+    QTabWidget *engineTabs() const { return m_tabs; }
+
+    // --- options -----------------------------------------------------------------------------
+
+    bool preserveEmptyLines() const;
+    /// The chosen line ending: "\r\n", "\n" or "\r".
+    QString lineEnding() const;
+
+    /// Applies the stored settings to every control without writing any of them back, except
+    /// where the store's start-up rules ask for it.
+    void restoreSettings(App::SettingsStore &store);
+
+    // --- handles for the run driver, the loaders and the services ------------------------------
+
+    QAction *newAction() const { return m_newAction; }
+    QAction *loadAction() const { return m_loadAction; }
+    QAction *saveAction() const { return m_saveAction; }
+    QAction *settingsAction() const { return m_settingsAction; }
+    QAction *translateAction() const { return m_translateAction; }
+    /// The result list's "Translate" (the selected rows again).
+    QAction *translateSelectedAction() const { return m_translateSelectedAction; }
+    QAction *sendFeedbackAction() const { return m_sendFeedbackAction; }
+    QAction *updateNotificationsAction() const { return m_updateNotificationsAction; }
+    QAction *aboutAction() const { return m_aboutAction; }
+    QMenu *resultListMenu() const { return m_resultListMenu; }
+    QToolButton *stopButton() const { return m_stopButton; }
+    QToolButton *translateButton() const { return m_translateButton; }
+    /// The console-output pane, hidden unless someone shows it.
+    QPlainTextEdit *consolePane() const { return m_consolePane; }
+
+    /// Running: "Translate" hidden and its menu item disabled, "STOP" shown. Idle: the reverse.
+    void setRunning(bool running);
+    bool isRunning() const { return m_running; }
+
+    /// Status bar panels: 0 counts and notices, 1 the current activity.
+    void setStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+    /// Puts a widget (a progress bar) at the right end of the status bar.
+    void addStatusWidget(QWidget *widget, int stretch = 0);
+
+    /// Asks for an engine's missing settings: shows every settings panel, focuses the engine's
+    /// key field and tells the user @p text under the engine's looked-up title.
+    void promptForCredentials(Engines::EngineId engine, const QString &text);
+    /// The report of an error that ended a command.
+    void reportError(const QString &text);
+
+    // --- commands ----------------------------------------------------------------------------
+
+    /// File > "New": empties every workspace.
+    void clearWorkspaces();
+    /// Toolbar "Edit": stops a run, then switches every workspace to its other view.
+    void toggleViews();
+    void setSettingsPanelsVisible(bool visible);
+    /// Opens the pair editor on the active list's first selected row; null when none.
+    PairEditor *openPairEditor();
+    void openHelp();
+    void openConfigurationGuide();
+
+signals:
+    /// "STOP" was pressed.
+    void stopRequested();
+    /// Files were dropped on the window (local paths, in the order given).
+    void filesDropped(const QStringList &paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildResultListMenu();
+    void copyRows(int kind);
+    void storeLineEndings(const QString &value);
+
+    QTabWidget *m_tabs = nullptr;
+    QList<WorkspacePage *> m_workspaces;
+    QPlainTextEdit *m_consolePane = nullptr;
+    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+
+    QAction *m_newAction = nullptr;
+    QAction *m_loadAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_exitAction = nullptr;
+    QActionGroup *m_lineEndingGroup = nullptr;
+    QAction *m_crLfAction = nullptr;
+    QAction *m_lfAction = nullptr;
+    QAction *m_crAction = nullptr;
+    QAction *m_preserveEmptyLinesAction = nullptr;
+    QAction *m_settingsAction = nullptr;
+    QAction *m_translateAction = nullptr;
+    QAction *m_helpAction = nullptr;
+    QAction *m_updateNotificationsAction = nullptr;
+    QAction *m_sendFeedbackAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+
+    QMenu *m_resultListMenu = nullptr;
+    QAction *m_translateSelectedAction = nullptr;
+
+    QToolButton *m_translateButton = nullptr;
+    QToolButton *m_stopButton = nullptr;
+    QAction *m_translateButtonSlot = nullptr;
+    QAction *m_stopButtonSlot = nullptr;
+    bool m_running = false;
+};
+
+} // namespace Gui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace Gui {
+
+/// What a message box or question is about to show; handed to the test hook instead of
+/// being shown.
+struct MessageRequest {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    /// Captions of the buttons in order (the looked-up "Yes"/"No" of a question, "OK" else).
+    QStringList buttonCaptions;
+};
+
+/// Answers a message instead of a modal box: returns the button "pressed" (QMessageBox::Yes,
+/// QMessageBox::No, QMessageBox::Ok, ...). Tests set it; the program leaves it empty.
+using MessageHook =
+    std::function<QMessageBox::StandardButton(QWidget *parent, const MessageRequest &request)>;
+
+/// Replaces the hook; returns the previous one.
+MessageHook setMessageHook(MessageHook hook);
+
+/// The Yes/No question with button captions looked up in the interface language.
+/// True only when the user chose Yes; No, Esc and the close box all count as No.
+bool askYesNo(QWidget *parent, const QString &title, const QString &message);
+
+/// A message box with an OK button. Title and text are shown as given.
+void showInformation(QWidget *parent, const QString &title, const QString &text);
+void showWarning(QWidget *parent, const QString &title, const QString &text);
+
+/// The program's report of an error that ended a command: an error box titled with the
+/// product name and the error's text.
+void showError(QWidget *parent, const QString &text);
+
+} // namespace Gui

@@ -1,0 +1,92 @@
+#include "paireditor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "batch/rowmodel.h"
+#include "messagebox.h"
+#include "windowtexts.h"
+#include "workspacepage.h"
+
+namespace Gui {
+
+PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_page(page)
+    , m_row(page->rows()->index(row, 0)) {
+    setObjectName(QStringLiteral("FormEdit"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Edit"));
+
+    const Batch::RowModel *rows = page->rows();
+    m_sourceLabel = new QLabel(rows->columnCaption(Batch::RowModel::SourceColumn), this);
+    m_sourceLabel->setObjectName(QStringLiteral("Label1"));
+    m_translationLabel = new QLabel(rows->columnCaption(Batch::RowModel::TranslationColumn), this);
+    m_translationLabel->setObjectName(QStringLiteral("Label2"));
+
+    auto makeField = [this](const QString &name, const QString &text) {
+        auto *field = new QPlainTextEdit(text, this);
+        field->setObjectName(name);
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        field->setTabChangesFocus(true);
+        return field;
+    };
+    m_sourceField = makeField(QStringLiteral("Memo1"), rows->source(row));
+    m_translationField = makeField(QStringLiteral("Memo2"), rows->translation(row));
+    m_sourceLabel->setBuddy(m_sourceField);
+    m_translationLabel->setBuddy(m_translationField);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button2"));
+    ok->setDefault(false);
+    ok->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Button1"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &PairEditor::accept);
+    connect(cancel, &QPushButton::clicked, this, &PairEditor::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_sourceLabel);
+    layout->addWidget(m_sourceField);
+    layout->addWidget(m_translationLabel);
+    layout->addWidget(m_translationField);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    setFixedSize(480, 340);
+    if (const QScreen *screen = parent ? parent->screen() : nullptr)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+int PairEditor::targetRow() const {
+    if (!m_page || !m_row.isValid())
+        return -1;
+    return m_row.row();
+}
+
+void PairEditor::accept() {
+    const int row = targetRow();
+    if (row < 0) {
+        showWarning(this, lookUpText(QStringLiteral("WARNING")),
+                    QStringLiteral("The row this pair was opened from is no longer in the "
+                                   "list, so the edit cannot be written back."));
+        return;
+    }
+    Batch::RowModel *rows = m_page->rows();
+    rows->setSource(row, m_sourceField->toPlainText());
+    rows->setTranslation(row, m_translationField->toPlainText());
+    m_page->rebuildPaneFromRows();
+    QDialog::accept();
+}
+
+} // namespace Gui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Gui {
+
+class WorkspacePage;
+
+/// The modeless editor of one result pair. It writes back into the list and the row it was
+/// opened from, whatever the selection is by then; when that row is gone it says so and stays
+/// open, so the user's text is not lost.
+class PairEditor : public QDialog {
+    Q_OBJECT
+public:
+    /// Opens an editor on a row of the page's result list. The editor deletes itself on close.
+    PairEditor(WorkspacePage *page, int row, QWidget *parent);
+
+    QPlainTextEdit *sourceField() const { return m_sourceField; }
+    QPlainTextEdit *translationField() const { return m_translationField; }
+    /// The row this editor writes to, or -1 when it is no longer in the list.
+    int targetRow() const;
+
+public slots:
+    void accept() override;
+
+private:
+    QPointer<WorkspacePage> m_page;
+    QPersistentModelIndex m_row;
+    QLabel *m_sourceLabel = nullptr;
+    QLabel *m_translationLabel = nullptr;
+    QPlainTextEdit *m_sourceField = nullptr;
+    QPlainTextEdit *m_translationField = nullptr;
+};
+
+} // namespace Gui

@@ -1,0 +1,630 @@
+#include "workspacepage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTextOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "batch/rowmodel.h"
+#include "batch/textlines.h"
+#include "icons.h"
+#include "settingwriter.h"
+
+namespace Gui {
+
+namespace {
+
+using Kind = SettingsFieldDescription::Kind;
+
+constexpr int languageStripHeight = 56;
+constexpr int swapButtonSize = 30;
+
+QString onOff(bool on) {
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
+// Lets a QScopedValueRollback-like guard mark programmatic changes that must not be stored.
+class RestoreGuard {
+public:
+    explicit RestoreGuard(bool &flag)
+        : m_flag(flag)
+        , m_previous(flag) {
+        m_flag = true;
+    }
+    ~RestoreGuard() { m_flag = m_previous; }
+    RestoreGuard(const RestoreGuard &) = delete;
+    RestoreGuard &operator=(const RestoreGuard &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
+} // namespace
+
+WorkspacePage::WorkspacePage(WorkspaceDescription description, QWidget *parent)
+    : QWidget(parent)
+    , m_description(std::move(description))
+    , m_rows(new Batch::RowModel(this)) {
+    setObjectName(m_description.pageObjectName);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    buildSettingsPanel();
+    layout->addWidget(m_settingsPanel);
+
+    auto *strip = new QWidget(this);
+    buildLanguageStrip(strip);
+    layout->addWidget(strip);
+
+    buildTextPane();
+    buildResultView();
+    layout->addWidget(m_textPane, 1);
+    layout->addWidget(m_resultView, 1);
+    m_resultView->hide();
+}
+
+WorkspacePage::~WorkspacePage() = default;
+
+QItemSelectionModel *WorkspacePage::selectionModel() const {
+    return m_resultView->selectionModel();
+}
+
+QString WorkspacePage::fromEntry() const {
+    return m_fromBox->currentText();
+}
+
+QString WorkspacePage::toEntry() const {
+    return m_toBox->currentText();
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void WorkspacePage::buildSettingsPanel() {
+    m_settingsPanel = new QFrame(this);
+    m_settingsPanel->setObjectName(m_description.panelObjectName);
+    m_settingsPanel->setFrameShape(QFrame::StyledPanel);
+    m_settingsPanel->setAutoFillBackground(true);
+
+    auto *outer = new QHBoxLayout(m_settingsPanel);
+    outer->setContentsMargins(10, 8, 10, 8);
+    outer->setSpacing(12);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *title = new QLabel(m_description.panelTitle, m_settingsPanel);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+
+    for (const SettingsFieldDescription &fieldDescription : m_description.fields)
+        m_fields.append(FieldControls{fieldDescription, nullptr, nullptr, nullptr});
+
+    if (m_description.panelLayout == WorkspaceDescription::PanelLayout::Form) {
+        auto *grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(4);
+        int row = 0;
+        for (FieldControls &field : m_fields) {
+            auto *caption = new QLabel(field.description.caption, m_settingsPanel);
+            QWidget *control = buildField(field);
+            caption->setBuddy(control);
+            grid->addWidget(caption, row, 0);
+            grid->addWidget(control, row, 1);
+            if (field.sideLabel)
+                grid->addWidget(field.sideLabel, row, 2);
+            if (field.button)
+                grid->addWidget(field.button, row, 2);
+            ++row;
+        }
+        grid->setColumnStretch(1, 1);
+        grid->setColumnMinimumWidth(2, 90);
+        column->addLayout(grid);
+    } else {
+        for (FieldControls &field : m_fields) {
+            if (field.description.kind != Kind::Check) {
+                auto *caption = new QLabel(field.description.caption, m_settingsPanel);
+                column->addWidget(caption);
+                QWidget *control = buildField(field);
+                caption->setBuddy(control);
+                auto *row = new QHBoxLayout;
+                row->addWidget(control, 1);
+                if (field.sideLabel)
+                    row->addWidget(field.sideLabel);
+                if (field.button)
+                    row->addWidget(field.button);
+                column->addLayout(row);
+            } else {
+                column->addWidget(buildField(field));
+            }
+        }
+    }
+    column->addStretch(1);
+    outer->addLayout(column, 1);
+
+    m_helpButton =
+        new QPushButton(themedIcon(QStringLiteral("help-browser"), QStringLiteral("help")),
+                        m_description.helpButtonCaption, m_settingsPanel);
+    m_helpButton->setObjectName(m_description.helpButtonObjectName);
+    connect(m_helpButton, &QPushButton::clicked, this, &WorkspacePage::helpRequested);
+    outer->addWidget(m_helpButton, 0, Qt::AlignTop);
+
+    m_settingsPanel->hide();
+}
+
+QWidget *WorkspacePage::buildField(FieldControls &field) {
+    const SettingsFieldDescription &d = field.description;
+    QWidget *control = nullptr;
+
+    switch (d.kind) {
+    case Kind::Text:
+    case Kind::Secret: {
+        auto *edit = new QLineEdit(d.defaultText, m_settingsPanel);
+        if (d.kind == Kind::Secret) {
+            edit->setEchoMode(QLineEdit::Password);
+            // Keys stay masked unless the user asks to see the one in this field.
+            QAction *reveal =
+                edit->addAction(bundledIcon(QStringLiteral("reveal")), QLineEdit::TrailingPosition);
+            reveal->setObjectName(d.objectName + QStringLiteral("Reveal"));
+            reveal->setCheckable(true);
+            reveal->setToolTip(QStringLiteral("Show the key"));
+            connect(reveal, &QAction::toggled, edit, [edit, reveal](bool shown) {
+                edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+                reveal->setToolTip(shown ? QStringLiteral("Hide the key")
+                                         : QStringLiteral("Show the key"));
+            });
+        }
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, &field](const QString &text) { onFieldEdited(field, text); });
+        control = edit;
+        break;
+    }
+    case Kind::Choice: {
+        auto *box = new QComboBox(m_settingsPanel);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(d.choices);
+        box->setCurrentText(d.defaultText);
+        connect(box, &QComboBox::currentTextChanged, this,
+                [this, &field](const QString &text) { onFieldEdited(field, text); });
+        control = box;
+        break;
+    }
+    case Kind::Number: {
+        auto *spin = new QSpinBox(m_settingsPanel);
+        spin->setRange(d.minimum, d.maximum);
+        spin->setValue(d.defaultValue);
+        connect(spin, &QSpinBox::valueChanged, this, [this, &field](int value) {
+            if (field.sideLabel && field.description.sideLabelText)
+                field.sideLabel->setText(field.description.sideLabelText(value));
+            onFieldEdited(field, QString::number(value));
+        });
+        control = spin;
+        break;
+    }
+    case Kind::Check: {
+        auto *check = new QCheckBox(d.caption, m_settingsPanel);
+        check->setChecked(d.defaultText == QStringLiteral("ON"));
+        connect(check, &QCheckBox::toggled, this,
+                [this, &field](bool on) { onFieldEdited(field, onOff(on)); });
+        control = check;
+        break;
+    }
+    }
+
+    control->setObjectName(d.objectName);
+    if (!d.hint.isEmpty())
+        control->setToolTip(d.hint);
+    field.control = control;
+
+    if (!d.sideLabelObjectName.isEmpty()) {
+        field.sideLabel = new QLabel(d.sideLabelInitialText, m_settingsPanel);
+        field.sideLabel->setObjectName(d.sideLabelObjectName);
+        if (!d.sideLabelHint.isEmpty())
+            field.sideLabel->setToolTip(d.sideLabelHint);
+    }
+    if (!d.buttonObjectName.isEmpty()) {
+        field.button = new QPushButton(d.buttonCaption, m_settingsPanel);
+        field.button->setObjectName(d.buttonObjectName);
+    }
+    return control;
+}
+
+void WorkspacePage::buildLanguageStrip(QWidget *strip) {
+    strip->setFixedHeight(languageStripHeight);
+    auto *grid = new QGridLayout(strip);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+
+    auto makeBox = [this, strip](const QString &name, const QStringList &entries, int index) {
+        auto *box = new QComboBox(strip);
+        box->setObjectName(name);
+        box->setEditable(false);
+        box->setMaxVisibleItems(20);
+        box->setMinimumContentsLength(24);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->addItems(entries);
+        if (index >= 0 && index < box->count())
+            box->setCurrentIndex(index);
+        Q_UNUSED(this);
+        return box;
+    };
+    m_fromBox = makeBox(m_description.fromBoxObjectName, m_description.fromEntries,
+                        m_description.defaultFromIndex);
+    m_toBox = makeBox(m_description.toBoxObjectName, m_description.toEntries,
+                      m_description.defaultToIndex);
+
+    auto *fromLabel = new QLabel(QStringLiteral("From:"), strip);
+    auto *toLabel = new QLabel(QStringLiteral("To:"), strip);
+    fromLabel->setBuddy(m_fromBox);
+    toLabel->setBuddy(m_toBox);
+
+    m_swapButton = new QToolButton(strip);
+    m_swapButton->setObjectName(m_description.swapButtonObjectName);
+    m_swapButton->setFixedSize(swapButtonSize, swapButtonSize);
+    m_swapButton->setIcon(bundledIcon(QStringLiteral("swap")));
+    m_swapButton->setIconSize(QSize(20, 20));
+    m_swapButton->setToolTip(QStringLiteral("Swap languages"));
+    m_swapButton->setAutoRaise(false);
+
+    grid->addWidget(fromLabel, 0, 0);
+    grid->addWidget(m_fromBox, 0, 1);
+    grid->addWidget(toLabel, 1, 0);
+    grid->addWidget(m_toBox, 1, 1);
+    grid->addWidget(m_swapButton, 0, 2, 2, 1, Qt::AlignVCenter);
+    grid->setColumnStretch(3, 1);
+
+    // Only a choice of the user is stored; entries selected by code are not.
+    connect(m_fromBox, &QComboBox::activated, this, &WorkspacePage::onFromChosen);
+    connect(m_toBox, &QComboBox::activated, this, &WorkspacePage::onToChosen);
+    connect(m_swapButton, &QToolButton::clicked, this, &WorkspacePage::swapLanguages);
+}
+
+void WorkspacePage::buildTextPane() {
+    m_textPane = new QPlainTextEdit(this);
+    m_textPane->setObjectName(m_description.textPaneObjectName);
+    m_textPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_textPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_textPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_textPane->setPlainText(QStringLiteral("Hello.\nGood morning!\nWhat is your name?"));
+
+    m_paneMenu = new QMenu(m_textPane);
+    m_paneMenu->setObjectName(m_description.paneMenuObjectName);
+    const QStringList &names = m_description.paneMenuItemObjectNames;
+    auto add = [this, &names](int i, const QString &caption, auto &&slot) {
+        QAction *action = m_paneMenu->addAction(caption);
+        if (i < names.size())
+            action->setObjectName(names.at(i));
+        connect(action, &QAction::triggered, m_textPane, slot);
+        return action;
+    };
+    QPlainTextEdit *pane = m_textPane;
+    add(0, QStringLiteral("Undo"), [pane] { pane->undo(); });
+    m_paneMenu->addSeparator();
+    add(1, QStringLiteral("Cut"), [pane] { pane->cut(); });
+    add(2, QStringLiteral("Copy"), [pane] { pane->copy(); });
+    add(3, QStringLiteral("Paste"), [pane] { pane->paste(); });
+    add(4, QStringLiteral("Delete"), [pane] { pane->textCursor().removeSelectedText(); });
+    m_paneMenu->addSeparator();
+    add(5, QStringLiteral("Select All"), [pane] { pane->selectAll(); });
+    m_paneMenu->addSeparator();
+    QAction *rightToLeft = add(6, QStringLiteral("Right to left Reading order"), [] {});
+    rightToLeft->setCheckable(true);
+    // Only the alignment changes; the reading direction of the text stays as it is.
+    connect(rightToLeft, &QAction::toggled, m_textPane, [pane](bool right) {
+        QTextOption option = pane->document()->defaultTextOption();
+        option.setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
+        pane->document()->setDefaultTextOption(option);
+        pane->viewport()->update();
+    });
+
+    m_textPane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_textPane, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_paneMenu->popup(m_textPane->mapToGlobal(pos)); });
+}
+
+void WorkspacePage::buildResultView() {
+    m_resultView = new QTableView(this);
+    m_resultView->setObjectName(m_description.resultListObjectName);
+    m_resultView->setModel(m_rows);
+    m_resultView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_resultView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_resultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_resultView->setShowGrid(true);
+    m_resultView->setWordWrap(false);
+    m_resultView->setCornerButtonEnabled(false);
+    m_resultView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Fixed row heights and stretched columns: nothing is measured per row, so a list of a
+    // million rows scrolls as fast as one of ten.
+    QHeaderView *vertical = m_resultView->verticalHeader();
+    vertical->hide();
+    vertical->setSectionResizeMode(QHeaderView::Fixed);
+    vertical->setDefaultSectionSize(m_resultView->fontMetrics().height() + 6);
+    QHeaderView *horizontal = m_resultView->horizontalHeader();
+    horizontal->setSectionResizeMode(QHeaderView::Stretch);
+    horizontal->setHighlightSections(false);
+    horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(m_resultView, &QTableView::doubleClicked, this, &WorkspacePage::editRequested);
+}
+
+// --- settings fields --------------------------------------------------------------------------
+
+const WorkspacePage::FieldControls *WorkspacePage::fieldFor(const QString &key) const {
+    for (const FieldControls &field : m_fields)
+        if (field.description.key == key)
+            return &field;
+    return nullptr;
+}
+
+QWidget *WorkspacePage::fieldByName(const QString &objectName) const {
+    for (const FieldControls &field : m_fields)
+        if (field.description.objectName == objectName)
+            return field.control;
+    return nullptr;
+}
+
+QWidget *WorkspacePage::fieldByKey(const QString &key) const {
+    const FieldControls *field = fieldFor(key);
+    return field ? field->control : nullptr;
+}
+
+QPushButton *WorkspacePage::fieldButton(const QString &objectName) const {
+    for (const FieldControls &field : m_fields)
+        if (field.button && field.button->objectName() == objectName)
+            return field.button;
+    return nullptr;
+}
+
+QString WorkspacePage::fieldValue(const QString &key) const {
+    const FieldControls *field = fieldFor(key);
+    if (!field)
+        return {};
+    switch (field->description.kind) {
+    case Kind::Text:
+    case Kind::Secret:
+        return static_cast<QLineEdit *>(field->control)->text();
+    case Kind::Choice:
+        return static_cast<QComboBox *>(field->control)->currentText();
+    case Kind::Number:
+        return QString::number(static_cast<QSpinBox *>(field->control)->value());
+    case Kind::Check:
+        return onOff(static_cast<QCheckBox *>(field->control)->isChecked());
+    }
+    return {};
+}
+
+void WorkspacePage::setControlValue(const FieldControls &field, const QString &value) {
+    switch (field.description.kind) {
+    case Kind::Text:
+    case Kind::Secret:
+        static_cast<QLineEdit *>(field.control)->setText(value);
+        break;
+    case Kind::Choice:
+        static_cast<QComboBox *>(field.control)->setCurrentText(value);
+        break;
+    case Kind::Number: {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        auto *spin = static_cast<QSpinBox *>(field.control);
+        spin->setValue(ok ? number : spin->minimum());
+        break;
+    }
+    case Kind::Check:
+        static_cast<QCheckBox *>(field.control)->setChecked(value == QStringLiteral("ON"));
+        break;
+    }
+}
+
+void WorkspacePage::setFieldValue(const QString &key, const QString &value) {
+    if (const FieldControls *field = fieldFor(key))
+        setControlValue(*field, value);
+}
+
+void WorkspacePage::restoreFieldValue(const QString &key, const QString &value) {
+    const FieldControls *field = fieldFor(key);
+    if (!field)
+        return;
+    RestoreGuard guard(m_restoring);
+    setControlValue(*field, value);
+}
+
+void WorkspacePage::onFieldEdited(const FieldControls &field, const QString &value) {
+    if (!m_restoring)
+        store(field.description.key, value, field.description.kind == Kind::Secret);
+    emit fieldChanged(field.description.key, value);
+}
+
+void WorkspacePage::store(const QString &key, const QString &value, bool secret) {
+    if (secret)
+        writeCredential(window(), key, value);
+    else
+        writeSetting(window(), key, value);
+}
+
+void WorkspacePage::selectLanguages(int fromIndex, int toIndex) {
+    if (fromIndex >= 0 && fromIndex < m_fromBox->count())
+        m_fromBox->setCurrentIndex(fromIndex);
+    if (toIndex >= 0 && toIndex < m_toBox->count())
+        m_toBox->setCurrentIndex(toIndex);
+}
+
+void WorkspacePage::setLanguageEntries(const QStringList &fromEntries,
+                                       const QStringList &toEntries) {
+    m_description.fromEntries = fromEntries;
+    m_description.toEntries = toEntries;
+    auto refill = [](QComboBox *box, const QStringList &entries) {
+        const QString kept = box->currentText();
+        box->clear();
+        box->addItems(entries);
+        const int at = box->findText(kept);
+        box->setCurrentIndex(at >= 0 ? at : (entries.isEmpty() ? -1 : 0));
+    };
+    refill(m_fromBox, fromEntries);
+    refill(m_toBox, toEntries);
+}
+
+void WorkspacePage::setSettingsPanelVisible(bool visible) {
+    m_settingsPanel->setVisible(visible);
+}
+
+void WorkspacePage::focusKeyField() {
+    if (QWidget *field = fieldByName(m_description.keyFieldObjectName))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void WorkspacePage::onFromChosen() {
+    store(m_description.fromKey, fromEntry(), false);
+    updateColumnCaptions();
+    emit fromLanguageChosen(fromEntry());
+}
+
+void WorkspacePage::onToChosen() {
+    store(m_description.toKey, toEntry(), false);
+    updateColumnCaptions();
+    emit toLanguageChosen(toEntry());
+}
+
+void WorkspacePage::swapLanguages() {
+    const int newFrom = m_fromBox->findText(toEntry());
+    const int newTo = m_toBox->findText(fromEntry());
+    // "Auto Detect" (only in the OpenAI From list) has no place in the To list: nothing to swap.
+    if (newFrom < 0 || newTo < 0)
+        return;
+    m_fromBox->setCurrentIndex(newFrom);
+    m_toBox->setCurrentIndex(newTo);
+    onFromChosen();
+    onToChosen();
+}
+
+// --- views and rows ---------------------------------------------------------------------------
+
+void WorkspacePage::showResultView() {
+    m_textPane->hide();
+    m_resultView->show();
+    m_resultViewShown = true;
+}
+
+void WorkspacePage::showTextView() {
+    m_resultView->hide();
+    m_textPane->show();
+    m_resultViewShown = false;
+}
+
+void WorkspacePage::rebuildRowsFromPane(bool preserveEmptyLines) {
+    m_rows->setRowsFromText(m_textPane->toPlainText(), preserveEmptyLines);
+}
+
+void WorkspacePage::rebuildPaneFromRows() {
+    m_textPane->setPlainText(m_rows->paneText());
+}
+
+void WorkspacePage::updateColumnCaptions() {
+    m_rows->setColumnCaptions(fromEntry(), toEntry());
+}
+
+void WorkspacePage::clear() {
+    m_textPane->clear();
+    m_rows->clear();
+}
+
+// --- result-list commands ---------------------------------------------------------------------
+
+QList<int> WorkspacePage::selectedRows() const {
+    QList<int> result;
+    const QItemSelection selection = m_resultView->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            result.append(row);
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+int WorkspacePage::currentRow() const {
+    int lowest = -1;
+    const QItemSelection selection = m_resultView->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        if (lowest < 0 || range.top() < lowest)
+            lowest = range.top();
+    return lowest;
+}
+
+QString WorkspacePage::copyText(CopyKind kind) const {
+    static const QString lineEnd = QStringLiteral("\r\n");
+    static const QChar tab = u'\t';
+    QString text;
+    auto append = [&](int row) {
+        const Batch::Row &r = m_rows->row(row);
+        switch (kind) {
+        case CopyKind::Selected:
+        case CopyKind::All:
+            text += r.source + tab + r.translation + lineEnd;
+            break;
+        case CopyKind::LeftSide:
+            text += r.source + lineEnd;
+            break;
+        case CopyKind::RightSide:
+            text += r.translation + lineEnd;
+            break;
+        }
+    };
+    if (kind == CopyKind::All) {
+        for (int row = 0; row < m_rows->rowCount(); ++row)
+            append(row);
+    } else {
+        for (int row : selectedRows())
+            append(row);
+    }
+    return text;
+}
+
+void WorkspacePage::swapSelectedRows() {
+    for (int row : selectedRows()) {
+        const Batch::Row r = m_rows->row(row);
+        m_rows->setSource(row, r.translation);
+        m_rows->setTranslation(row, r.source);
+    }
+}
+
+void WorkspacePage::deleteSelectedRows() {
+    const QList<int> rows = selectedRows();
+    // Remove runs of neighbouring rows from the bottom up so earlier numbers stay valid.
+    int end = int(rows.size());
+    while (end > 0) {
+        int start = end - 1;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        m_rows->removeRows(rows.at(start), end - start);
+        end = start;
+    }
+}
+
+void WorkspacePage::deleteAllRows() {
+    m_rows->clear();
+}
+
+void WorkspacePage::selectAllRows() {
+    m_resultView->selectAll();
+}
+
+} // namespace Gui

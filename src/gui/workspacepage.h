@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "workspacedescription.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QItemSelectionModel;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace Batch {
+class RowModel;
+}
+
+namespace Gui {
+
+/// One engine's workspace: its settings panel, the language pair strip, the text pane and the
+/// result list. The same class serves every engine; a WorkspaceDescription names the controls.
+///
+/// The result list shows the page's Batch::RowModel directly. The page is in text view (the
+/// pane is shown) or in result view (the list is shown); a page starts in text view.
+class WorkspacePage : public QWidget {
+    Q_OBJECT
+public:
+    enum class CopyKind { Selected, LeftSide, RightSide, All };
+
+    explicit WorkspacePage(WorkspaceDescription description, QWidget *parent = nullptr);
+    ~WorkspacePage() override;
+
+    const WorkspaceDescription &description() const { return m_description; }
+    Engines::EngineId engine() const { return m_description.engine; }
+
+    QComboBox *fromBox() const { return m_fromBox; }
+    QComboBox *toBox() const { return m_toBox; }
+    QToolButton *swapButton() const { return m_swapButton; }
+    QPlainTextEdit *textPane() const { return m_textPane; }
+    QTableView *resultView() const { return m_resultView; }
+    Batch::RowModel *rows() const { return m_rows; }
+    QItemSelectionModel *selectionModel() const;
+    QFrame *settingsPanel() const { return m_settingsPanel; }
+    QPushButton *helpButton() const { return m_helpButton; }
+
+    /// The selected language entries, as the boxes show them.
+    QString fromEntry() const;
+    QString toEntry() const;
+
+    // --- settings fields -----------------------------------------------------------------
+
+    /// The control of a settings field, by its object name or by its settings key.
+    QWidget *fieldByName(const QString &objectName) const;
+    QWidget *fieldByKey(const QString &key) const;
+    /// The push button beside a field (the Python folder's "Change..."), by object name.
+    QPushButton *fieldButton(const QString &objectName) const;
+    /// The current value of the field bound to a key, as typed (spin fields as decimal text).
+    QString fieldValue(const QString &key) const;
+    /// Sets a field as the user would: its change is stored at once.
+    void setFieldValue(const QString &key, const QString &value);
+    /// Sets a field from the stored settings without writing it back.
+    void restoreFieldValue(const QString &key, const QString &value);
+    /// Selects language entries by position without storing them or touching the captions
+    /// (start-up restore, the command line). A position out of range leaves that box alone.
+    void selectLanguages(int fromIndex, int toIndex);
+    /// Replaces the entries of the language boxes (engines whose lists are found at run time).
+    void setLanguageEntries(const QStringList &fromEntries, const QStringList &toEntries);
+    void setSettingsPanelVisible(bool visible);
+    /// Gives the focus to the engine's key field (the credentials prompt).
+    void focusKeyField();
+
+    // --- views and rows ------------------------------------------------------------------
+
+    bool isResultView() const { return m_resultViewShown; }
+    void showResultView();
+    void showTextView();
+    /// Replaces all rows by rows made from the pane's lines; every translation is dropped.
+    void rebuildRowsFromPane(bool preserveEmptyLines);
+    /// Replaces the pane's text by the non-blank sources of the rows.
+    void rebuildPaneFromRows();
+    /// Column captions from the language boxes.
+    void updateColumnCaptions();
+    /// Empties the pane and the rows; views, languages and settings stay.
+    void clear();
+
+    // --- result-list commands ------------------------------------------------------------
+
+    /// Selected row numbers in row order.
+    QList<int> selectedRows() const;
+    /// The first selected row, or -1.
+    int currentRow() const;
+    /// The clipboard text of a copy command: one line per row, each ended by CR LF.
+    QString copyText(CopyKind kind) const;
+    void swapSelectedRows();
+    void deleteSelectedRows();
+    void deleteAllRows();
+    void selectAllRows();
+
+public slots:
+    /// Exchanges the two languages and stores both, as the swap button does. Does nothing when
+    /// either entry has no counterpart in the other list (the OpenAI "Auto Detect").
+    void swapLanguages();
+
+signals:
+    /// The user chose a language (the entry is stored and the captions are fresh).
+    void fromLanguageChosen(const QString &entry);
+    void toLanguageChosen(const QString &entry);
+    /// A double-click on the result list.
+    void editRequested();
+    /// The panel's help button.
+    void helpRequested();
+    /// The value of a settings field changed, by the user or by code.
+    void fieldChanged(const QString &key, const QString &value);
+
+private:
+    struct FieldControls {
+        SettingsFieldDescription description;
+        QWidget *control = nullptr;
+        QLabel *sideLabel = nullptr;
+        QPushButton *button = nullptr;
+    };
+
+    void buildSettingsPanel();
+    QWidget *buildField(FieldControls &field);
+    void buildLanguageStrip(QWidget *strip);
+    void buildTextPane();
+    void buildResultView();
+    void onFieldEdited(const FieldControls &field, const QString &value);
+    void onFromChosen();
+    void onToChosen();
+    void store(const QString &key, const QString &value, bool secret);
+    const FieldControls *fieldFor(const QString &key) const;
+    void setControlValue(const FieldControls &field, const QString &value);
+
+    WorkspaceDescription m_description;
+    QFrame *m_settingsPanel = nullptr;
+    QPushButton *m_helpButton = nullptr;
+    QComboBox *m_fromBox = nullptr;
+    QComboBox *m_toBox = nullptr;
+    QToolButton *m_swapButton = nullptr;
+    QPlainTextEdit *m_textPane = nullptr;
+    QMenu *m_paneMenu = nullptr;
+    QTableView *m_resultView = nullptr;
+    Batch::RowModel *m_rows = nullptr;
+    QList<FieldControls> m_fields;
+    bool m_resultViewShown = false;
+    bool m_restoring = false;
+};
+
+} // namespace Gui
