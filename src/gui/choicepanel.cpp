@@ -9,8 +9,7 @@ namespace Gui {
 ChoicePanel::ChoicePanel(const QIcon &picture, const QString &caption, QWidget *parent)
     : QFrame(parent)
     , m_picture(new QLabel(this))
-    , m_caption(new QLabel(caption, this))
-{
+    , m_caption(new QLabel(caption, this)) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setAutoFillBackground(true);
@@ -30,22 +29,22 @@ ChoicePanel::ChoicePanel(const QIcon &picture, const QString &caption, QWidget *
     setSelected(false);
 }
 
-QString ChoicePanel::caption() const { return m_caption->text(); }
+QString ChoicePanel::caption() const {
+    return m_caption->text();
+}
 
-void ChoicePanel::setSelected(bool selected)
-{
+void ChoicePanel::setSelected(bool selected) {
     m_selected = selected;
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(selected ? QPalette::Highlight
-                                                              : QPalette::Button));
-    colours.setColor(QPalette::WindowText, colours.color(selected ? QPalette::HighlightedText
-                                                                  : QPalette::ButtonText));
+    colours.setColor(QPalette::Window,
+                     colours.color(selected ? QPalette::Highlight : QPalette::Button));
+    colours.setColor(QPalette::WindowText,
+                     colours.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
     setPalette(colours);
     setFrameShadow(selected ? QFrame::Sunken : QFrame::Raised);
 }
 
-void ChoicePanel::mousePressEvent(QMouseEvent *event)
-{
+void ChoicePanel::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         emit pressed();
         event->accept();

@@ -27,7 +27,9 @@ namespace {
 constexpr int MaxTextLength = 10000;
 constexpr int MaxEmailLength = 100;
 
-QString lookUp(const char *key) { return Localisation::tr(QString::fromLatin1(key)); }
+QString lookUp(const char *key) {
+    return Localisation::tr(QString::fromLatin1(key));
+}
 
 } // namespace
 
@@ -37,14 +39,13 @@ FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent)
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_endpoint(endpoint)
     , m_network(new QNetworkAccessManager(this))
-    , m_sender(new Services::FeedbackSender(m_network, this))
-{
+    , m_sender(new Services::FeedbackSender(m_network, this)) {
     setObjectName(QStringLiteral("FeedbackForm"));
     setWindowTitle(App::ProductInfo::productName() + u' ' + lookUp("feedback"));
     setFixedSize(525, 326);
 
-    m_likePanel = new ChoicePanel(serviceIcon(QStringLiteral("like")),
-                                  lookUp(Services::LikeCaption), this);
+    m_likePanel =
+        new ChoicePanel(serviceIcon(QStringLiteral("like")), lookUp(Services::LikeCaption), this);
     m_likePanel->setObjectName(QStringLiteral("Panel4"));
     m_likePanel->picture()->setObjectName(QStringLiteral("Image1"));
     m_dislikePanel = new ChoicePanel(serviceIcon(QStringLiteral("dislike")),
@@ -110,20 +111,17 @@ FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent)
     m_text->setFocus();
 }
 
-FeedbackDialog::~FeedbackDialog()
-{
+FeedbackDialog::~FeedbackDialog() {
     // Closed while sending: the post is abandoned with the window.
     restoreCursor();
 }
 
-void FeedbackDialog::open(QWidget *parent)
-{
+void FeedbackDialog::open(QWidget *parent) {
     FeedbackDialog dialog(QUrl(App::Endpoints::feedback()), parent);
     dialog.exec();
 }
 
-Services::FeedbackChoice FeedbackDialog::choice() const
-{
+Services::FeedbackChoice FeedbackDialog::choice() const {
     if (m_likePanel->isSelected())
         return Services::FeedbackChoice::Like;
     if (m_dislikePanel->isSelected())
@@ -131,10 +129,11 @@ Services::FeedbackChoice FeedbackDialog::choice() const
     return Services::FeedbackChoice::None;
 }
 
-bool FeedbackDialog::isSending() const { return m_sender->isBusy(); }
+bool FeedbackDialog::isSending() const {
+    return m_sender->isBusy();
+}
 
-void FeedbackDialog::showEvent(QShowEvent *event)
-{
+void FeedbackDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (m_centred)
         return;
@@ -146,8 +145,7 @@ void FeedbackDialog::showEvent(QShowEvent *event)
     }
 }
 
-void FeedbackDialog::onChoicePressed(ChoicePanel *pressed)
-{
+void FeedbackDialog::onChoicePressed(ChoicePanel *pressed) {
     if (pressed->isSelected()) {
         pressed->setSelected(false);
         return;
@@ -157,8 +155,7 @@ void FeedbackDialog::onChoicePressed(ChoicePanel *pressed)
     other->setSelected(false);
 }
 
-void FeedbackDialog::limitTextLength()
-{
+void FeedbackDialog::limitTextLength() {
     const QString text = m_text->toPlainText();
     if (text.size() <= MaxTextLength)
         return;
@@ -169,8 +166,7 @@ void FeedbackDialog::limitTextLength()
     m_text->setTextCursor(cursor);
 }
 
-void FeedbackDialog::send()
-{
+void FeedbackDialog::send() {
     if (isSending())
         return;
     const QString body = Batch::trimmed(m_text->toPlainText());
@@ -194,16 +190,14 @@ void FeedbackDialog::send()
     m_sender->post(m_endpoint, Services::feedbackFields(text, email));
 }
 
-void FeedbackDialog::restoreCursor()
-{
+void FeedbackDialog::restoreCursor() {
     if (m_cursorOverridden) {
         m_cursorOverridden = false;
         QApplication::restoreOverrideCursor();
     }
 }
 
-void FeedbackDialog::onSendFinished(bool arrived)
-{
+void FeedbackDialog::onSendFinished(bool arrived) {
     restoreCursor();
     m_sendButton->setEnabled(true);
     if (arrived) {

@@ -4,6 +4,7 @@
 #include "app/settingsstore.h"
 #include "icons.h"
 #include "mainwindow.h"
+#include "makerservices.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char *argv[]) {
 
     Gui::MainWindow window;
     window.restoreSettings(App::SettingsStore::instance());
+    Gui::installMakerServices(window);
     window.show();
     return QApplication::exec();
 }
