@@ -181,10 +181,14 @@ bool findEntry(const IniText &ini, const QString &key, Line &found) {
     return hit;
 }
 
-bool saveFile(const QString &path, const QByteArray &bytes) {
+bool saveFile(const QString &path, const QByteArray &bytes, bool ownerOnly) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -262,7 +266,7 @@ bool SettingsStore::writeString(const QString &key, const QString &value) {
         out.append('=');
         out.append(encodeValue(value));
         out.append(QByteArrayView(data).sliced(match.end));
-        return saveFile(m_path, out) || fail();
+        return saveFile(m_path, out, m_ownerOnly) || fail();
     }
 
     // New key: after the last entry of the first `Settings` section, or a new section at the end.
@@ -300,7 +304,7 @@ bool SettingsStore::writeString(const QString &key, const QString &value) {
         out.append(entry);
         out.append(nl);
     }
-    return saveFile(m_path, out) || fail();
+    return saveFile(m_path, out, m_ownerOnly) || fail();
 }
 
 bool SettingsStore::writeInt(const QString &key, int value) {
@@ -329,7 +333,7 @@ bool SettingsStore::remove(const QString &key) {
     });
     if (!removed)
         return true;
-    return saveFile(m_path, out) || fail();
+    return saveFile(m_path, out, m_ownerOnly) || fail();
 }
 
 bool SettingsStore::fail() {

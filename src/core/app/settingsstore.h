@@ -41,6 +41,10 @@ public:
 
     QString lastError() const { return m_lastError; }
 
+    /// Makes every write leave the file readable and writable by its owner alone (set on the
+    /// new file before it replaces the old one), for files that hold secrets.
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
     /// Integer reading as the store does it, for values that come from elsewhere.
     static int parseInt(const QString &text, int def);
 
@@ -49,6 +53,7 @@ private:
 
     QString m_path;
     QString m_lastError;
+    bool m_ownerOnly = false;
 };
 
 } // namespace App

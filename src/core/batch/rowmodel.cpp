@@ -74,7 +74,15 @@ QString RowModel::columnCaption(int column) const {
 }
 
 void RowModel::setRowsFromText(QStringView paneText, bool preserveEmpty) {
+    // Counting first lets the list be allocated once: growing it by steps would copy it and
+    // briefly hold two lists, which shows for panes of a million lines.
+    qsizetype count = 0;
+    forEachLine(paneText, [&](QStringView line) {
+        if (preserveEmpty || !isBlank(line))
+            ++count;
+    });
     QList<Row> rows;
+    rows.reserve(count);
     forEachLine(paneText, [&](QStringView line) {
         if (preserveEmpty || !isBlank(line))
             rows.append(Row{line.toString(), {}});

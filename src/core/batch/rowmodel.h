@@ -69,3 +69,6 @@ private:
 };
 
 } // namespace Batch
+
+// Rows hold only implicitly shared strings, so a growing list may move them as plain memory.
+Q_DECLARE_TYPEINFO(Batch::Row, Q_RELOCATABLE_TYPE);
