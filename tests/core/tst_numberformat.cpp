@@ -8,8 +8,7 @@ using Batch::NumberFormat;
 class TestNumberFormat : public QObject {
     Q_OBJECT
 private slots:
-    void general_data()
-    {
+    void general_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << 0.0 << "0";
@@ -27,15 +26,13 @@ private slots:
         QTest::newRow("binary noise hidden") << 0.1 + 0.2 << "0.3";
         QTest::newRow("rounding carries") << 9.9999999999 << "10";
     }
-    void general()
-    {
+    void general() {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(NumberFormat::formatGeneral(value, QLocale::c()), text);
     }
 
-    void codes_data()
-    {
+    void codes_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -83,8 +80,7 @@ private slots:
         // Dates and times (1900 date system)
         QTest::newRow("iso date") << "yyyy\\-mm\\-dd" << 45366.0 << "2024-03-15";
         QTest::newRow("month name") << "d\\ mmm\\ yyyy" << 45356.0 << "5 Mar 2024";
-        QTest::newRow("long names") << "dddd, mmmm d, yyyy" << 45366.0
-                                    << "Friday, March 15, 2024";
+        QTest::newRow("long names") << "dddd, mmmm d, yyyy" << 45366.0 << "Friday, March 15, 2024";
         QTest::newRow("first letter of month") << "mmmmm" << 45366.0 << "M";
         QTest::newRow("upper case letters") << "DD/MM/YY" << 45366.0 << "15/03/24";
         QTest::newRow("minutes after hours") << "h:mm" << 0.573263888888889 << "13:45";
@@ -106,16 +102,14 @@ private slots:
         QTest::newRow("negative date") << "yyyy-mm-dd" << -1.0 << "########";
         QTest::newRow("locale tag ignored") << "[$-409]mmm d" << 45366.0 << "Mar 15";
     }
-    void codes()
-    {
+    void codes() {
         QFETCH(QString, code);
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(NumberFormat(code).format(value, {}), text);
     }
 
-    void builtIns_data()
-    {
+    void builtIns_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -131,16 +125,14 @@ private slots:
         QTest::newRow("49 text") << 49 << 5.0 << "5";
         QTest::newRow("unknown is general") << 200 << 2.5 << "2.5";
     }
-    void builtIns()
-    {
+    void builtIns() {
         QFETCH(int, id);
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(NumberFormat(NumberFormat::builtInCode(id, QLocale::c())).format(value, {}), text);
     }
 
-    void localeAndDateSystem()
-    {
+    void localeAndDateSystem() {
         NumberFormat::Context german;
         german.locale = QLocale(QLocale::German, QLocale::Germany);
         QCOMPARE(NumberFormat(u"#,##0.00"_s).format(1234.5, german), u"1.234,50"_s);
@@ -152,8 +144,7 @@ private slots:
         QCOMPARE(NumberFormat(u"yyyy-mm-dd"_s).format(0, mac), u"1904-01-01"_s);
     }
 
-    void textSections()
-    {
+    void textSections() {
         QCOMPARE(NumberFormat(u"0;-0;0;\"Name: \"@"_s).formatText(u"Ann"_s), u"Name: Ann"_s);
         QCOMPARE(NumberFormat(u"@"_s).formatText(u"as is"_s), u"as is"_s);
         QCOMPARE(NumberFormat(u"0.00"_s).formatText(u"text"_s), u"text"_s);

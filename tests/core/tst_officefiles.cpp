@@ -17,8 +17,7 @@ namespace {
 
 const QString fixtures = QStringLiteral(MIRELUND_FIXTURES_DIR "/office/");
 
-LoadOptions noConverter()
-{
+LoadOptions noConverter() {
     LoadOptions o;
     o.officeProgram = QString();
     o.numberLocale = QLocale::c();
@@ -34,8 +33,8 @@ const QStringList documentLines = {
     u"Tab\there"_s,
     u"Line one"_s, // a manual line break starts a new line
     u"Line two"_s,
-    u"Visible text"_s,         // hidden text left out
-    u"Page 1 of the report"_s, // a field gives its result
+    u"Visible text"_s,          // hidden text left out
+    u"Page 1 of the report"_s,  // a field gives its result
     u"Sentence with a note."_s, // no footnote mark, no footnote text
     u"A1"_s,
     u"B1"_s,
@@ -59,8 +58,7 @@ const QStringList workbookLines = {
     u",b2"_s,
 };
 
-QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
+QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -69,8 +67,7 @@ QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
-QStringList docxLines(const QString &body, const QString &styles = {})
-{
+QStringList docxLines(const QString &body, const QString &styles = {}) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"t.docx"_s);
     if (!makeDocx(path, body, styles))
@@ -81,19 +78,17 @@ QStringList docxLines(const QString &body, const QString &styles = {})
     return result.lines;
 }
 
-QString p(const QString &runs)
-{
+QString p(const QString &runs) {
     return u"<w:p>"_s + runs + u"</w:p>"_s;
 }
 
-QString r(const QString &content, const QString &properties = {})
-{
-    return u"<w:r>"_s + (properties.isEmpty() ? QString() : u"<w:rPr>"_s + properties + u"</w:rPr>"_s) +
+QString r(const QString &content, const QString &properties = {}) {
+    return u"<w:r>"_s +
+           (properties.isEmpty() ? QString() : u"<w:rPr>"_s + properties + u"</w:rPr>"_s) +
            content + u"</w:r>"_s;
 }
 
-QString t(const QString &text)
-{
+QString t(const QString &text) {
     return u"<w:t xml:space=\"preserve\">"_s + text + u"</w:t>"_s;
 }
 
@@ -102,8 +97,7 @@ QString t(const QString &text)
 class TestOfficeFiles : public QObject {
     Q_OBJECT
 private slots:
-    void fixturesFromOfficeSoftware()
-    {
+    void fixturesFromOfficeSoftware() {
         const FileLoader loader(noConverter());
         Batch::LoadResult result = loader.load(fixtures + u"document.docx"_s);
         QVERIFY2(result.ok(), qPrintable(result.error));
@@ -117,24 +111,22 @@ private slots:
     }
 
     // Word documents: what each construct gives.
-    void wordConstructs_data()
-    {
+    void wordConstructs_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("styles");
         QTest::addColumn<QStringList>("lines");
         const QString none;
-        QTest::newRow("paragraphs and empty ones")
-            << p(r(t(u"a"_s))) + p({}) + p(r(t(u" b "_s))) << none
-            << QStringList{u"a"_s, u""_s, u" b "_s};
-        QTest::newRow("runs join") << p(r(t(u"Hel"_s)) + r(t(u"lo"_s))) << none
-                                   << QStringList{u"Hello"_s};
+        QTest::newRow("paragraphs and empty ones") << p(r(t(u"a"_s))) + p({}) + p(r(t(u" b "_s)))
+                                                   << none << QStringList{u"a"_s, u""_s, u" b "_s};
+        QTest::newRow("runs join")
+            << p(r(t(u"Hel"_s)) + r(t(u"lo"_s))) << none << QStringList{u"Hello"_s};
         QTest::newRow("tab, no-break hyphen, soft hyphen")
             << p(r(t(u"a"_s) + u"<w:tab/>"_s + t(u"b"_s) + u"<w:noBreakHyphen/><w:softHyphen/>"_s +
                    t(u"c"_s)))
             << none << QStringList{u"a\tb\u2011c"_s};
         QTest::newRow("manual break splits, page break does not")
-            << p(r(t(u"a"_s) + u"<w:br/>"_s + t(u"b"_s) + u"<w:br w:type=\"page\"/>"_s +
-                   t(u"c"_s) + u"<w:cr/>"_s + t(u"d"_s)))
+            << p(r(t(u"a"_s) + u"<w:br/>"_s + t(u"b"_s) + u"<w:br w:type=\"page\"/>"_s + t(u"c"_s) +
+                   u"<w:cr/>"_s + t(u"d"_s)))
             << none << QStringList{u"a"_s, u"bc"_s, u"d"_s};
         QTest::newRow("complex field shows its result")
             << p(r(t(u"Total: "_s)) + r(u"<w:fldChar w:fldCharType=\"begin\"/>"_s) +
@@ -176,8 +168,8 @@ private slots:
             << none << QStringList{u"first second"_s};
         QTest::newRow("deleted revision left out, inserted kept")
             << p(r(t(u"a"_s)) + u"<w:del w:id=\"1\" w:author=\"x\">"_s +
-                 r(u"<w:delText>old</w:delText>"_s) + u"</w:del><w:ins w:id=\"2\" w:author=\"x\">"_s +
-                 r(t(u"new"_s)) + u"</w:ins>"_s)
+                 r(u"<w:delText>old</w:delText>"_s) +
+                 u"</w:del><w:ins w:id=\"2\" w:author=\"x\">"_s + r(t(u"new"_s)) + u"</w:ins>"_s)
             << none << QStringList{u"anew"_s};
         QTest::newRow("table cells one line each")
             << u"<w:tbl><w:tr><w:tc>"_s + p(r(t(u"c1"_s))) + u"</w:tc><w:tc>"_s + p({}) +
@@ -188,12 +180,13 @@ private slots:
                  r(u"<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent>"_s +
                    p(r(t(u"box"_s))) +
                    u"</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent>"_s +
-                   p(r(t(u"box"_s))) + u"</w:txbxContent></w:pict></mc:Fallback>"
-                                       u"</mc:AlternateContent>"_s))
+                   p(r(t(u"box"_s))) +
+                   u"</w:txbxContent></w:pict></mc:Fallback>"
+                   u"</mc:AlternateContent>"_s))
             << none << QStringList{u"body"_s};
         QTest::newRow("footnote reference gives nothing")
-            << p(r(t(u"note"_s)) + r(u"<w:footnoteReference w:id=\"2\"/>"_s) + r(t(u"."_s)))
-            << none << QStringList{u"note."_s};
+            << p(r(t(u"note"_s)) + r(u"<w:footnoteReference w:id=\"2\"/>"_s) + r(t(u"."_s))) << none
+            << QStringList{u"note."_s};
         QTest::newRow("content controls and hyperlinks keep their text")
             << p(u"<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent>"_s +
                  r(t(u"in control"_s)) + u"</w:sdtContent></w:sdt><w:hyperlink>"_s +
@@ -203,8 +196,7 @@ private slots:
                                    << QStringList{u"x+1"_s};
         QTest::newRow("empty body") << QString() << none << QStringList{};
     }
-    void wordConstructs()
-    {
+    void wordConstructs() {
         QFETCH(QString, body);
         QFETCH(QString, styles);
         QFETCH(QStringList, lines);
@@ -212,8 +204,7 @@ private slots:
     }
 
     // Workbooks: sheet order, the used range, strings of every kind, booleans and errors.
-    void workbookCells()
-    {
+    void workbookCells() {
         XlsxContent content;
         content.sharedStrings = {u"shared"_s, u"a\nb"_s};
         content.sharedStringsXml =
@@ -248,17 +239,15 @@ private slots:
     }
 
     // Number formats as the cells' styles give them.
-    void workbookNumbers()
-    {
+    void workbookNumbers() {
         XlsxContent content;
         content.numberFormats = {{164, u"0.0\" kg\""_s}, {165, u"yyyy-mm-dd hh:mm"_s}};
         content.cellFormats = {0, 2, 10, 14, 164, 165, 49, 3};
-        content.sheets = {{u"N"_s,
-                           "<row r=\"1\"><c><v>0.1</v></c><c s=\"1\"><v>2.675</v></c>"
-                           "<c s=\"2\"><v>0.12345</v></c><c s=\"3\"><v>45366</v></c>"
-                           "<c s=\"4\"><v>-3.25</v></c><c s=\"5\"><v>45366.75</v></c>"
-                           "<c s=\"6\"><v>12</v></c><c s=\"7\"><v>1234567</v></c>"
-                           "<c s=\"99\"><v>1</v></c><c><v>1E-3</v></c></row>"}};
+        content.sheets = {{u"N"_s, "<row r=\"1\"><c><v>0.1</v></c><c s=\"1\"><v>2.675</v></c>"
+                                   "<c s=\"2\"><v>0.12345</v></c><c s=\"3\"><v>45366</v></c>"
+                                   "<c s=\"4\"><v>-3.25</v></c><c s=\"5\"><v>45366.75</v></c>"
+                                   "<c s=\"6\"><v>12</v></c><c s=\"7\"><v>1234567</v></c>"
+                                   "<c s=\"99\"><v>1</v></c><c><v>1E-3</v></c></row>"}};
         QTemporaryDir dir;
         const QString path = dir.filePath(u"numbers.xlsx"_s);
         QVERIFY(makeXlsx(path, content));
@@ -279,31 +268,54 @@ private slots:
     }
 
     // Damaged, encrypted and hostile packages: a clear message naming the file.
-    void badPackages_data()
-    {
+    void badPackages_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("docx that is not a zip") << "a.docx" << "garbage" << "not a valid";
-        QTest::newRow("xlsx that is not a zip") << "a.xlsx" << "garbage" << "not a valid";
-        QTest::newRow("encrypted docx") << "secret.docx" << "encrypted" << "password";
-        QTest::newRow("encrypted xlsx") << "secret.xlsx" << "encrypted" << "password";
-        QTest::newRow("zip without document") << "a.docx" << "empty zip" << "not a Word";
-        QTest::newRow("zip without workbook") << "a.xlsx" << "empty zip" << "not an Excel";
-        QTest::newRow("broken xml") << "a.docx" << "broken xml" << "damaged";
-        QTest::newRow("truncated archive") << "a.xlsx" << "truncated" << "not a valid";
-        QTest::newRow("entity declarations refused") << "a.docx" << "dtd" << "damaged";
-        QTest::newRow("part declares 4 GB") << "bomb.docx" << "declared huge" << "unpack";
-        QTest::newRow("part inflates past its declared size")
-            << "bomb.xlsx" << "lying size" << "";
-        QTest::newRow("used range over 50 million cells") << "wide.xlsx" << "huge range"
-                                                          << "too large";
-        QTest::newRow("cell reference out of range") << "bad.xlsx" << "bad reference"
+        QTest::newRow("docx that is not a zip") << "a.docx"
+                                                << "garbage"
+                                                << "not a valid";
+        QTest::newRow("xlsx that is not a zip") << "a.xlsx"
+                                                << "garbage"
+                                                << "not a valid";
+        QTest::newRow("encrypted docx") << "secret.docx"
+                                        << "encrypted"
+                                        << "password";
+        QTest::newRow("encrypted xlsx") << "secret.xlsx"
+                                        << "encrypted"
+                                        << "password";
+        QTest::newRow("zip without document") << "a.docx"
+                                              << "empty zip"
+                                              << "not a Word";
+        QTest::newRow("zip without workbook") << "a.xlsx"
+                                              << "empty zip"
+                                              << "not an Excel";
+        QTest::newRow("broken xml") << "a.docx"
+                                    << "broken xml"
+                                    << "damaged";
+        QTest::newRow("truncated archive") << "a.xlsx"
+                                           << "truncated"
+                                           << "not a valid";
+        QTest::newRow("entity declarations refused") << "a.docx"
+                                                     << "dtd"
                                                      << "damaged";
-        QTest::newRow("missing file") << "missing.docx" << "missing" << "missing.docx";
+        QTest::newRow("part declares 4 GB") << "bomb.docx"
+                                            << "declared huge"
+                                            << "unpack";
+        QTest::newRow("part inflates past its declared size") << "bomb.xlsx"
+                                                              << "lying size"
+                                                              << "";
+        QTest::newRow("used range over 50 million cells") << "wide.xlsx"
+                                                          << "huge range"
+                                                          << "too large";
+        QTest::newRow("cell reference out of range") << "bad.xlsx"
+                                                     << "bad reference"
+                                                     << "damaged";
+        QTest::newRow("missing file") << "missing.docx"
+                                      << "missing"
+                                      << "missing.docx";
     }
-    void badPackages()
-    {
+    void badPackages() {
         QFETCH(QString, name);
         QFETCH(QString, kind);
         QFETCH(QString, expected);
@@ -347,8 +359,9 @@ private slots:
             QVERIFY(setDeclaredSize(path, u"xl/worksheets/sheet1.xml"_s, 1000));
         } else if (kind == u"huge range") {
             XlsxContent content;
-            content.sheets = {{u"Wide"_s, "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                                          "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>"}};
+            content.sheets = {{u"Wide"_s,
+                               "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                               "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>"}};
             QVERIFY(makeXlsx(path, content));
         } else if (kind == u"bad reference") {
             XlsxContent content;
@@ -366,8 +379,7 @@ private slots:
     }
 
     // A part larger than the bound is refused before it is inflated.
-    void partLimit()
-    {
+    void partLimit() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"big.docx"_s);
         QString body;
@@ -397,8 +409,7 @@ private slots:
     }
 
     // Legacy and OpenDocument formats go through LibreOffice and then read as above.
-    void convertedByLibreOffice_data()
-    {
+    void convertedByLibreOffice_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("doc") << "document.doc" << documentLines;
@@ -406,8 +417,7 @@ private slots:
         QTest::newRow("odt") << "document.odt" << documentLines;
         QTest::newRow("ods") << "workbook.ods" << workbookLines;
     }
-    void convertedByLibreOffice()
-    {
+    void convertedByLibreOffice() {
         QFETCH(QString, file);
         QFETCH(QStringList, lines);
         const QString program = Batch::OfficeConverter::findProgram();
@@ -421,8 +431,7 @@ private slots:
     }
 
     // A converter that never finishes is stopped by the time-out.
-    void converterTimeout()
-    {
+    void converterTimeout() {
 #ifdef Q_OS_UNIX
         QTemporaryDir dir;
         const QString script = writeBytes(dir, u"soffice"_s, "#!/bin/sh\nsleep 30\n");

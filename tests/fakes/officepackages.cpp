@@ -7,23 +7,21 @@
 
 using namespace Qt::StringLiterals;
 
-void ZipMaker::add(const QString &name, const QByteArray &data, bool compress)
-{
+void ZipMaker::add(const QString &name, const QByteArray &data, bool compress) {
     m_entries.append({name, data});
     m_compress.append(compress);
 }
 
-bool ZipMaker::write(const QString &path) const
-{
+bool ZipMaker::write(const QString &path) const {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
+    zip_t *archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const QByteArray &data = m_entries[i].second;
-        zip_source_t *source = zip_source_buffer(archive, data.constData(),
-                                                 zip_uint64_t(data.size()), 0);
+        zip_source_t *source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
         const zip_int64_t index =
             source ? zip_file_add(archive, m_entries[i].first.toUtf8().constData(), source,
                                   ZIP_FL_ENC_UTF_8)
@@ -40,8 +38,7 @@ bool ZipMaker::write(const QString &path) const
     return zip_close(archive) == 0;
 }
 
-bool setDeclaredSize(const QString &path, const QString &entry, quint32 size)
-{
+bool setDeclaredSize(const QString &path, const QString &entry, quint32 size) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
@@ -79,8 +76,7 @@ const QByteArray contentTypes =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/></Types>)";
 
-QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget)
-{
+QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget) {
     QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
     int id = 1;
@@ -92,15 +88,13 @@ QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget)
     return xml + "</Relationships>";
 }
 
-QByteArray escaped(const QString &text)
-{
+QByteArray escaped(const QString &text) {
     return text.toHtmlEscaped().toUtf8();
 }
 
 } // namespace
 
-bool makeDocx(const QString &path, const QString &bodyXml, const QString &stylesXml)
-{
+bool makeDocx(const QString &path, const QString &bodyXml, const QString &stylesXml) {
     const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
                          " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
                          " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
@@ -108,19 +102,16 @@ bool makeDocx(const QString &path, const QString &bodyXml, const QString &styles
     zip.add(u"[Content_Types].xml"_s, contentTypes);
     zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"word/document.xml"_s}}));
     zip.add(u"word/document.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + w +
-                                        "><w:body>" + bodyXml.toUtf8() +
-                                        "</w:body></w:document>");
+                                        "><w:body>" + bodyXml.toUtf8() + "</w:body></w:document>");
     if (!stylesXml.isEmpty()) {
-        zip.add(u"word/_rels/document.xml.rels"_s,
-                relationships({{u"styles"_s, u"styles.xml"_s}}));
+        zip.add(u"word/_rels/document.xml.rels"_s, relationships({{u"styles"_s, u"styles.xml"_s}}));
         zip.add(u"word/styles.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + w +
                                           ">" + stylesXml.toUtf8() + "</w:styles>");
     }
     return zip.write(path);
 }
 
-bool makeXlsx(const QString &path, const XlsxContent &content)
-{
+bool makeXlsx(const QString &path, const XlsxContent &content) {
     const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray r =
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -129,8 +120,8 @@ bool makeXlsx(const QString &path, const XlsxContent &content)
     zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"xl/workbook.xml"_s}}));
 
     QList<QPair<QString, QString>> workbookRelationships;
-    QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + main + " " + r +
-                          ">";
+    QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + main + " " + r + ">";
     if (content.date1904)
         workbook += "<workbookPr date1904=\"1\"/>";
     workbook += "<sheets>";
@@ -140,8 +131,8 @@ bool makeXlsx(const QString &path, const XlsxContent &content)
         workbook += "<sheet name=\"" + escaped(content.sheets[i].name) + "\" sheetId=\"" +
                     QByteArray::number(i + 1) + "\" r:id=\"rId" + QByteArray::number(i + 1) +
                     "\"/>";
-        zip.add(u"xl/"_s + target, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " +
-                                       main + "><sheetData>" + content.sheets[i].sheetData +
+        zip.add(u"xl/"_s + target, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + main +
+                                       "><sheetData>" + content.sheets[i].sheetData +
                                        "</sheetData></worksheet>");
     }
     workbook += "</sheets></workbook>";
@@ -152,8 +143,8 @@ bool makeXlsx(const QString &path, const XlsxContent &content)
         for (const QString &text : content.sharedStrings)
             strings += "<si><t xml:space=\"preserve\">" + escaped(text) + "</t></si>";
         workbookRelationships.append({u"sharedStrings"_s, u"sharedStrings.xml"_s});
-        zip.add(u"xl/sharedStrings.xml"_s,
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " + main + ">" + strings + "</sst>");
+        zip.add(u"xl/sharedStrings.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " +
+                                               main + ">" + strings + "</sst>");
     }
     if (!content.cellFormats.isEmpty()) {
         QByteArray styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet " + main + ">";
@@ -176,8 +167,7 @@ bool makeXlsx(const QString &path, const XlsxContent &content)
     return zip.write(path);
 }
 
-QByteArray encryptedOfficeFileBytes()
-{
+QByteArray encryptedOfficeFileBytes() {
     QByteArray bytes(1536, '\0');
     bytes.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     // Directory entries (128 bytes each) in the second sector: names in UTF-16.

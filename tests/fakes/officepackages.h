@@ -33,10 +33,10 @@ struct XlsxContent {
         QByteArray sheetData; ///< the content of <sheetData>
     };
     QList<Sheet> sheets;
-    QStringList sharedStrings;          ///< plain <si><t> entries
-    QByteArray sharedStringsXml;        ///< or the whole <si> list, when set
+    QStringList sharedStrings;                ///< plain <si><t> entries
+    QByteArray sharedStringsXml;              ///< or the whole <si> list, when set
     QList<QPair<int, QString>> numberFormats; ///< custom format id and code
-    QList<int> cellFormats;             ///< number format id of each cell style index
+    QList<int> cellFormats;                   ///< number format id of each cell style index
     bool date1904 = false;
 };
 bool makeXlsx(const QString &path, const XlsxContent &content);

@@ -22,8 +22,7 @@ namespace {
 // A new LibreOffice profile runs the program's graphics self-tests on its first start, which
 // takes most of a conversion's time (seconds). Recording that a newer version already ran in
 // this profile skips them.
-void seedProfile(const QString &folder)
-{
+void seedProfile(const QString &folder) {
     QDir(folder).mkpath(u"user"_s);
     QFile file(QDir(folder).filePath(u"user/registrymodifications.xcu"_s));
     if (!file.open(QIODevice::WriteOnly))
