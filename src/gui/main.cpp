@@ -6,6 +6,7 @@
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "makerservices.h"
 #include "messagebox.h"
 
 int main(int argc, char *argv[]) {
@@ -23,6 +24,7 @@ int main(int argc, char *argv[]) {
     window.restoreCredentials(credentials);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
+    Gui::installMakerServices(window);
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
