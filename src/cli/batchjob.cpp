@@ -22,8 +22,7 @@ namespace Cli {
 namespace {
 
 // Message boxes join their lines with CR; a terminal wants LF.
-QString forTerminal(QString text)
-{
+QString forTerminal(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     while (text.endsWith(u'\n'))
@@ -36,8 +35,7 @@ QString forTerminal(QString text)
 BatchJob::BatchJob(App::BatchArguments arguments, Streams streams, QObject *parent)
     : QObject(parent)
     , m_arguments(std::move(arguments))
-    , m_streams(streams)
-{
+    , m_streams(streams) {
     connect(&m_driver, &Engines::RunDriver::finished, this, &BatchJob::onRunFinished);
     connect(&m_driver, &Engines::RunDriver::notReady, this,
             [this](const Engines::Readiness &readiness, const QString &title) {
@@ -46,25 +44,30 @@ BatchJob::BatchJob(App::BatchArguments arguments, Streams streams, QObject *pare
             });
     connect(&m_driver, &Engines::RunDriver::warning, this, &BatchJob::printBox);
     connect(&m_driver, &Engines::RunDriver::errorBox, this, &BatchJob::printBox);
-    connect(&m_driver, &Engines::RunDriver::rowFailed, this, [this](int row, const QString &message) {
-        if (m_progress)
-            m_progress->message(QStringLiteral("Line %1: %2").arg(row + 1).arg(message));
-    });
-    connect(&m_driver, &Engines::RunDriver::progress, this, [this](int done, int) {
-        if (m_progress)
+    connect(&m_driver, &Engines::RunDriver::rowFailed, this,
+            [this](int row, const QString &message) {
+                m_lastRowError = message;
+                printBox(QString(), QStringLiteral("Line %1: %2").arg(row + 1).arg(message));
+            });
+    connect(&m_driver, &Engines::RunDriver::progress, this, [this](int done, int total) {
+        if (!m_progress)
+            return;
+        if (!m_progressStarted) {
+            m_progressStarted = true;
+            m_progress->start(total);
+        } else {
             m_progress->update(done);
+        }
     });
 }
 
 BatchJob::~BatchJob() = default;
 
-void BatchJob::start()
-{
+void BatchJob::start() {
     QTimer::singleShot(0, this, &BatchJob::run);
 }
 
-void BatchJob::interrupt()
-{
+void BatchJob::interrupt() {
     ++m_interrupts;
     if (!m_driver.isRunning())
         return;
@@ -78,8 +81,7 @@ void BatchJob::interrupt()
     }
 }
 
-void BatchJob::printBox(const QString &title, const QString &text)
-{
+void BatchJob::printBox(const QString &title, const QString &text) {
     QTextStream &err = *m_streams.err;
     if (m_progress)
         m_progress->message(QString());
@@ -89,14 +91,12 @@ void BatchJob::printBox(const QString &title, const QString &text)
     err.flush();
 }
 
-void BatchJob::fail(int exitCode, const QString &message)
-{
+void BatchJob::fail(int exitCode, const QString &message) {
     printBox(QString(), message);
     emit finished(exitCode);
 }
 
-void BatchJob::run()
-{
+void BatchJob::run() {
     App::SettingsStore &store = App::SettingsStore::instance();
     App::CredentialStore::instance().load(store);
     m_settings = App::StartupSettings::read(store);
@@ -144,17 +144,10 @@ void BatchJob::run()
     options.toEntry = boxes.toEntry();
 
     m_progress = std::make_unique<ProgressReporter>(*m_streams.err, m_streams.errIsTerminal);
-    int nonBlank = 0;
-    Batch::forEachLine(pane, [&nonBlank](QStringView line) {
-        if (!Batch::isBlank(line))
-            ++nonBlank;
-    });
-    m_progress->start(nonBlank);
     m_driver.start(m_engine.get(), options);
 }
 
-bool BatchJob::loadInput(QString *pane)
-{
+bool BatchJob::loadInput(QString *pane) {
     const QString &input = m_arguments.input;
     Batch::LoadOptions loadOptions;
     loadOptions.preserveEmptyLines = m_settings.preserveEmptyLines;
@@ -179,13 +172,12 @@ bool BatchJob::loadInput(QString *pane)
     return true;
 }
 
-bool BatchJob::saveOutput()
-{
+bool BatchJob::saveOutput() {
     const QString &output = m_arguments.output;
     const Batch::FileWriter writer;
     if (output == QLatin1String("-")) {
-        const QByteArray bytes = writer.resultBytes(m_rows.rows(), false, Batch::OutputEncoding::Utf8,
-                                                    Batch::LineEnding::Lf);
+        const QByteArray bytes = writer.resultBytes(
+            m_rows.rows(), false, Batch::OutputEncoding::Utf8, Batch::LineEnding::Lf);
         QTextStream &out = *m_streams.out;
         out << QString::fromUtf8(bytes);
         out.flush();
@@ -211,10 +203,9 @@ bool BatchJob::saveOutput()
     return true;
 }
 
-void BatchJob::onRunFinished(const Engines::RunOutcome &outcome)
-{
+void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
     using Kind = Engines::RunOutcome::Kind;
-    if (m_progress)
+    if (m_progress && outcome.kind != Kind::NotStarted)
         m_progress->finish(outcome.rowsTranslated + outcome.rowsFailed);
 
     if (outcome.kind == Kind::NotStarted) {
@@ -224,7 +215,8 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome)
         emit finished(ExitEngineNotReady);
         return;
     }
-    if (outcome.kind == Kind::Failed && !outcome.message.isEmpty())
+    if (outcome.kind == Kind::Failed && !outcome.message.isEmpty() &&
+        outcome.message != m_lastRowError)
         printBox(QString(), outcome.message);
     if (outcome.kind == Kind::Stopped && m_interrupts > 0)
         printBox(QString(), QStringLiteral("Interrupted."));

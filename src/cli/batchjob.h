@@ -68,6 +68,8 @@ private:
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
     std::unique_ptr<ProgressReporter> m_progress;
+    QString m_lastRowError;
+    bool m_progressStarted = false;
     int m_interrupts = 0;
     bool m_notReady = false;
 };

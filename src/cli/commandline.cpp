@@ -10,24 +10,21 @@ namespace Cli {
 
 namespace {
 
-CommandLine exitWith(int code)
-{
+CommandLine exitWith(int code) {
     CommandLine c;
     c.action = CommandLine::Action::Exit;
     c.exitCode = code;
     return c;
 }
 
-CommandLine usageError(const Streams &streams, const QString &message)
-{
+CommandLine usageError(const Streams &streams, const QString &message) {
     QTextStream &err = *streams.err;
     err << message << '\n' << QStringLiteral("Try 'mirelund-cli --help' for more information.\n");
     err.flush();
     return exitWith(ExitUsage);
 }
 
-int listLanguages(const Streams &streams, const QString &engineName)
-{
+int listLanguages(const Streams &streams, const QString &engineName) {
     const auto engine = Engines::engineFromName(engineName.toLower().trimmed());
     if (!engine) {
         *streams.err << QStringLiteral("Unknown engine \"%1\".\n").arg(engineName);
@@ -55,8 +52,7 @@ int listLanguages(const Streams &streams, const QString &engineName)
 
 } // namespace
 
-QString usageText()
-{
+QString usageText() {
     return QStringLiteral(
         "Usage: mirelund-cli --input FILE --output FILE --engine ENGINE --from LANGUAGE --to "
         "LANGUAGE\n"
@@ -83,8 +79,7 @@ QString usageText()
         "2 usage error; 3 input or output file error; 4 engine not ready.\n");
 }
 
-CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams)
-{
+CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
     // The window program's switches are single-dash words; they take precedence so that the
     // same line works for both programs.
     const QStringList &switches = App::batchSwitches();
@@ -108,8 +103,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption from({"f", "from"}, {}, "LANGUAGE");
     const QCommandLineOption to({"t", "to"}, {}, "LANGUAGE");
     const QCommandLineOption list("list-languages", {}, "ENGINE");
-    const QCommandLineOption help({"h", "help"});
-    const QCommandLineOption version({"v", "version"});
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOptions({input, output, engine, from, to, list, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))

@@ -12,12 +12,9 @@ namespace Cli {
 using Engines::EngineId;
 
 EngineFactory::EngineFactory(const App::StartupSettings &settings)
-    : m_settings(settings)
-{
-}
+    : m_settings(settings) {}
 
-LanguageBoxes EngineFactory::languageBoxes(EngineId engine) const
-{
+LanguageBoxes EngineFactory::languageBoxes(EngineId engine) const {
     LanguageBoxes boxes;
     boxes.fromEntries = Engines::LanguageLists::fromEntries(engine);
     boxes.toEntries = Engines::LanguageLists::toEntries(engine);
@@ -32,8 +29,7 @@ LanguageBoxes EngineFactory::languageBoxes(EngineId engine) const
 std::unique_ptr<Engines::Engine> EngineFactory::create(EngineId engine,
                                                        const LanguageBoxes &languages,
                                                        QNetworkAccessManager *network,
-                                                       QString *errorMessage) const
-{
+                                                       QString *errorMessage) const {
     const QString fromCode = Engines::languageCodeOf(languages.fromEntry());
     const QString toCode = Engines::languageCodeOf(languages.toEntry());
     const App::CredentialStore &credentials = App::CredentialStore::instance();

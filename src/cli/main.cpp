@@ -20,13 +20,11 @@ namespace {
 
 std::atomic<int> s_interrupts{0};
 
-extern "C" void onInterrupt(int)
-{
+extern "C" void onInterrupt(int) {
     s_interrupts.fetch_add(1);
 }
 
-bool stderrIsTerminal()
-{
+bool stderrIsTerminal() {
 #ifdef Q_OS_UNIX
     return isatty(STDERR_FILENO) != 0;
 #else
@@ -36,8 +34,7 @@ bool stderrIsTerminal()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(App::ProductInfo::companyName());
     QCoreApplication::setApplicationName(App::ProductInfo::productName());
