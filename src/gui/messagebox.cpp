@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/productinfo.h"
-#include "windowtexts.h"
+#include "localisation/interfacetexts.h"
 
 namespace Gui {
 
@@ -33,8 +33,8 @@ MessageHook setMessageHook(MessageHook newHook) {
 }
 
 bool askYesNo(QWidget *parent, const QString &title, const QString &message) {
-    const QString yes = lookUpText(QStringLiteral("Yes"));
-    const QString no = lookUpText(QStringLiteral("No"));
+    const QString yes = Localisation::tr(QStringLiteral("Yes"));
+    const QString no = Localisation::tr(QStringLiteral("No"));
     if (hook())
         return hook()(parent, MessageRequest{QMessageBox::Question, title, message, {yes, no}}) ==
                QMessageBox::Yes;
@@ -55,6 +55,10 @@ void showInformation(QWidget *parent, const QString &title, const QString &text)
 
 void showWarning(QWidget *parent, const QString &title, const QString &text) {
     showOkBox(parent, QMessageBox::Warning, title, text);
+}
+
+void showError(QWidget *parent, const QString &title, const QString &text) {
+    showOkBox(parent, QMessageBox::Critical, title, text);
 }
 
 void showError(QWidget *parent, const QString &text) {
