@@ -153,7 +153,8 @@ void IbmEngine::onAnswer(const HttpResult &result) {
         sendStep();
 }
 
-void IbmEngine::finishLine(const LineResult &result) {
+void IbmEngine::finishLine(LineResult result) {
+    WebService::redactSecret(result, m_settings.key);
     const quint64 generation = m_generation;
     emit lineFinished(m_index, result);
     if (generation != m_generation || !result.isTranslated())

@@ -58,7 +58,7 @@ public:
 private:
     void sendStep();
     void onAnswer(const HttpResult &result);
-    void finishLine(const LineResult &result);
+    void finishLine(LineResult result);
 
     IbmSettings m_settings;
     HttpExchange m_exchange;
