@@ -3,7 +3,9 @@
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
 #include "icons.h"
+#include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "messagebox.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -15,6 +17,10 @@ int main(int argc, char *argv[]) {
 
     Gui::MainWindow window;
     window.restoreSettings(App::SettingsStore::instance());
+    // The interface language comes last: everything before it speaks English.
+    const QString languageError = Localisation::InterfaceTexts::load();
     window.show();
+    if (!languageError.isEmpty())
+        Gui::showError(&window, languageError);
     return QApplication::exec();
 }

@@ -23,13 +23,16 @@
 #include <QVBoxLayout>
 
 #include "aboutdialog.h"
+#include "app/endpoints.h"
 #include "app/productinfo.h"
+#include "app/settingkeys.h"
 #include "app/settingsstore.h"
+#include "app/startupsettings.h"
 #include "icons.h"
+#include "localisation/interfacetexts.h"
 #include "messagebox.h"
 #include "paireditor.h"
 #include "settingwriter.h"
-#include "windowtexts.h"
 #include "workspacepage.h"
 
 namespace Gui {
@@ -380,7 +383,40 @@ QString MainWindow::lineEnding() const {
 }
 
 void MainWindow::restoreSettings(App::SettingsStore &store) {
-    Q_UNUSED(store);
+    const App::StartupSettings settings = App::StartupSettings::read(store);
+
+    m_preserveEmptyLinesAction->setChecked(settings.preserveEmptyLines);
+    switch (settings.lineEndings) {
+    case App::LineEndings::CrLf:
+        m_crLfAction->setChecked(true);
+        break;
+    case App::LineEndings::LfOnly:
+        m_lfAction->setChecked(true);
+        break;
+    case App::LineEndings::CrOnly:
+        m_crAction->setChecked(true);
+        break;
+    }
+
+    const std::pair<const char *, QString> fields[] = {
+        {App::Keys::IBMURL, settings.ibmUrl},
+        {App::Keys::AzureRegion, settings.azureRegion},
+        {App::Keys::OpenAIModel, settings.openAIModel},
+        {App::Keys::OpenAITemperature, settings.openAITemperature},
+        {App::Keys::OpenAITokens, QString::number(settings.openAITokens)},
+        {App::Keys::OpenAIDelay, QString::number(settings.openAIDelay)},
+        {App::Keys::PythonDirectory, settings.pythonDirectory},
+        {App::Keys::ApertiumMarkUnknown, settings.apertiumMarkUnknown ? text(u"ON") : text(u"OFF")},
+    };
+    for (WorkspacePage *page : m_workspaces) {
+        for (const auto &[key, value] : fields)
+            page->restoreFieldValue(QString::fromLatin1(key), value);
+        const App::LanguageChoice &choice = settings.language(page->engine());
+        page->selectLanguages(choice.fromIndex, choice.toIndex);
+    }
+    // Values brought into range are stored as the field's change would store them.
+    for (const auto &[key, value] : settings.writeBack)
+        writeSetting(this, key, value);
 }
 
 void MainWindow::storeLineEndings(const QString &value) {
@@ -419,7 +455,7 @@ void MainWindow::promptForCredentials(Engines::EngineId engine, const QString &p
     QString title;
     if (page) {
         page->focusKeyField();
-        title = lookUpText(page->description().promptTitleKey);
+        title = Localisation::tr(page->description().promptTitleKey);
     }
     showInformation(this, title, promptText);
 }
@@ -485,11 +521,13 @@ void MainWindow::openHelp() {
     QString product = App::ProductInfo::productName().toLower();
     product.replace(u' ', u'-');
     // Failures to open the page are not reported: the user sees that nothing opened.
-    QDesktopServices::openUrl(QUrl(helpHost() + text(u"/help/") + product + text(u"/")));
+    QDesktopServices::openUrl(
+        QUrl(App::Endpoints::helpHost() + text(u"/help/") + product + text(u"/")));
 }
 
 void MainWindow::openConfigurationGuide() {
-    QDesktopServices::openUrl(QUrl(helpHost() + text(u"/blog/how-to-use-mirelund/")));
+    QDesktopServices::openUrl(
+        QUrl(App::Endpoints::helpHost() + text(u"/blog/how-to-use-mirelund/")));
 }
 
 // --- dropped files ----------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "app/productinfo.h"
-#include "windowtexts.h"
+#include "localisation/interfacetexts.h"
 
 namespace Gui {
 
@@ -33,8 +33,8 @@ MessageHook setMessageHook(MessageHook newHook) {
 }
 
 bool askYesNo(QWidget *parent, const QString &title, const QString &message) {
-    const QString yes = lookUpText(QStringLiteral("Yes"));
-    const QString no = lookUpText(QStringLiteral("No"));
+    const QString yes = Localisation::tr(QStringLiteral("Yes"));
+    const QString no = Localisation::tr(QStringLiteral("No"));
     if (hook())
         return hook()(parent, MessageRequest{QMessageBox::Question, title, message, {yes, no}}) ==
                QMessageBox::Yes;

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "batch/rowmodel.h"
+#include "localisation/interfacetexts.h"
 #include "messagebox.h"
-#include "windowtexts.h"
 #include "workspacepage.h"
 
 namespace Gui {
@@ -77,7 +77,7 @@ int PairEditor::targetRow() const {
 void PairEditor::accept() {
     const int row = targetRow();
     if (row < 0) {
-        showWarning(this, lookUpText(QStringLiteral("WARNING")),
+        showWarning(this, Localisation::tr(QStringLiteral("WARNING")),
                     QStringLiteral("The row this pair was opened from is no longer in the "
                                    "list, so the edit cannot be written back."));
         return;

@@ -1,7 +1,7 @@
 #include "workspacedescription.h"
 
+#include "app/startupsettings.h"
 #include "engines/languagelists.h"
-#include "windowtexts.h"
 
 namespace Gui {
 
@@ -182,25 +182,25 @@ WorkspaceDescription openAI() {
     tokens.objectName = s(u"SpinEdit1");
     tokens.caption = s(u"Max Tokens:");
     tokens.key = s(u"OpenAITokens");
-    tokens.minimum = 1;
-    tokens.maximum = 999999999;
-    tokens.defaultValue = 1000;
+    tokens.minimum = App::StartupSettings::MinTokens;
+    tokens.maximum = App::StartupSettings::MaxTokens;
+    tokens.defaultValue = App::StartupSettings::DefaultTokens;
     tokens.sideLabelObjectName = s(u"Label18");
-    tokens.sideLabelInitialText = s(u"750 Words");
-    tokens.sideLabelText = [](int value) { return wordsLabelText(value); };
+    tokens.sideLabelInitialText = QString::fromLatin1(App::InitialWordsLabel);
+    tokens.sideLabelText = [](int value) { return App::wordsLabel(value); };
 
     Field delay;
     delay.kind = Field::Kind::Number;
     delay.objectName = s(u"SpinEdit2");
     delay.caption = s(u"Delay (ms):");
     delay.key = s(u"OpenAIDelay");
-    delay.minimum = 0;
-    delay.maximum = 999999999;
-    delay.defaultValue = 100;
+    delay.minimum = App::StartupSettings::MinDelay;
+    delay.maximum = App::StartupSettings::MaxDelay;
+    delay.defaultValue = App::StartupSettings::DefaultDelay;
     delay.sideLabelObjectName = s(u"Label20");
-    delay.sideLabelInitialText = s(u"600 RPM");
+    delay.sideLabelInitialText = QString::fromLatin1(App::InitialRateLabel);
     delay.sideLabelHint = s(u"Requests Per Minute");
-    delay.sideLabelText = [](int value) { return rateLabelText(value); };
+    delay.sideLabelText = [](int value) { return App::rateLabel(value); };
 
     d.fields = {secretField(s(u"Edit7"), s(u"API Key:"), s(u"OpenAIKey")), model, temperature,
                 tokens, delay};

@@ -35,6 +35,16 @@ using Kind = SettingsFieldDescription::Kind;
 constexpr int languageStripHeight = 56;
 constexpr int swapButtonSize = 30;
 
+// An editable box shows a listed choice as that entry (so the arrow keys move on from it)
+// and any other text as typed.
+void selectChoice(QComboBox *box, const QString &text) {
+    const int at = box->findText(text);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+    else
+        box->setEditText(text);
+}
+
 QString onOff(bool on) {
     return on ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
@@ -203,7 +213,7 @@ QWidget *WorkspacePage::buildField(FieldControls &field) {
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(d.choices);
-        box->setCurrentText(d.defaultText);
+        selectChoice(box, d.defaultText);
         connect(box, &QComboBox::currentTextChanged, this,
                 [this, &field](const QString &text) { onFieldEdited(field, text); });
         control = box;
@@ -420,7 +430,7 @@ void WorkspacePage::setControlValue(const FieldControls &field, const QString &v
         static_cast<QLineEdit *>(field.control)->setText(value);
         break;
     case Kind::Choice:
-        static_cast<QComboBox *>(field.control)->setCurrentText(value);
+        selectChoice(static_cast<QComboBox *>(field.control), value);
         break;
     case Kind::Number: {
         bool ok = false;

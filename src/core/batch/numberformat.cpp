@@ -1,0 +1,1253 @@
+#include "batch/numberformat.h"
+
+#include <QDate>
+#include <QList>
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Batch {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Decimal arithmetic on the 15 significant digits a spreadsheet keeps, so that rounding
+// matches what users see (2.675 shown with two decimals is 2.68, not the binary 2.67).
+
+struct Decimal {
+    QByteArray digits;     // significant digits without leading or trailing zeros; empty for 0
+    int pointPosition = 0; // digits before the decimal point (may be < 0 or > digits.size())
+};
+
+Decimal toDecimal(double x) // x >= 0
+{
+    Decimal d;
+    if (x == 0 || !std::isfinite(x))
+        return d;
+    const QByteArray e = QByteArray::number(x, 'e', 14); // d.dddddddddddddde+XX
+    d.digits = e.left(1) + e.mid(2, 14);
+    d.pointPosition = e.mid(17).toInt() + 1;
+    while (d.digits.endsWith('0'))
+        d.digits.chop(1);
+    return d;
+}
+
+// Rounds half away from zero to the given number of decimals; gives the integer digits
+// (no leading zeros, empty for 0) and exactly `decimals` fraction digits.
+void roundDecimal(const Decimal &d, int decimals, QByteArray *integer, QByteArray *fraction) {
+    const int keep = d.pointPosition + decimals;
+    QByteArray kept;
+    if (keep >= 0 && !d.digits.isEmpty()) {
+        kept = d.digits.left(keep);
+        if (kept.size() < keep)
+            kept.append(QByteArray(keep - kept.size(), '0'));
+        if (keep < d.digits.size() && d.digits.at(keep) >= '5') {
+            qsizetype i = kept.size() - 1;
+            while (i >= 0 && kept.at(i) == '9') {
+                kept[i] = '0';
+                --i;
+            }
+            if (i < 0)
+                kept.prepend('1');
+            else
+                kept[i] = char(kept.at(i) + 1);
+        }
+    }
+    const qsizetype point = kept.size() - decimals;
+    if (point <= 0) {
+        integer->clear();
+        *fraction = QByteArray(-point, '0') + kept;
+    } else {
+        *integer = kept.left(point);
+        *fraction = kept.mid(point);
+    }
+    qsizetype zeros = 0;
+    while (zeros < integer->size() && integer->at(zeros) == '0')
+        ++zeros;
+    integer->remove(0, zeros);
+}
+
+QString latin(const QByteArray &digits) {
+    return QString::fromLatin1(digits);
+}
+
+QString groupDigits(const QString &digits, const QString &separator) {
+    if (digits.size() <= 3)
+        return digits;
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+enum class Kind {
+    Literal,
+    Zero,     // "0"
+    Hash,     // "#"
+    Question, // "?"
+    Point,    // "."
+    Comma,    // ","
+    Percent,  // "%"
+    Exponent, // "E+" / "E-"
+    Slash,    // "/"
+    Text,     // "@"
+    General,  // "General"
+    Year,
+    Month,
+    Minute,
+    Day,
+    Hour,
+    Second,
+    SecondFraction,
+    AmPm,
+    ElapsedHours,
+    ElapsedMinutes,
+    ElapsedSeconds,
+};
+
+bool isDigitKind(Kind k) {
+    return k == Kind::Zero || k == Kind::Hash || k == Kind::Question;
+}
+
+QChar signOf(Kind k) {
+    switch (k) {
+    case Kind::Zero:
+        return u'0';
+    case Kind::Hash:
+        return u'#';
+    case Kind::Question:
+        return u'?';
+    case Kind::Point:
+        return u'.';
+    case Kind::Comma:
+        return u',';
+    case Kind::Percent:
+        return u'%';
+    case Kind::Slash:
+        return u'/';
+    default:
+        return {};
+    }
+}
+
+bool isDateKind(Kind k) {
+    switch (k) {
+    case Kind::Year:
+    case Kind::Month:
+    case Kind::Minute:
+    case Kind::Day:
+    case Kind::Hour:
+    case Kind::Second:
+    case Kind::SecondFraction:
+    case Kind::AmPm:
+    case Kind::ElapsedHours:
+    case Kind::ElapsedMinutes:
+    case Kind::ElapsedSeconds:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Token {
+    Kind kind = Kind::Literal;
+    QString text;  // literal text; AM/PM as written; exponent: "E+" etc.
+    int count = 1; // letters in a date part (yyyy = 4), digits of a second fraction
+};
+
+struct Section {
+    QList<Token> tokens;
+    // Condition such as [>=100]; op empty when there is none.
+    QString conditionOp;
+    double conditionValue = 0;
+    bool isDate = false;
+    bool isText = false;    // has "@"
+    bool hasNumber = false; // digit placeholders or General
+    bool grouping = false;
+    int scale = 0; // trailing commas: divide by 1000 each
+    int percents = 0;
+    bool twelveHour = false;
+    bool fraction = false;
+    bool exponent = false;
+
+    bool matches(double v) const {
+        if (conditionOp == u"<")
+            return v < conditionValue;
+        if (conditionOp == u"<=")
+            return v <= conditionValue;
+        if (conditionOp == u">")
+            return v > conditionValue;
+        if (conditionOp == u">=")
+            return v >= conditionValue;
+        if (conditionOp == u"=")
+            return v == conditionValue;
+        if (conditionOp == u"<>")
+            return v != conditionValue;
+        return true;
+    }
+};
+
+} // namespace
+
+struct NumberFormat::Data {
+    QList<Section> sections;
+};
+
+namespace {
+
+bool startsWithInsensitive(QStringView text, qsizetype at, QStringView word) {
+    return text.sliced(at).startsWith(word, Qt::CaseInsensitive);
+}
+
+void appendLiteral(QList<Token> &tokens, QStringView text) {
+    if (text.isEmpty())
+        return;
+    if (!tokens.isEmpty() && tokens.back().kind == Kind::Literal)
+        tokens.back().text += text;
+    else
+        tokens.append({Kind::Literal, text.toString(), 1});
+}
+
+Section parseSection(QStringView code) {
+    Section s;
+    QList<Token> &t = s.tokens;
+    const qsizetype n = code.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = code[i];
+        const char16_t lower = c.toLower().unicode();
+        if (c == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            appendLiteral(t, code.sliced(i + 1, stop - i - 1));
+            i = stop + 1;
+        } else if (c == u'\\') {
+            if (i + 1 < n)
+                appendLiteral(t, code.sliced(i + 1, 1));
+            i += 2;
+        } else if (c == u'_') {
+            // Room for the next character's width: one space.
+            appendLiteral(t, u" ");
+            i += 2;
+        } else if (c == u'*') {
+            i += 2; // fill character: depends on the column width
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            const QStringView inner = code.sliced(i + 1, stop - i - 1);
+            i = stop + 1;
+            if (inner.startsWith(u'$')) {
+                // Currency and locale: [$€-407] shows "€", [$-409] nothing.
+                const qsizetype dash = inner.indexOf(u'-');
+                appendLiteral(t, inner.sliced(1, (dash < 0 ? inner.size() : dash) - 1));
+            } else if (!inner.isEmpty() &&
+                       (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=')) {
+                qsizetype opLength = 1;
+                if (inner.size() > 1 && (inner[1] == u'=' || inner[1] == u'>'))
+                    opLength = 2;
+                s.conditionOp = inner.first(opLength).toString();
+                s.conditionValue = inner.sliced(opLength).trimmed().toDouble();
+            } else if (!inner.isEmpty()) {
+                const char16_t first = inner[0].toLower().unicode();
+                bool same = true;
+                for (QChar ch : inner)
+                    same = same && ch.toLower().unicode() == first;
+                if (same && first == u'h')
+                    t.append({Kind::ElapsedHours, {}, int(inner.size())});
+                else if (same && first == u'm')
+                    t.append({Kind::ElapsedMinutes, {}, int(inner.size())});
+                else if (same && first == u's')
+                    t.append({Kind::ElapsedSeconds, {}, int(inner.size())});
+                // Colours ([Red]) and other switches show nothing.
+            }
+        } else if (startsWithInsensitive(code, i, u"General")) {
+            t.append({Kind::General, {}, 1});
+            i += 7;
+        } else if (startsWithInsensitive(code, i, u"AM/PM")) {
+            t.append({Kind::AmPm, code.sliced(i, 5).toString(), 5});
+            s.twelveHour = true;
+            i += 5;
+        } else if (startsWithInsensitive(code, i, u"A/P")) {
+            t.append({Kind::AmPm, code.sliced(i, 3).toString(), 3});
+            s.twelveHour = true;
+            i += 3;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            t.append({c == u'0' ? Kind::Zero : (c == u'#' ? Kind::Hash : Kind::Question), {}, 1});
+            ++i;
+        } else if (c == u'.') {
+            t.append({Kind::Point, {}, 1});
+            ++i;
+        } else if (c == u',') {
+            t.append({Kind::Comma, {}, 1});
+            ++i;
+        } else if (c == u'%') {
+            t.append({Kind::Percent, {}, 1});
+            ++i;
+        } else if (c == u'@') {
+            t.append({Kind::Text, {}, 1});
+            s.isText = true;
+            ++i;
+        } else if (c == u'/') {
+            t.append({Kind::Slash, {}, 1});
+            ++i;
+        } else if (lower == u'e' && i + 1 < n && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+            t.append({Kind::Exponent, code.sliced(i, 2).toString(), 1});
+            i += 2;
+        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' ||
+                   lower == u's' || lower == u'e') {
+            qsizetype j = i;
+            while (j < n && code[j].toLower().unicode() == lower)
+                ++j;
+            const int count = int(j - i);
+            Kind kind = Kind::Year;
+            switch (lower) {
+            case u'm':
+                kind = Kind::Month;
+                break;
+            case u'd':
+                kind = Kind::Day;
+                break;
+            case u'h':
+                kind = Kind::Hour;
+                break;
+            case u's':
+                kind = Kind::Second;
+                break;
+            default:
+                break; // y and the era year e
+            }
+            t.append({kind, {}, count});
+            i = j;
+        } else if (lower == u'g' || lower == u'b') {
+            ++i; // era names and Buddhist years: not shown
+        } else {
+            appendLiteral(t, code.sliced(i, 1));
+            ++i;
+        }
+    }
+
+    for (const Token &token : t)
+        s.isDate = s.isDate || isDateKind(token.kind);
+
+    if (s.isDate) {
+        // "m" means minutes right after hours or right before seconds.
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            if (t[k].kind != Kind::Month || t[k].count > 2)
+                continue;
+            Kind before = Kind::Literal;
+            for (qsizetype b = k - 1; b >= 0; --b) {
+                if (isDateKind(t[b].kind)) {
+                    before = t[b].kind;
+                    break;
+                }
+            }
+            Kind after = Kind::Literal;
+            for (qsizetype a = k + 1; a < t.size(); ++a) {
+                if (isDateKind(t[a].kind)) {
+                    after = t[a].kind;
+                    break;
+                }
+            }
+            if (before == Kind::Hour || before == Kind::ElapsedHours || after == Kind::Second ||
+                after == Kind::ElapsedSeconds)
+                t[k].kind = Kind::Minute;
+        }
+        // ".0", ".00" after seconds: fractions of a second. Other number signs are text.
+        QList<Token> resolved;
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            if (t[k].kind == Kind::Point && k + 1 < t.size() && t[k + 1].kind == Kind::Zero) {
+                int digits = 0;
+                while (k + 1 < t.size() && t[k + 1].kind == Kind::Zero && digits < 3) {
+                    ++digits;
+                    ++k;
+                }
+                resolved.append({Kind::SecondFraction, {}, digits});
+            } else if (!signOf(t[k].kind).isNull()) {
+                const QChar sign = signOf(t[k].kind);
+                appendLiteral(resolved, QStringView(&sign, 1));
+            } else if (t[k].kind == Kind::Literal) {
+                appendLiteral(resolved, t[k].text);
+            } else {
+                resolved.append(t[k]);
+            }
+        }
+        t = resolved;
+        return s;
+    }
+
+    // Numbers: find the roles of commas, slashes and the exponent.
+    qsizetype lastDigit = -1;
+    qsizetype firstDigit = -1;
+    qsizetype point = -1;
+    qsizetype exponent = -1;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (isDigitKind(t[k].kind)) {
+            if (firstDigit < 0)
+                firstDigit = k;
+            lastDigit = k;
+        } else if (t[k].kind == Kind::Point && point < 0 && exponent < 0) {
+            point = k;
+        } else if (t[k].kind == Kind::Exponent && exponent < 0) {
+            exponent = k;
+        } else if (t[k].kind == Kind::General) {
+            s.hasNumber = true;
+        } else if (t[k].kind == Kind::Percent) {
+            ++s.percents;
+        }
+    }
+    s.hasNumber = s.hasNumber || firstDigit >= 0;
+    s.exponent = exponent >= 0 && firstDigit >= 0 && firstDigit < exponent;
+
+    // A slash between digit placeholders (or before a fixed denominator) makes a fraction.
+    for (qsizetype k = 0; k < t.size() && !s.exponent; ++k) {
+        if (t[k].kind != Kind::Slash)
+            continue;
+        const bool digitBefore = k > 0 && isDigitKind(t[k - 1].kind);
+        const bool digitAfter =
+            k + 1 < t.size() && (isDigitKind(t[k + 1].kind) ||
+                                 (t[k + 1].kind == Kind::Literal && !t[k + 1].text.isEmpty() &&
+                                  t[k + 1].text[0].isDigit()));
+        if (digitBefore && digitAfter && point < 0) {
+            s.fraction = true;
+            break;
+        }
+    }
+    if (!s.fraction) {
+        for (Token &token : t) {
+            if (token.kind == Kind::Slash)
+                token = {Kind::Literal, u"/"_s, 1};
+        }
+    }
+
+    // Commas between integer placeholders group thousands; commas right after the last
+    // integer placeholder divide by 1000.
+    const qsizetype integerEnd = point >= 0 ? point : (exponent >= 0 ? exponent : t.size());
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (t[k].kind != Kind::Comma)
+            continue;
+        bool digitLater = false;
+        for (qsizetype a = k + 1; a < integerEnd; ++a)
+            digitLater = digitLater || isDigitKind(t[a].kind);
+        if (k < integerEnd && digitLater && firstDigit >= 0 && firstDigit < k) {
+            s.grouping = true;
+            t[k] = {Kind::Literal, QString(), 1};
+        } else if (k <= integerEnd && firstDigit >= 0 && firstDigit < k && !digitLater) {
+            ++s.scale;
+            t[k] = {Kind::Literal, QString(), 1};
+        } else if (k > integerEnd && k > lastDigit && lastDigit > point && point >= 0) {
+            ++s.scale; // "0.0," also scales
+            t[k] = {Kind::Literal, QString(), 1};
+        } else {
+            t[k] = {Kind::Literal, u","_s, 1};
+        }
+    }
+    return s;
+}
+
+QList<Section> parseSections(QStringView code) {
+    QList<Section> sections;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= code.size(); ++i) {
+        if (i < code.size()) {
+            const QChar c = code[i];
+            if (c == u'"')
+                quoted = !quoted;
+            if (quoted)
+                continue;
+            if (c == u'\\' || c == u'_' || c == u'*') {
+                ++i;
+                continue;
+            }
+            if (c == u'[') {
+                const qsizetype end = code.indexOf(u']', i);
+                if (end > 0)
+                    i = end;
+                continue;
+            }
+            if (c != u';')
+                continue;
+        }
+        sections.append(parseSection(code.sliced(start, i - start)));
+        start = i + 1;
+        if (sections.size() == 4)
+            break;
+    }
+    return sections;
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+QString decimalPoint(const QLocale &locale) {
+    return locale.decimalPoint();
+}
+
+// Writes the digits of a number into a run of placeholder tokens, right-aligned.
+// placeholders: the kinds of the integer placeholders in order.
+QString integerText(const QByteArray &digits, const QList<Kind> &placeholders, bool grouping,
+                    const QLocale &locale) {
+    QString text = latin(digits);
+    // Pad to the placeholders from the first "0" ("?" gives spaces, "#" nothing).
+    const qsizetype n = placeholders.size();
+    QString pad;
+    for (qsizetype k = 0; k < n - digits.size(); ++k) {
+        const Kind kind = placeholders[k];
+        if (kind == Kind::Zero)
+            pad += u'0';
+        else if (kind == Kind::Question)
+            pad += u' ';
+    }
+    text = pad + text;
+    if (grouping) {
+        // Group the digits only; leading spaces from "?" stay in front.
+        qsizetype spaces = 0;
+        while (spaces < text.size() && text[spaces] == u' ')
+            ++spaces;
+        text = text.left(spaces) + groupDigits(text.sliced(spaces), locale.groupSeparator());
+    }
+    return text;
+}
+
+QString fractionText(const QByteArray &digits, const QList<Kind> &placeholders) {
+    QString text = latin(digits);
+    // Trailing zeros: "#" drops them, "?" turns them into spaces.
+    for (qsizetype k = text.size() - 1; k >= 0; --k) {
+        if (text[k] != u'0' || placeholders[k] == Kind::Zero)
+            break;
+        if (placeholders[k] == Kind::Hash)
+            text.chop(1);
+        else
+            text[k] = u' ';
+    }
+    return text;
+}
+
+// Lays the integer and fraction texts out along the section's tokens.
+QString layOut(const Section &s, const QString &integer, const QString &fraction,
+               const QString &exponentText, const QLocale &locale, double value) {
+    QString out;
+    bool integerDone = false;
+    bool inFraction = false;
+    qsizetype fractionIndex = 0;
+    bool inExponent = false;
+    for (const Token &token : s.tokens) {
+        switch (token.kind) {
+        case Kind::Zero:
+        case Kind::Hash:
+        case Kind::Question:
+            if (inExponent)
+                break;
+            if (inFraction) {
+                if (fractionIndex < fraction.size())
+                    out += fraction[fractionIndex];
+                ++fractionIndex;
+            } else if (!integerDone) {
+                out += integer;
+                integerDone = true;
+            }
+            break;
+        case Kind::Point:
+            if (!integerDone) {
+                out += integer;
+                integerDone = true;
+            }
+            if (!inFraction && !inExponent) {
+                out += decimalPoint(locale);
+                inFraction = true;
+            } else {
+                out += u'.';
+            }
+            break;
+        case Kind::Exponent:
+            out += exponentText;
+            inExponent = true;
+            inFraction = false;
+            break;
+        case Kind::Percent:
+            out += u'%';
+            break;
+        case Kind::General:
+            out += NumberFormat::formatGeneral(value, locale);
+            break;
+        case Kind::Literal:
+            out += token.text;
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QString formatPlainNumber(const Section &s, double x, const QLocale &locale) {
+    QList<Kind> integerPlaces;
+    QList<Kind> fractionPlaces;
+    bool afterPoint = false;
+    bool literalInsideInteger = false;
+    bool seenDigit = false;
+    for (const Token &token : s.tokens) {
+        if (token.kind == Kind::Point) {
+            afterPoint = true;
+        } else if (isDigitKind(token.kind)) {
+            (afterPoint ? fractionPlaces : integerPlaces).append(token.kind);
+            seenDigit = true;
+        } else if (token.kind == Kind::Literal && seenDigit && !afterPoint &&
+                   !token.text.isEmpty()) {
+            literalInsideInteger = true;
+        }
+    }
+    QByteArray intDigits;
+    QByteArray fracDigits;
+    roundDecimal(toDecimal(x), int(fractionPlaces.size()), &intDigits, &fracDigits);
+    const QString fraction = fractionText(fracDigits, fractionPlaces);
+
+    if (literalInsideInteger && !integerPlaces.isEmpty()) {
+        // Placeholders split by text ("000-0000"): each takes its own digit, the first
+        // takes any extra ones.
+        QString out;
+        const qsizetype n = integerPlaces.size();
+        qsizetype place = 0;
+        bool inFraction = false;
+        qsizetype fractionIndex = 0;
+        for (const Token &token : s.tokens) {
+            if (isDigitKind(token.kind)) {
+                if (inFraction) {
+                    if (fractionIndex < fraction.size())
+                        out += fraction[fractionIndex];
+                    ++fractionIndex;
+                    continue;
+                }
+                const qsizetype index = intDigits.size() - n + place;
+                if (place == 0 && index > 0)
+                    out += latin(intDigits.left(index));
+                if (index >= 0)
+                    out += QChar::fromLatin1(intDigits.at(index));
+                else if (token.kind == Kind::Zero)
+                    out += u'0';
+                else if (token.kind == Kind::Question)
+                    out += u' ';
+                ++place;
+            } else if (token.kind == Kind::Point) {
+                out += decimalPoint(locale);
+                inFraction = true;
+            } else if (token.kind == Kind::Percent) {
+                out += u'%';
+            } else if (token.kind == Kind::Literal) {
+                out += token.text;
+            }
+        }
+        return out;
+    }
+    return layOut(s, integerText(intDigits, integerPlaces, s.grouping, locale), fraction, {},
+                  locale, x);
+}
+
+QString formatScientific(const Section &s, double x, const QLocale &locale) {
+    QList<Kind> integerPlaces;
+    QList<Kind> fractionPlaces;
+    int exponentDigits = 0;
+    bool afterPoint = false;
+    bool afterExponent = false;
+    QString exponentSign;
+    for (const Token &token : s.tokens) {
+        if (token.kind == Kind::Exponent) {
+            afterExponent = true;
+            exponentSign = token.text;
+        } else if (token.kind == Kind::Point && !afterExponent) {
+            afterPoint = true;
+        } else if (isDigitKind(token.kind)) {
+            if (afterExponent)
+                ++exponentDigits;
+            else
+                (afterPoint ? fractionPlaces : integerPlaces).append(token.kind);
+        }
+    }
+    const int integerCount = std::max<int>(1, int(integerPlaces.size()));
+    const bool engineering = integerCount > 1 && integerPlaces.contains(Kind::Hash);
+    const Decimal d = toDecimal(x);
+    int exponent = 0;
+    if (!d.digits.isEmpty()) {
+        const int magnitude = d.pointPosition - 1;
+        if (engineering)
+            exponent = int(std::floor(double(magnitude) / integerCount)) * integerCount;
+        else
+            exponent = magnitude - (integerCount - 1);
+    }
+    QByteArray intDigits;
+    QByteArray fracDigits;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Decimal mantissa = d;
+        mantissa.pointPosition -= exponent;
+        roundDecimal(mantissa, int(fractionPlaces.size()), &intDigits, &fracDigits);
+        const int allowed = engineering ? integerCount : integerCount;
+        if (intDigits.size() <= allowed)
+            break;
+        exponent += engineering ? integerCount : 1; // rounding carried into a new digit
+    }
+    QString exponentText = exponentSign.left(1);
+    if (exponent < 0)
+        exponentText += u'-';
+    else if (exponentSign.endsWith(u'+'))
+        exponentText += u'+';
+    QString number = QString::number(std::abs(exponent));
+    while (number.size() < exponentDigits)
+        number.prepend(u'0');
+    exponentText += number;
+    return layOut(s, integerText(intDigits, integerPlaces, false, locale),
+                  fractionText(fracDigits, fractionPlaces), exponentText, locale, x);
+}
+
+QString formatFraction(const Section &s, double x, const QLocale &locale) {
+    // Integer placeholders, numerator placeholders, the slash, the denominator.
+    qsizetype slash = -1;
+    for (qsizetype k = 0; k < s.tokens.size(); ++k) {
+        if (s.tokens[k].kind == Kind::Slash) {
+            slash = k;
+            break;
+        }
+    }
+    qsizetype numeratorStart = slash;
+    while (numeratorStart > 0 && isDigitKind(s.tokens[numeratorStart - 1].kind))
+        --numeratorStart;
+    QList<Kind> integerPlaces;
+    for (qsizetype k = 0; k < numeratorStart; ++k) {
+        if (isDigitKind(s.tokens[k].kind))
+            integerPlaces.append(s.tokens[k].kind);
+    }
+    const int numeratorPlaces = int(slash - numeratorStart);
+    int denominatorPlaces = 0;
+    qint64 fixedDenominator = 0;
+    qsizetype afterDenominator = slash + 1;
+    QString fixedRest;
+    if (slash + 1 < s.tokens.size() && s.tokens[slash + 1].kind == Kind::Literal) {
+        const QString &text = s.tokens[slash + 1].text;
+        qsizetype digits = 0;
+        while (digits < text.size() && text[digits].isDigit())
+            ++digits;
+        fixedDenominator = text.left(digits).toLongLong();
+        fixedRest = text.sliced(digits);
+        afterDenominator = slash + 2;
+    } else {
+        while (afterDenominator < s.tokens.size() && isDigitKind(s.tokens[afterDenominator].kind)) {
+            ++denominatorPlaces;
+            ++afterDenominator;
+        }
+    }
+
+    const bool hasInteger = !integerPlaces.isEmpty();
+    double whole = hasInteger ? std::floor(x) : 0;
+    const double part = x - whole;
+    qint64 numerator = 0;
+    qint64 denominator = 1;
+    if (fixedDenominator > 0) {
+        denominator = fixedDenominator;
+        numerator = qint64(std::llround(part * double(denominator)));
+    } else {
+        const qint64 maxDenominator =
+            qint64(std::pow(10.0, std::clamp(denominatorPlaces, 1, 6))) - 1;
+        double bestError = 2;
+        for (qint64 q = 1; q <= maxDenominator; ++q) {
+            const qint64 p = qint64(std::llround(part * double(q)));
+            const double error = std::abs(part - double(p) / double(q));
+            if (error < bestError - 1e-12) {
+                bestError = error;
+                numerator = p;
+                denominator = q;
+            }
+            if (error == 0)
+                break;
+        }
+    }
+    if (hasInteger && numerator == denominator && numerator != 0) {
+        whole += 1;
+        numerator = 0;
+    }
+
+    QString out;
+    const QString wholeText =
+        integerText(whole == 0 ? QByteArray() : QByteArray::number(whole, 'f', 0), integerPlaces,
+                    s.grouping, locale);
+    if (numerator == 0) {
+        // Nothing to show after the whole number.
+        for (qsizetype k = 0; k < numeratorStart; ++k) {
+            const Token &token = s.tokens[k];
+            if (isDigitKind(token.kind)) {
+                if (k == 0 || !isDigitKind(s.tokens[k - 1].kind))
+                    out += wholeText.isEmpty() ? u"0"_s : wholeText;
+            } else if (token.kind == Kind::Literal && k + 1 < numeratorStart) {
+                out += token.text;
+            }
+        }
+        if (!hasInteger)
+            out += u'0';
+        return out.trimmed().isEmpty() ? u"0"_s : out.trimmed();
+    }
+    QString numeratorText = QString::number(numerator);
+    while (numeratorText.size() < numeratorPlaces)
+        numeratorText.prepend(u' ');
+    QString denominatorText = QString::number(denominator);
+    while (denominatorText.size() < denominatorPlaces)
+        denominatorText.append(u' ');
+    bool wholeWritten = false;
+    for (qsizetype k = 0; k < s.tokens.size(); ++k) {
+        const Token &token = s.tokens[k];
+        if (k < numeratorStart) {
+            if (isDigitKind(token.kind)) {
+                if (!wholeWritten)
+                    out += wholeText;
+                wholeWritten = true;
+            } else if (token.kind == Kind::Literal) {
+                // The space between whole number and fraction only after a whole number.
+                if (!(wholeText.trimmed().isEmpty() && wholeWritten))
+                    out += token.text;
+            }
+        } else if (k == numeratorStart) {
+            out += numeratorText;
+        } else if (k == slash) {
+            out += u'/' + denominatorText + fixedRest;
+        } else if (k >= afterDenominator) {
+            if (token.kind == Kind::Literal)
+                out += token.text;
+            else if (token.kind == Kind::Percent)
+                out += u'%';
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates and times
+
+struct DateTimeParts {
+    int year = 1900;
+    int month = 1;
+    int day = 0;
+    int dayOfWeek = 0;            // 0 = Sunday
+    qint64 totalMilliseconds = 0; // from the serial's day 0, for elapsed times
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+std::optional<DateTimeParts> dateTimeParts(double serial, bool date1904, int fractionDigits) {
+    if (serial < 0 || serial > 2958466.0)
+        return std::nullopt;
+    // Round to the precision shown: whole seconds, or tenths to thousandths.
+    const double unit = 86400.0 * std::pow(10.0, fractionDigits);
+    const qint64 ticks = qint64(std::llround(serial * unit));
+    const qint64 ticksPerDay = qint64(std::llround(unit));
+    const qint64 days = ticks / ticksPerDay;
+    const qint64 dayTicks = ticks % ticksPerDay;
+    DateTimeParts p;
+    const qint64 scale = qint64(std::llround(std::pow(10.0, 3 - fractionDigits)));
+    p.totalMilliseconds = ticks * scale;
+    const qint64 milliseconds = dayTicks * scale;
+    p.hour = int(milliseconds / 3'600'000);
+    p.minute = int(milliseconds / 60'000 % 60);
+    p.second = int(milliseconds / 1000 % 60);
+    p.millisecond = int(milliseconds % 1000);
+    if (date1904) {
+        const QDate date = QDate(1904, 1, 1).addDays(days);
+        p.year = date.year();
+        p.month = date.month();
+        p.day = date.day();
+        p.dayOfWeek = date.dayOfWeek() % 7;
+        return p;
+    }
+    // The 1900 system counts a 29 February 1900 that never was: day 60.
+    p.dayOfWeek = int((days + 6) % 7);
+    if (days == 0) {
+        p.day = 0;
+    } else if (days == 60) {
+        p.month = 2;
+        p.day = 29;
+    } else {
+        const QDate date = QDate(1899, 12, 31).addDays(days < 60 ? days : days - 1);
+        p.year = date.year();
+        p.month = date.month();
+        p.day = date.day();
+    }
+    return p;
+}
+
+QString twoDigits(qint64 v) {
+    return v < 10 ? u'0' + QString::number(v) : QString::number(v);
+}
+
+QString formatDateTime(const Section &s, double value, const NumberFormat::Context &context) {
+    int fractionDigits = 0;
+    for (const Token &token : s.tokens) {
+        if (token.kind == Kind::SecondFraction)
+            fractionDigits = std::max(fractionDigits, token.count);
+    }
+    const std::optional<DateTimeParts> parts =
+        dateTimeParts(value, context.date1904, fractionDigits);
+    if (!parts)
+        return u"########"_s;
+    const DateTimeParts &p = *parts;
+    const QLocale &locale = context.locale;
+    QString out;
+    for (const Token &token : s.tokens) {
+        switch (token.kind) {
+        case Kind::Literal:
+            out += token.text;
+            break;
+        case Kind::Year:
+            out += token.count <= 2 ? twoDigits(p.year % 100) : QString::number(p.year);
+            break;
+        case Kind::Month:
+            if (token.count == 1)
+                out += QString::number(p.month);
+            else if (token.count == 2)
+                out += twoDigits(p.month);
+            else if (token.count == 3)
+                out += locale.monthName(p.month, QLocale::ShortFormat);
+            else if (token.count == 5)
+                out += locale.monthName(p.month, QLocale::LongFormat).left(1);
+            else
+                out += locale.monthName(p.month, QLocale::LongFormat);
+            break;
+        case Kind::Day: {
+            const int qtDay = p.dayOfWeek == 0 ? 7 : p.dayOfWeek;
+            if (token.count == 1)
+                out += QString::number(p.day);
+            else if (token.count == 2)
+                out += twoDigits(p.day);
+            else if (token.count == 3)
+                out += locale.dayName(qtDay, QLocale::ShortFormat);
+            else
+                out += locale.dayName(qtDay, QLocale::LongFormat);
+            break;
+        }
+        case Kind::Hour: {
+            int hour = p.hour;
+            if (s.twelveHour) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            out += token.count >= 2 ? twoDigits(hour) : QString::number(hour);
+            break;
+        }
+        case Kind::Minute:
+            out += token.count >= 2 ? twoDigits(p.minute) : QString::number(p.minute);
+            break;
+        case Kind::Second:
+            out += token.count >= 2 ? twoDigits(p.second) : QString::number(p.second);
+            break;
+        case Kind::SecondFraction: {
+            QString digits = QString::number(p.millisecond).rightJustified(3, u'0');
+            out += decimalPoint(locale) + digits.left(token.count);
+            break;
+        }
+        case Kind::AmPm: {
+            const bool pm = p.hour >= 12;
+            const QString &written = token.text;
+            if (token.count == 5) {
+                const bool lower = written[0].isLower();
+                out += pm ? (lower ? u"pm"_s : u"PM"_s) : (lower ? u"am"_s : u"AM"_s);
+            } else {
+                const QChar letter = pm ? written[2] : written[0];
+                out += letter;
+            }
+            break;
+        }
+        case Kind::ElapsedHours:
+            out +=
+                QString::number(p.totalMilliseconds / 3'600'000).rightJustified(token.count, u'0');
+            break;
+        case Kind::ElapsedMinutes:
+            out += QString::number(p.totalMilliseconds / 60'000).rightJustified(token.count, u'0');
+            break;
+        case Kind::ElapsedSeconds:
+            out += QString::number(p.totalMilliseconds / 1000).rightJustified(token.count, u'0');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QString shortDateCode(const QLocale &locale) {
+    if (locale.language() == QLocale::C ||
+        (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
+        return u"m/d/yyyy"_s;
+    // The locale's short date, in spreadsheet letters, always with four-digit years.
+    const QString qt = locale.dateFormat(QLocale::ShortFormat);
+    QString code;
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt[i];
+        qsizetype j = i;
+        while (j < qt.size() && qt[j] == c)
+            ++j;
+        const qsizetype run = j - i;
+        if (c == u'y') {
+            code += u"yyyy"_s;
+        } else if (c == u'M') {
+            code += QString(run, u'm');
+        } else if (c == u'd') {
+            code += QString(run, u'd');
+        } else if (c == u'\'') {
+            const qsizetype end = qt.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? qt.size() : end;
+            code += u'"' + qt.sliced(i + 1, stop - i - 1) + u'"';
+            j = stop + 1;
+        } else {
+            code += u'\\' + QString(run, c).left(1);
+            for (qsizetype extra = 1; extra < run; ++extra)
+                code += u'\\' + QString(c);
+        }
+        i = j;
+    }
+    return code;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+NumberFormat::NumberFormat(QStringView code) {
+    if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
+        return;
+    auto data = std::make_shared<Data>();
+    data->sections = parseSections(code);
+    m_data = std::move(data);
+}
+
+bool NumberFormat::isDateTime() const {
+    return m_data && !m_data->sections.isEmpty() && m_data->sections.front().isDate;
+}
+
+QString NumberFormat::builtInCode(int id, const QLocale &locale) {
+    switch (id) {
+    case 1:
+        return u"0"_s;
+    case 2:
+        return u"0.00"_s;
+    case 3:
+        return u"#,##0"_s;
+    case 4:
+        return u"#,##0.00"_s;
+    case 5:
+        return u"\"$\"#,##0_);\\(\"$\"#,##0\\)"_s;
+    case 6:
+        return u"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)"_s;
+    case 7:
+        return u"\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)"_s;
+    case 8:
+        return u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"_s;
+    case 9:
+        return u"0%"_s;
+    case 10:
+        return u"0.00%"_s;
+    case 11:
+        return u"0.00E+00"_s;
+    case 12:
+        return u"# ?/?"_s;
+    case 13:
+        return u"# ?\?/?\?"_s;
+    case 14:
+        return shortDateCode(locale);
+    case 15:
+        return u"d-mmm-yy"_s;
+    case 16:
+        return u"d-mmm"_s;
+    case 17:
+        return u"mmm-yy"_s;
+    case 18:
+        return u"h:mm AM/PM"_s;
+    case 19:
+        return u"h:mm:ss AM/PM"_s;
+    case 20:
+        return u"h:mm"_s;
+    case 21:
+        return u"h:mm:ss"_s;
+    case 22:
+        return shortDateCode(locale) + u" h:mm"_s;
+    case 37:
+        return u"#,##0 ;(#,##0)"_s;
+    case 38:
+        return u"#,##0 ;[Red](#,##0)"_s;
+    case 39:
+        return u"#,##0.00;(#,##0.00)"_s;
+    case 40:
+        return u"#,##0.00;[Red](#,##0.00)"_s;
+    case 41:
+        return u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"_s;
+    case 42:
+        return u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"_s;
+    case 43:
+        return u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"_s;
+    case 44:
+        return u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"_s;
+    case 45:
+        return u"mm:ss"_s;
+    case 46:
+        return u"[h]:mm:ss"_s;
+    case 47:
+        return u"mmss.0"_s;
+    case 48:
+        return u"##0.0E+0"_s;
+    case 49:
+        return u"@"_s;
+    default:
+        // East Asian built-in date formats (27 to 36, 50 to 58) show as the short date.
+        if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+            return shortDateCode(locale);
+        return u"General"_s;
+    }
+}
+
+QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
+    if (value == 0)
+        return u"0"_s;
+    if (!std::isfinite(value))
+        return u"#NUM!"_s;
+    const bool negative = value < 0;
+    const Decimal d = toDecimal(std::abs(value));
+    const int magnitude = d.pointPosition - 1;
+    QByteArray integer;
+    QByteArray fraction;
+    QString text;
+    bool scientific = magnitude >= 11 || magnitude <= -5;
+    if (!scientific) {
+        // Eleven characters at most: the integer digits, the point and the decimals.
+        const int decimals = magnitude >= 0 ? std::max(0, 9 - magnitude) : 9;
+        roundDecimal(d, decimals, &integer, &fraction);
+        if (integer.size() > 11) {
+            scientific = true;
+        } else {
+            while (fraction.endsWith('0'))
+                fraction.chop(1);
+            text = integer.isEmpty() ? u"0"_s : latin(integer);
+            if (!fraction.isEmpty())
+                text += locale.decimalPoint() + latin(fraction);
+        }
+    }
+    if (scientific) {
+        Decimal mantissa = d;
+        mantissa.pointPosition = 1;
+        int exponent = magnitude;
+        roundDecimal(mantissa, 5, &integer, &fraction);
+        if (integer.size() > 1) { // 9.999995 rounds to 10
+            integer = "1";
+            ++exponent;
+        }
+        while (fraction.endsWith('0'))
+            fraction.chop(1);
+        text = latin(integer);
+        if (!fraction.isEmpty())
+            text += locale.decimalPoint() + latin(fraction);
+        text += exponent < 0 ? u"E-"_s : u"E+"_s;
+        text += twoDigits(std::abs(exponent));
+    }
+    return negative ? u'-' + text : text;
+}
+
+QString NumberFormat::format(double value, const Context &context) const {
+    if (!m_data)
+        return formatGeneral(value, context.locale);
+    const QList<Section> &sections = m_data->sections;
+    // Numbers use the sections before the text section.
+    qsizetype numberSections = sections.size();
+    if (numberSections == 4)
+        numberSections = 3;
+    while (numberSections > 1 && sections[numberSections - 1].isText &&
+           !sections[numberSections - 1].hasNumber)
+        --numberSections;
+
+    const Section *section = nullptr;
+    bool showSign = true;
+    bool conditional = false;
+    for (qsizetype k = 0; k < numberSections; ++k)
+        conditional = conditional || !sections[k].conditionOp.isEmpty();
+    if (conditional) {
+        for (qsizetype k = 0; k < numberSections && !section; ++k) {
+            const Section &candidate = sections[k];
+            if (candidate.conditionOp.isEmpty() || candidate.matches(value))
+                section = &candidate;
+        }
+        if (!section)
+            return formatGeneral(value, context.locale);
+        // The second of two conditional sections shows negatives without a sign, as the
+        // negative section does.
+        showSign = !(section == &sections[1] && sections[1].conditionOp.isEmpty() &&
+                     numberSections == 2 && value < 0);
+    } else if (numberSections >= 2 && value < 0) {
+        section = &sections[1];
+        showSign = false;
+    } else if (numberSections >= 3 && value == 0) {
+        section = &sections[2];
+    } else {
+        section = &sections[0];
+    }
+
+    const Section &s = *section;
+    if (s.isDate)
+        return formatDateTime(s, value, context);
+    const bool negative = value < 0 && showSign;
+    double x = std::abs(value);
+    if (!s.hasNumber) {
+        // Only text ("-", "zero", "@"): shown as written; "@" shows the number.
+        QString out;
+        for (const Token &token : s.tokens) {
+            if (token.kind == Kind::Literal)
+                out += token.text;
+            else if (token.kind == Kind::Text)
+                out += formatGeneral(value, context.locale);
+            else if (token.kind == Kind::Percent)
+                out += u'%';
+        }
+        return negative && !s.isText ? u'-' + out : out;
+    }
+    x *= std::pow(100.0, s.percents);
+    x /= std::pow(1000.0, s.scale);
+    QString text;
+    if (s.exponent)
+        text = formatScientific(s, x, context.locale);
+    else if (s.fraction)
+        text = formatFraction(s, x, context.locale);
+    else
+        text = formatPlainNumber(s, x, context.locale);
+    return negative ? u'-' + text : text;
+}
+
+QString NumberFormat::formatText(const QString &text) const {
+    if (!m_data)
+        return text;
+    const QList<Section> &sections = m_data->sections;
+    const Section *textSection = nullptr;
+    if (sections.size() == 4)
+        textSection = &sections[3];
+    else {
+        for (const Section &s : sections) {
+            if (s.isText) {
+                textSection = &s;
+                break;
+            }
+        }
+    }
+    if (!textSection)
+        return text;
+    QString out;
+    for (const Token &token : textSection->tokens) {
+        if (token.kind == Kind::Text)
+            out += text;
+        else if (token.kind == Kind::Literal)
+            out += token.text;
+    }
+    return out;
+}
+
+} // namespace Batch

@@ -1,0 +1,326 @@
+#include "engines/rundriver.h"
+
+#include "batch/rowmodel.h"
+#include "batch/textlines.h"
+#include "engines/languageentry.h"
+#include "localisation/interfacetexts.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace Engines {
+
+RunDriver::RunDriver(QObject *parent)
+    : QObject(parent)
+    , m_locale(QLocale::system()) {
+    m_delayTimer.setSingleShot(true);
+    m_delayTimer.setTimerType(Qt::PreciseTimer); // never ends a pause early
+    connect(&m_delayTimer, &QTimer::timeout, this, &RunDriver::nextRow);
+}
+
+RunDriver::~RunDriver() {
+    if (m_engine) {
+        m_engine->disconnect(this);
+        if (m_running) {
+            m_engine->cancel();
+            m_engine->endRun();
+        }
+    }
+}
+
+QString RunDriver::countText(qint64 count, const QLocale &locale) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("Sent Characters: ") + grouped.toString(count);
+}
+
+QString RunDriver::translatingText(const QString &line) {
+    return QStringLiteral("Translating \"") + line + QStringLiteral("\"...");
+}
+
+QString RunDriver::responseWarningText(const QString &namedText, const QString &fromCode,
+                                       const QString &toCode, const QString &responseTitle,
+                                       const QString &responseBody) {
+    QString text = namedText + u'\r' + fromCode + u'-' + toCode + QStringLiteral("\r\r") +
+                   responseTitle + u'\r';
+    Batch::forEachLine(responseBody, [&](QStringView line) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    });
+    return text;
+}
+
+bool RunDriver::prepareSelectedRows(Batch::RowModel *rows, QItemSelectionModel *selection) {
+    if (!rows || !selection)
+        return false;
+    int first = -1;
+    const QModelIndexList selected = selection->selectedIndexes();
+    for (const QModelIndex &index : selected) {
+        if (index.isValid() && index.row() < rows->rowCount() && (first < 0 || index.row() < first))
+            first = index.row();
+    }
+    if (first < 0)
+        return false;
+    rows->setTranslation(first, QString());
+    return true;
+}
+
+bool RunDriver::start(Engine *engine, const RunOptions &options) {
+    if (m_running || !engine || !options.rows)
+        return false;
+
+    const Readiness readiness = engine->readiness();
+    if (!readiness.isReady()) {
+        emit notReady(readiness, Localisation::tr(readiness.titleKey));
+        RunOutcome outcome;
+        outcome.message = readiness.text;
+        emit finished(outcome);
+        return true;
+    }
+
+    m_engine = engine;
+    m_options = options;
+    m_traits = engine->traits();
+    emit resultViewRequested();
+    if (!options.selectedOnly)
+        options.rows->setRowsFromText(options.paneText, options.preserveEmptyLines);
+    options.rows->setColumnCaptions(options.fromEntry, options.toEntry);
+
+    m_stopFlag = false;
+    m_running = true;
+    m_inFlight.clear();
+    m_pendingResults = 0;
+    m_nextRow = 0;
+    m_delayDone = false;
+    m_count = 0;
+    m_done = 0;
+    m_translated = 0;
+    m_failed = 0;
+    emit runningChanged(true);
+    emit statusText(0, QString());
+
+    connect(engine, &Engine::lineFinished, this, &RunDriver::onLineFinished);
+    connect(engine, &Engine::statusText, this, &RunDriver::onEngineStatus);
+    connect(engine, &Engine::charactersSent, this, &RunDriver::onEngineCharacters);
+    engine->setStopQuery([this] { return m_stopFlag; });
+
+    const QString setupError = engine->beginRun();
+    if (!setupError.isEmpty()) {
+        finish(RunOutcome::Kind::Failed, setupError);
+        return true;
+    }
+
+    m_total = 0;
+    for (int row = 0, n = options.rows->rowCount(); row < n; ++row) {
+        if (isEligible(row))
+            ++m_total;
+    }
+    emit progress(0, m_total);
+    scheduleNext();
+    return true;
+}
+
+void RunDriver::stop() {
+    m_stopFlag = true;
+}
+
+void RunDriver::abort() {
+    m_stopFlag = true;
+    finish(RunOutcome::Kind::Stopped);
+}
+
+bool RunDriver::isEligible(int row) const {
+    Batch::RowModel *rows = m_options.rows;
+    if (m_options.selectedOnly) {
+        QItemSelectionModel *selection = m_options.selection;
+        if (!selection ||
+            !(selection->isSelected(rows->index(row, Batch::RowModel::SourceColumn)) ||
+              selection->isSelected(rows->index(row, Batch::RowModel::TranslationColumn))))
+            return false;
+    }
+    return !Batch::isBlank(rows->source(row));
+}
+
+// Rows go one event-loop turn apart, so an engine that answers at once cannot nest runs
+// of rows on the stack, and STOP clicks get in between.
+void RunDriver::scheduleNext() {
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            nextRow();
+        },
+        Qt::QueuedConnection);
+}
+
+void RunDriver::nextRow() {
+    if (!m_running || m_pendingResults > 0)
+        return;
+    if (!m_engine || !m_options.rows) {
+        finish(RunOutcome::Kind::Failed, QStringLiteral("The translation engine went away."));
+        return;
+    }
+    Batch::RowModel *rows = m_options.rows;
+    // The row count is read again every time: rows may be removed while a run goes.
+    for (int row = m_nextRow; row < rows->rowCount(); ++row) {
+        if (!isEligible(row))
+            continue;
+        const bool delayedAlready = m_delayDone && row == m_nextRow;
+        if (!delayedAlready) {
+            if (m_stopFlag) {
+                finish(RunOutcome::Kind::Stopped);
+                return;
+            }
+            if (m_traits.delayBeforeRowMs > 0 && row > 0) {
+                m_nextRow = row;
+                m_delayDone = true;
+                m_delayTimer.start(m_traits.delayBeforeRowMs);
+                return;
+            }
+        }
+        m_delayDone = false;
+
+        QList<int> batch{row};
+        for (int next = row + 1;
+             next < rows->rowCount() && batch.size() < std::max(1, m_traits.maxLinesPerExchange);
+             ++next) {
+            if (isEligible(next))
+                batch.append(next);
+        }
+        sendRows(batch);
+        return;
+    }
+    finish(RunOutcome::Kind::Completed);
+}
+
+void RunDriver::sendRows(const QList<int> &batch) {
+    Batch::RowModel *rows = m_options.rows;
+    QStringList lines;
+    m_inFlight.clear();
+    for (int row : batch) {
+        const QString line = rows->source(row);
+        lines.append(line);
+        m_inFlight.append(QPersistentModelIndex(rows->index(row, 0)));
+        m_count += line.size();
+    }
+    const int first = batch.constFirst();
+    const QString &firstLine = lines.constFirst();
+    emit statusText(1, first == 0 && !m_traits.firstRowStatus.isEmpty()
+                           ? m_traits.firstRowStatus
+                           : translatingText(firstLine));
+    for (int row : batch)
+        emit rowStarted(row);
+    m_nextRow = batch.constLast() + 1;
+    m_pendingResults = int(batch.size());
+    m_engine->translate(lines);
+}
+
+void RunDriver::onEngineStatus(const QString &text) {
+    if (m_running)
+        emit statusText(1, text);
+}
+
+void RunDriver::onEngineCharacters(qint64 count) {
+    if (m_running)
+        m_count += count;
+}
+
+void RunDriver::onLineFinished(int index, const LineResult &result) {
+    if (!m_running || index < 0 || index >= m_inFlight.size() || m_pendingResults <= 0)
+        return;
+    // A row removed while its line was out has no place for the result (row -1).
+    const QPersistentModelIndex where = m_inFlight.at(index);
+    const int row = where.isValid() ? where.row() : -1;
+    Batch::RowModel *rows = m_options.rows;
+
+    switch (result.kind) {
+    case LineResult::Kind::Translated:
+        if (row >= 0) {
+            rows->setTranslation(row, result.translation);
+            emit rowTranslated(row, result.translation);
+        }
+        ++m_translated;
+        if (m_traits.showsCount) {
+            emit statusText(0, countText(m_count, m_locale));
+            emit countChanged(m_count);
+        }
+        break;
+    case LineResult::Kind::LineFailed:
+        if (row >= 0) {
+            rows->setRowError(row, result.message);
+            emit rowFailed(row, result.message);
+        }
+        ++m_failed;
+        break;
+    case LineResult::Kind::NoTranslation: {
+        ++m_failed;
+        if (row >= 0)
+            emit rowFailed(row, result.message);
+        const QString text = responseWarningText(
+            result.warningText, languageCodeOf(m_options.fromEntry),
+            languageCodeOf(m_options.toEntry), m_traits.responseTitle, result.responseBody);
+        emit warning(Localisation::tr(QStringLiteral("WARNING")), text);
+        finish(RunOutcome::Kind::EndedByWarning, text);
+        return;
+    }
+    case LineResult::Kind::ExchangeError:
+        ++m_failed;
+        if (row >= 0)
+            emit rowFailed(row, result.message);
+        emit errorBox(QStringLiteral("ERROR"), result.message);
+        finish(RunOutcome::Kind::EndedByWarning, result.message);
+        return;
+    case LineResult::Kind::TransportError:
+        ++m_failed;
+        if (row >= 0)
+            emit rowFailed(row, result.message);
+        finish(RunOutcome::Kind::Failed, result.message);
+        return;
+    case LineResult::Kind::Stopped:
+        finish(RunOutcome::Kind::Stopped);
+        return;
+    }
+
+    m_done = std::min(m_done + 1, m_total);
+    emit progress(m_done, m_total);
+    if (--m_pendingResults > 0)
+        return;
+    // Go on after the last row of this exchange, wherever it is now.
+    const QPersistentModelIndex last = m_inFlight.constLast();
+    if (last.isValid())
+        m_nextRow = last.row() + 1;
+    m_inFlight.clear();
+    scheduleNext();
+}
+
+void RunDriver::finish(RunOutcome::Kind kind, const QString &message) {
+    if (!m_running)
+        return;
+    m_running = false;
+    m_delayTimer.stop();
+    m_delayDone = false;
+    m_pendingResults = 0;
+    m_inFlight.clear();
+    if (m_engine) {
+        m_engine->disconnect(this);
+        m_engine->setStopQuery({});
+        m_engine->cancel();
+        m_engine->endRun();
+    }
+    m_engine = nullptr;
+    emit statusText(1, QString());
+    emit runningChanged(false);
+    RunOutcome outcome;
+    outcome.kind = kind;
+    outcome.message = message;
+    outcome.rowsTranslated = m_translated;
+    outcome.rowsFailed = m_failed;
+    outcome.sentCharacters = m_count;
+    emit finished(outcome);
+}
+
+} // namespace Engines

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engines/engine.h"
+
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QItemSelectionModel;
+
+namespace Batch {
+class RowModel;
+}
+
+namespace Engines {
+
+/// What a run works on. The caller reads these from the workspace.
+struct RunOptions {
+    Batch::RowModel *rows = nullptr;
+    /// Selected-rows mode: only rows selected here are sent and the rows are not rebuilt.
+    bool selectedOnly = false;
+    QItemSelectionModel *selection = nullptr;
+    /// The text pane, for the rebuild of the rows in a full run.
+    QString paneText;
+    bool preserveEmptyLines = false;
+    /// The From and To language entries: column captions and the pair in warnings.
+    QString fromEntry;
+    QString toEntry;
+};
+
+/// How a run ended.
+struct RunOutcome {
+    enum class Kind {
+        NotStarted,     ///< the readiness check refused; nothing changed
+        Completed,      ///< every row was done
+        Stopped,        ///< STOP ended it before the next row
+        EndedByWarning, ///< a response warning or an "ERROR" box ended it (already shown)
+        Failed,         ///< an error ended it; message is for the generic error report
+    };
+    Kind kind = Kind::NotStarted;
+    QString message;
+    int rowsTranslated = 0;
+    int rowsFailed = 0;
+    qint64 sentCharacters = 0;
+};
+
+/// The one run protocol every engine follows, asynchronous on the event loop.
+///
+/// start() checks readiness, asks for the result view, rebuilds the rows from the pane
+/// (unless in selected-rows mode), sets the captions, clears the stop flag and walks the
+/// rows: blank rows are skipped without looking at the stop flag; before every other row the
+/// stop flag is tested, the count grows by the line's length, the status shows the line and
+/// the engine translates it. A failure is never stored as a translation.
+class RunDriver : public QObject {
+    Q_OBJECT
+public:
+    explicit RunDriver(QObject *parent = nullptr);
+    ~RunDriver() override;
+
+    /// Locale whose thousands separator formats the count (default: the system's).
+    void setLocale(const QLocale &locale) { m_locale = locale; }
+
+    /// Starts a run with `engine` (not owned; it must outlive the run). Returns false, and
+    /// does nothing, while another run is going. A readiness refusal emits notReady() and
+    /// finished(NotStarted) before returning true.
+    bool start(Engine *engine, const RunOptions &options);
+    bool isRunning() const { return m_running; }
+    bool stopRequested() const { return m_stopFlag; }
+    qint64 sentCharacters() const { return m_count; }
+
+    /// Before a list's "Translate": when rows are selected, empties the translation of the
+    /// first selected one and returns true (selected-rows mode); else false (full run).
+    static bool prepareSelectedRows(Batch::RowModel *rows, QItemSelectionModel *selection);
+
+    /// "Sent Characters: " and the count with the locale's thousands separator.
+    static QString countText(qint64 count, const QLocale &locale);
+    /// "Translating \"<line>\"..."
+    static QString translatingText(const QString &line);
+    /// The response warning's text: the named text, the pair, the engine's response title and
+    /// the response's lines each followed by CR LF.
+    static QString responseWarningText(const QString &namedText, const QString &fromCode,
+                                       const QString &toCode, const QString &responseTitle,
+                                       const QString &responseBody);
+
+public slots:
+    /// STOP: the run ends before its next row. The flag stays set until a run starts.
+    void stop();
+    /// Ends the run at once, dropping the exchange in progress (a second STOP).
+    void abort();
+
+signals:
+    void notReady(const Engines::Readiness &readiness, const QString &title);
+    /// The workspace should show its result list now.
+    void resultViewRequested();
+    void runningChanged(bool running);
+    void rowStarted(int row);
+    void rowTranslated(int row, const QString &translation);
+    void rowFailed(int row, const QString &message);
+    /// Text for status panel 0 (count) or 1 (activity).
+    void statusText(int panel, const QString &text);
+    void countChanged(qint64 count);
+    /// A response warning: the warning icon, this title and this text.
+    void warning(const QString &title, const QString &text);
+    /// An engine's error box: the error icon, this title ("ERROR") and this text.
+    void errorBox(const QString &title, const QString &text);
+    void progress(int done, int total);
+    void finished(const Engines::RunOutcome &outcome);
+
+private:
+    void scheduleNext();
+    void nextRow();
+    void sendRows(const QList<int> &rows);
+    void onLineFinished(int index, const Engines::LineResult &result);
+    void onEngineStatus(const QString &text);
+    void onEngineCharacters(qint64 count);
+    bool isEligible(int row) const;
+    void finish(RunOutcome::Kind kind, const QString &message = {});
+
+    QPointer<Engine> m_engine;
+    EngineTraits m_traits;
+    RunOptions m_options;
+    QLocale m_locale;
+    QTimer m_delayTimer;
+    QList<QPersistentModelIndex> m_inFlight; // rows of the exchange in progress
+    int m_pendingResults = 0;
+    int m_nextRow = 0;
+    bool m_delayDone = false;
+    bool m_running = false;
+    bool m_stopFlag = false;
+    bool m_scheduled = false;
+    qint64 m_count = 0;
+    int m_done = 0;
+    int m_total = 0;
+    int m_translated = 0;
+    int m_failed = 0;
+};
+
+} // namespace Engines
+
+Q_DECLARE_METATYPE(Engines::RunOutcome)

@@ -1,0 +1,203 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "batch/filereader.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+using Batch::FileLoader;
+using Batch::LoadOptions;
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write fixture");
+    file.write(bytes);
+    return path;
+}
+
+LoadOptions options(bool preserveEmpty, int codePage = 1252) {
+    LoadOptions o;
+    o.preserveEmptyLines = preserveEmpty;
+    o.legacyCodePage = codePage;
+    o.officeProgram = QString(); // no LibreOffice: office formats other than OOXML are text
+    return o;
+}
+
+} // namespace
+
+class TestTextFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void plainText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("preserveEmpty");
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("utf8 without mark") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                         "e\nZ")
+                                           << false << 1252 << QStringList{u"Grüße"_s, u"Z"_s};
+        QTest::newRow("utf8 mark skipped") << QByteArray("\xEF\xBB\xBF"
+                                                         "a\r\nb")
+                                           << false << 1252 << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("utf16 le with mark") << QByteArray("\xFF\xFE"
+                                                          "a\0\r\0\n\0\xE9\0",
+                                                          10)
+                                            << false << 1252 << QStringList{u"a"_s, u"é"_s};
+        QTest::newRow("utf16 be with mark") << QByteArray("\xFE\xFF\0a\0\n\x65\xE5", 8) << false
+                                            << 1252 << QStringList{u"a"_s, u"日"_s};
+        QTest::newRow("invalid utf8 read as cp1252")
+            << QByteArray("caf\xE9 \x80\nna\xEFve") << false << 1252
+            << QStringList{u"café €"_s, u"naïve"_s};
+        QTest::newRow("invalid utf8 read as cp1251")
+            << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2") << false << 1251 << QStringList{u"Привет"_s};
+        QTest::newRow("sequence cut at end is not utf8")
+            << QByteArray("ok\xC3") << false << 1252 << QStringList{u"ok\u00C3"_s};
+        QTest::newRow("blank lines dropped")
+            << QByteArray("a\n\n  \n\t\nb\n") << false << 1252 << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("blank lines kept") << QByteArray("a\n\n  \nb\n") << true << 1252
+                                          << QStringList{u"a"_s, u""_s, u"  "_s, u"b"_s};
+        QTest::newRow("spaces kept")
+            << QByteArray("  Hello \r\n") << false << 1252 << QStringList{u"  Hello "_s};
+        QTest::newRow("lone cr") << QByteArray("a\rb") << false << 1252
+                                 << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("csv is text") << QByteArray("\"a\";\"b,c\"\nx,y") << false << 1252
+                                     << QStringList{u"\"a\";\"b,c\""_s, u"x,y"_s};
+        QTest::newRow("empty file") << QByteArray() << true << 1252 << QStringList{};
+    }
+    void plainText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, preserveEmpty);
+        QFETCH(int, codePage);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"input.csv"_s, bytes);
+        const Batch::LoadResult result = FileLoader(options(preserveEmpty, codePage)).load(path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, lines);
+        QCOMPARE(result.marker, std::optional<QString>(QString()));
+    }
+
+    void languageFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("untranslated only")
+            << QByteArray("{Yes}\r\n{No}Nein\r\n\r\n  {Install Argos Translate?}  \r\n")
+            << QStringList{u"Yes"_s, u"Install Argos Translate?"_s};
+        QTest::newRow("brace alone gives an empty line") << QByteArray("}\n") << QStringList{u""_s};
+        QTest::newRow("first and last character removed")
+            << QByteArray("ab}\n") << QStringList{u"b"_s};
+        QTest::newRow("utf8 mark") << QByteArray("\xEF\xBB\xBF{Gr\xC3\xBC\xC3\x9F"
+                                                 "e}")
+                                   << QStringList{u"Grüße"_s};
+        QTest::newRow("utf16 mark") << QByteArray("\xFF\xFE{\0x\0}\0", 8) << QStringList{u"x"_s};
+    }
+    void languageFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"German.lang.txt"_s, bytes);
+        const Batch::LoadResult result = FileLoader(options(false)).load(path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, lines);
+        QCOMPARE(result.marker, std::optional<QString>(u".lang.txt"_s));
+    }
+
+    void languageFileNotUtf8() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"Bad.lang.txt"_s, "{caf\xE9}\n");
+        const Batch::LoadResult result = FileLoader(options(false)).load(path);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(u"Bad.lang.txt"_s), qPrintable(result.error));
+        QVERIFY(result.lines.isEmpty());
+    }
+
+    void kindByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("converter");
+        QTest::addColumn<int>("kind");
+        using Kind = FileLoader::Kind;
+        QTest::newRow("txt") << "Notes.TXT" << true << int(Kind::PlainText);
+        QTest::newRow("language file") << "German.lang.txt" << true << int(Kind::LanguageFile);
+        QTest::newRow("language test is case exact")
+            << "German.LANG.TXT" << true << int(Kind::PlainText);
+        QTest::newRow("docx any case") << "Report.DOCX" << false << int(Kind::Word);
+        QTest::newRow("xlsx") << "book.xlsx" << false << int(Kind::Excel);
+        QTest::newRow("doc converted") << "old.doc" << true << int(Kind::ConvertedWord);
+        QTest::newRow("odt converted") << "a.odt" << true << int(Kind::ConvertedWord);
+        QTest::newRow("xls converted") << "old.XLS" << true << int(Kind::ConvertedExcel);
+        QTest::newRow("ods converted") << "a.ods" << true << int(Kind::ConvertedExcel);
+        QTest::newRow("doc without converter") << "old.doc" << false << int(Kind::PlainText);
+        QTest::newRow("xls without converter") << "old.xls" << false << int(Kind::PlainText);
+        QTest::newRow("dot in folder only") << "dir.docx/file" << true << int(Kind::PlainText);
+        QTest::newRow("no extension") << "README" << true << int(Kind::PlainText);
+    }
+    void kindByName() {
+        QFETCH(QString, name);
+        QFETCH(bool, converter);
+        QFETCH(int, kind);
+        LoadOptions o = options(false);
+        o.officeProgram = converter ? u"/usr/bin/soffice"_s : QString();
+        QCOMPARE(int(FileLoader(o).kindOf(u"/tmp/"_s + name)), kind);
+    }
+
+    // Without LibreOffice a legacy Word file is read as text, as without Word.
+    void legacyOfficeFileWithoutConverterIsText() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"old.doc"_s, "line one\nline two\n");
+        const Batch::LoadResult result = FileLoader(options(false)).load(path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, (QStringList{u"line one"_s, u"line two"_s}));
+        QCOMPARE(result.marker, std::optional<QString>(QString()));
+    }
+
+    // Several files append in order; a failure keeps what came before and stops there.
+    void severalFiles() {
+        QTemporaryDir dir;
+        const QString a = writeFile(dir, u"a.txt"_s, "1\n2\n");
+        const QString b = writeFile(dir, u"b.txt"_s, "3\n");
+        const QString lang = writeFile(dir, u"x.lang.txt"_s, "{k}\n");
+        const QString missing = dir.filePath(u"missing.txt"_s);
+        const FileLoader loader(options(false));
+
+        Batch::LoadResult result = loader.load(QStringList{a, b});
+        QVERIFY(result.ok());
+        QCOMPARE(result.lines, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(result.filesRead, 2);
+
+        result = loader.load(QStringList{a, missing, b});
+        QVERIFY(!result.ok());
+        QCOMPARE(result.lines, (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(result.failedFile, missing);
+        QCOMPARE(result.filesRead, 1);
+        QVERIFY2(result.error.contains(u"missing.txt"_s), qPrintable(result.error));
+
+        // The last file decides the marker.
+        QCOMPARE(loader.load(QStringList{a, lang}).marker, std::optional<QString>(u".lang.txt"_s));
+        QCOMPARE(loader.load(QStringList{lang, a}).marker, std::optional<QString>(QString()));
+    }
+
+    void unreadableFiles() {
+        QTemporaryDir dir;
+        const FileLoader loader(options(false));
+        const Batch::LoadResult folder = loader.load(dir.path());
+        QVERIFY(!folder.ok());
+        QVERIFY(folder.error.contains(QDir::toNativeSeparators(dir.path())));
+
+        const QString locked = writeFile(dir, u"locked.txt"_s, "x");
+        QFile(locked).setPermissions(QFileDevice::WriteOwner);
+        const Batch::LoadResult result = loader.load(locked);
+        QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (result.ok())
+            QSKIP("running with rights that ignore file permissions");
+        QVERIFY2(result.error.contains(u"locked.txt"_s), qPrintable(result.error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextFiles)
+#include "tst_textfiles.moc"
