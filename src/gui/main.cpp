@@ -5,6 +5,7 @@
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "makerservices.h"
 #include "messagebox.h"
 
 int main(int argc, char *argv[]) {
@@ -19,6 +20,7 @@ int main(int argc, char *argv[]) {
     window.restoreSettings(App::SettingsStore::instance());
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
+    Gui::installMakerServices(window);
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);

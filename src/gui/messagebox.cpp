@@ -57,6 +57,10 @@ void showWarning(QWidget *parent, const QString &title, const QString &text) {
     showOkBox(parent, QMessageBox::Warning, title, text);
 }
 
+void showError(QWidget *parent, const QString &title, const QString &text) {
+    showOkBox(parent, QMessageBox::Critical, title, text);
+}
+
 void showError(QWidget *parent, const QString &text) {
     showOkBox(parent, QMessageBox::Critical, App::ProductInfo::productName(), text);
 }

@@ -35,6 +35,8 @@ bool askYesNo(QWidget *parent, const QString &title, const QString &message);
 /// A message box with an OK button. Title and text are shown as given.
 void showInformation(QWidget *parent, const QString &title, const QString &text);
 void showWarning(QWidget *parent, const QString &title, const QString &text);
+/// An error box with its own title (the feedback window's "Failure").
+void showError(QWidget *parent, const QString &title, const QString &text);
 
 /// The program's report of an error that ended a command: an error box titled with the
 /// product name and the error's text.

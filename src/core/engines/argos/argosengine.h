@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engines/argos/argosinstaller.h"
+#include "engines/argos/argosworker.h"
+#include "engines/engine.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+namespace Engines {
+
+/// The offline engine: Argos Translate in a local Python installation.
+///
+/// Readiness checks the Python directory and its files; a missing package is offered for
+/// installation. A run uses one worker process (ArgosWorker) for all of its lines; a line
+/// that fails marks its row and the run goes on.
+class ArgosEngine : public Engine {
+    Q_OBJECT
+public:
+    struct LanguagePair {
+        QString fromCode;
+        QString toCode;
+    };
+
+    explicit ArgosEngine(QObject *parent = nullptr);
+
+    /// Where the engine reads the Python directory field (read at each check and run).
+    void setPythonDirectorySource(std::function<QString()> source);
+    /// Where the engine reads the language codes (read again for every line).
+    void setLanguagePairSource(std::function<LanguagePair()> source);
+    /// The folder that holds the program's own virtual environment; the data folder unless
+    /// set.
+    void setDataFolder(const QString &folder);
+    /// Time-outs of the worker: import of the package, and silence while a line is under way.
+    void setTimeouts(int startMs, int answerMs);
+
+    /// The translation as stored in the row: the worker's text split into lines, each line
+    /// trimmed, joined with single spaces (an empty start is replaced, not joined), trimmed.
+    static QString joinResultLines(QStringView text);
+
+    /// Installs the argostranslate package for the current Python directory, in the
+    /// background. installationFinished() tells the outcome.
+    void install();
+    bool isInstalling() const { return m_installer.isRunning(); }
+
+    QString displayName() const override;
+    EngineTraits traits() const override;
+    Readiness readiness() const override;
+    void answerQuestion(bool yes) override;
+    QString beginRun() override;
+    void translate(const QStringList &lines) override;
+    void cancel() override;
+    void endRun() override;
+
+signals:
+    /// A line for the log pane: worker diagnostics, download notes, installer output.
+    void logLine(const QString &line);
+    void installationStarted();
+    /// On success, pythonDirectory is where the package now is; the caller puts it into the
+    /// Python directory field when it differs (a virtual environment was made).
+    void installationFinished(bool success, const QString &pythonDirectory, const QString &message);
+
+private:
+    QString pythonDirectory() const;
+    QString dataFolder() const;
+    void onTranslated(qint64 id, const QString &translation);
+    void onFailed(qint64 id, const QString &message);
+
+    std::function<QString()> m_pythonDirectorySource;
+    std::function<LanguagePair()> m_languagePairSource;
+    QString m_dataFolder;
+    ArgosWorker m_worker;
+    ArgosInstaller m_installer;
+    QHash<qint64, int> m_lineOfRequest;
+    QHash<qint64, QString> m_textOfRequest;
+};
+
+} // namespace Engines
