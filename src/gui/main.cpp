@@ -3,6 +3,7 @@
 #include "app/credentialstore.h"
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
+#include "filecommands.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[]) {
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
+    Gui::installFileCommands(window);
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
