@@ -2,6 +2,7 @@
 
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
+#include "argosbridge.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[]) {
 
     Gui::MainWindow window;
     window.restoreSettings(App::SettingsStore::instance());
+    Gui::installArgosBridge(window);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
