@@ -1,8 +1,11 @@
 #include "enginefactory.h"
 
 #include "app/credentialstore.h"
+#include "app/datafolder.h"
 #include "app/endpoints.h"
 #include "app/settingkeys.h"
+#include "engines/argos/argosengine.h"
+#include "engines/argos/pythondiscovery.h"
 #include "engines/azureengine.h"
 #include "engines/languageentry.h"
 #include "engines/languagelists.h"
@@ -35,6 +38,18 @@ std::unique_ptr<Engines::Engine> EngineFactory::create(EngineId engine,
     const App::CredentialStore &credentials = App::CredentialStore::instance();
 
     switch (engine) {
+    case EngineId::Argos: {
+        // As the window does at start-up: an empty Python directory is found by discovery.
+        QString directory = m_settings.pythonDirectory;
+        if (directory.isEmpty())
+            directory = Engines::PythonDiscovery::find(App::DataFolder::path());
+        auto argos = std::make_unique<Engines::ArgosEngine>();
+        argos->setPythonDirectorySource([directory] { return directory; });
+        argos->setLanguagePairSource([fromCode, toCode] {
+            return Engines::ArgosEngine::LanguagePair{fromCode, toCode};
+        });
+        return argos;
+    }
     case EngineId::Azure: {
         Engines::AzureSettings s;
         s.key = credentials.value(QString::fromLatin1(App::Keys::AzureKey));
