@@ -13,7 +13,7 @@ namespace Gui {
 struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
-    QString objectName; ///< "OpenDialog1" or "SaveDialog1"
+    QString objectName;    ///< "OpenDialog1" or "SaveDialog1"
     QStringList filters;   ///< such as "TXT File (*.txt)", in order
     QString defaultSuffix; ///< added to a typed name without extension
     QString fileName;      ///< proposed file (the save dialog offers its last one)

@@ -75,9 +75,9 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, FileDialogRequest::Kind::Open);
         QCOMPARE(m_requests[0].objectName, u"OpenDialog1"_s);
-        QCOMPARE(m_requests[0].filters,
-                 (QStringList{u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"_s,
-                              u"Any File (*)"_s}));
+        QCOMPARE(
+            m_requests[0].filters,
+            (QStringList{u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"_s, u"Any File (*)"_s}));
         QCOMPARE(m_requests[0].defaultSuffix, u"txt"_s);
         QVERIFY(!azure->isResultView());
         QCOMPARE(azure->textPane()->toPlainText(), u"1\n2\n3"_s);
@@ -134,8 +134,8 @@ private slots:
         const QString missing = m_files.filePath(u"missing.txt"_s);
         const QString later = write(u"later.txt"_s, "never\n");
         m_commands->loadFiles({good, missing, later});
-        QCOMPARE(m_window->statusText(1), u"Loading File \"%1\"..."_s.arg(
-                                              QDir::toNativeSeparators(good)));
+        QCOMPARE(m_window->statusText(1),
+                 u"Loading File \"%1\"..."_s.arg(QDir::toNativeSeparators(good)));
         QVERIFY(waitForLoad());
         QCOMPARE(m_window->activeWorkspace()->textPane()->toPlainText(), u"kept"_s);
         QCOMPARE(m_messages.size(), 1);
@@ -156,7 +156,8 @@ private slots:
         QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
         QCOMPARE(m_requests.last().defaultSuffix, u"txt"_s);
         QCOMPARE(m_requests.last().encodingIndex, 1);
-        QCOMPARE(read(paneFile), QByteArray("\xEF\xBB\xBFHello.\r\nGr\xC3\xBC\xC3\x9F" "e"));
+        QCOMPARE(read(paneFile), QByteArray("\xEF\xBB\xBFHello.\r\nGr\xC3\xBC\xC3\x9F"
+                                            "e"));
 
         // Result view: CSV or TXT by the name; the ANSI choice is remembered.
         page->rows()->setRows({{u"a;b"_s, u"x"_s}, {u"c"_s, u"é"_s}});
