@@ -433,7 +433,7 @@ void MainWindowTest::credentialsPromptShowsPanelsAndFocusesKeyField() {
     QWidget *focusWhenAsked = nullptr;
     Gui::setMessageHook([&](QWidget *, const Gui::MessageRequest &request) {
         m_messages.append(request);
-        focusWhenAsked = QApplication::focusWidget();
+        focusWhenAsked = m_window->focusWidget();
         return QMessageBox::Ok;
     });
     const QString prompt = QStringLiteral("Please enter your credentials.");
