@@ -145,7 +145,11 @@ void ArgosEngine::onFailed(qint64 id, const QString &message) {
 void ArgosEngine::cancel() {
     m_lineOfRequest.clear();
     m_textOfRequest.clear();
-    m_worker.kill();
+    // A line under way is dropped at once; an idle worker may end by itself.
+    if (m_worker.pendingCount() > 0)
+        m_worker.kill();
+    else
+        m_worker.shutdown();
 }
 
 void ArgosEngine::endRun() {

@@ -1,0 +1,129 @@
+#include "engines/apertiumstreamformat.h"
+
+#include "batch/textlines.h"
+
+namespace Engines {
+
+namespace {
+
+// Characters with a meaning in Apertium's stream; a backslash makes them plain text.
+bool needsEscape(char16_t c) {
+    switch (c) {
+    case u'[':
+    case u']':
+    case u'$':
+    case u'/':
+    case u'\\':
+    case u'@':
+    case u'<':
+    case u'>':
+    case u'{':
+    case u'}':
+    case u'#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters that cannot travel as text: the post-generator acts on "~" even when escaped, and
+// control characters are no words. Apertium's deformatter hides both in format blocks, which
+// every stage passes through untouched.
+bool needsFormatBlock(char16_t c) {
+    return c == u'~' || (c < 32 && c != u'\t');
+}
+
+// An escaped "^" makes the lexical selection stage (lrx-proc 0.4) swallow the end of the
+// segment, NUL included, so every later line would shift by one. It travels as a named format
+// block instead. No user text can produce a format block of its own, since the user's
+// brackets are escaped: every block in an answer is ours.
+constexpr QStringView caretBlock = u"caret";
+
+bool isSequenceBlock(QStringView content) {
+    if (content.isEmpty())
+        return false;
+    for (const QChar c : content) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray ApertiumStreamFormat::encodeLine(QStringView line, quint64 sequence) {
+    QString escaped;
+    escaped.reserve(line.size() + line.size() / 8 + 24);
+    escaped += u'[' + QString::number(sequence) + u']';
+    for (const QChar ch : line) {
+        const char16_t c = ch.unicode();
+        if (c == 0)
+            continue;
+        if (c == u'^') {
+            escaped += u'[' + caretBlock + u']';
+        } else if (needsFormatBlock(c)) {
+            escaped += u'[';
+            escaped += ch;
+            escaped += u']';
+        } else {
+            if (needsEscape(c))
+                escaped += u'\\';
+            escaped += ch;
+        }
+    }
+    escaped += u"[]";
+    QByteArray bytes = escaped.toUtf8();
+    bytes.append('\0');
+    return bytes;
+}
+
+ApertiumStreamFormat::Segment ApertiumStreamFormat::decodeSegment(QByteArrayView bytes) {
+    const QString raw = QString::fromUtf8(bytes);
+    Segment segment;
+    segment.text.reserve(raw.size());
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw.at(i);
+        if (c == u'\\') {
+            if (i + 1 < n)
+                segment.text += raw.at(++i);
+        } else if (c == u'[' && i + 1 < n && raw.at(i + 1) == u'[') {
+            // A word-bound blank "[[...]]" carries markup for the word after it, not text.
+            const qsizetype end = raw.indexOf(u"]]", i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'[') {
+            const qsizetype start = i;
+            QString content;
+            for (++i; i < n && raw.at(i) != u']'; ++i) {
+                if (raw.at(i) == u'\\' && i + 1 < n)
+                    ++i;
+                content += raw.at(i);
+            }
+            if (content == caretBlock) {
+                segment.text += u'^';
+            } else if (isSequenceBlock(content)) {
+                if (start == 0)
+                    segment.sequence = content.toLongLong();
+                else
+                    segment.intact = false;
+            } else {
+                segment.text += content;
+            }
+        } else if (c != u']') {
+            segment.text += c;
+        }
+    }
+    return segment;
+}
+
+ApertiumStreamFormat::Parts ApertiumStreamFormat::splitBlanks(QStringView line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && Batch::isTrimmable(line.at(begin)))
+        ++begin;
+    while (end > begin && Batch::isTrimmable(line.at(end - 1)))
+        --end;
+    return {line.first(begin), line.sliced(begin, end - begin), line.sliced(end)};
+}
+
+} // namespace Engines
