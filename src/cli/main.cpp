@@ -1,11 +1,80 @@
-#include <QCoreApplication>
-#include <QTextStream>
-
+#include "app/batcharguments.h"
 #include "app/productinfo.h"
+#include "batchjob.h"
+#include "commandline.h"
+#include "localisation/interfacetexts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::atomic<int> s_interrupts{0};
+
+extern "C" void onInterrupt(int) {
+    s_interrupts.fetch_add(1);
+}
+
+bool stderrIsTerminal() {
+#ifdef Q_OS_UNIX
+    return isatty(STDERR_FILENO) != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << App::ProductInfo::productName() << ' '
-                        << App::ProductInfo::versionString() << '\n';
-    return 0;
+    QCoreApplication::setOrganizationName(App::ProductInfo::companyName());
+    QCoreApplication::setApplicationName(App::ProductInfo::productName());
+    QCoreApplication::setApplicationVersion(App::ProductInfo::versionString());
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QFile in;
+    (void)in.open(stdin, QIODevice::ReadOnly);
+
+    Cli::Streams streams{&out, &err, &in, stderrIsTerminal()};
+    const Cli::CommandLine command = Cli::parseCommandLine(app.arguments().mid(1), streams);
+    if (command.action != Cli::CommandLine::Action::Run)
+        return command.exitCode;
+
+    // Messages that the window shows in boxes get their titles in the user's language.
+    Localisation::InterfaceTexts::load();
+
+    Cli::BatchJob job(command.batch, streams);
+    int exitCode = Cli::ExitSuccess;
+    QObject::connect(&job, &Cli::BatchJob::finished, &app, [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    });
+
+    // Ctrl-C acts as STOP; a second one ends the line in progress too.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    int seen = 0;
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, &job, [&job, &seen] {
+        const int now = s_interrupts.load();
+        while (seen < now) {
+            ++seen;
+            job.interrupt();
+        }
+    });
+    interruptPoll.start(50);
+
+    job.start();
+    QCoreApplication::exec();
+    return exitCode;
 }

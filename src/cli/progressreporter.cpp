@@ -41,7 +41,8 @@ void ProgressReporter::finish(qint64 done) {
 void ProgressReporter::message(const QString &text) {
     if (m_terminal && m_barShown)
         m_out << "\r\033[K";
-    m_out << text << '\n';
+    if (!text.isEmpty())
+        m_out << text << '\n';
     m_out.flush();
     m_barShown = false;
 }

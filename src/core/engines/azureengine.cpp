@@ -129,6 +129,7 @@ void AzureEngine::onAnswer(const HttpResult &result) {
                                                    : WebService::errorMessageOf(result.body);
         outcome = LineResult::failure(LineResult::Kind::NoTranslation, shown, line, shown);
     }
+    WebService::redactSecret(outcome, m_settings.key);
     const quint64 generation = m_generation;
     const int index = m_index;
     emit lineFinished(index, outcome);

@@ -3,6 +3,7 @@
 #include "app/productinfo.h"
 #include "app/transportpolicy.h"
 #include "batch/textlines.h"
+#include "engines/engine.h"
 #include "engines/httpexchange.h"
 
 #include <QJsonDocument>
@@ -70,6 +71,16 @@ QString failureMessage(const QString &serviceName, const HttpResult &result) {
     if (!detail.isEmpty())
         message += QStringLiteral("\r\r") + detail;
     return message;
+}
+
+void redactSecret(LineResult &result, const QString &secret) {
+    const QString key = Batch::trimmed(secret);
+    if (key.size() < 4)
+        return;
+    const QString mask = QStringLiteral("***");
+    result.message.replace(key, mask);
+    result.responseBody.replace(key, mask);
+    result.warningText.replace(key, mask);
 }
 
 QString endpointBase(const QString &endpoint, const QString &fallback) {

@@ -8,6 +8,7 @@
 namespace Engines {
 
 struct HttpResult;
+struct LineResult;
 
 /// Small pieces the web engines share.
 namespace WebService {
@@ -28,6 +29,9 @@ QString bodyText(const QByteArray &body);
 
 /// A message for a request that got no usable HTTP answer, or a status of 500 or more.
 QString failureMessage(const QString &serviceName, const HttpResult &result);
+
+/// Replaces the key wherever a service echoed it back in a message or body.
+void redactSecret(LineResult &result, const QString &secret);
 
 /// The endpoint text without trailing slashes; `fallback` when it is blank.
 QString endpointBase(const QString &endpoint, const QString &fallback);

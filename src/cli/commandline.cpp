@@ -1,0 +1,154 @@
+#include "commandline.h"
+
+#include "app/productinfo.h"
+#include "engines/engineid.h"
+#include "engines/languagelists.h"
+
+#include <QCommandLineParser>
+
+namespace Cli {
+
+namespace {
+
+CommandLine exitWith(int code) {
+    CommandLine c;
+    c.action = CommandLine::Action::Exit;
+    c.exitCode = code;
+    return c;
+}
+
+CommandLine usageError(const Streams &streams, const QString &message) {
+    QTextStream &err = *streams.err;
+    err << message << '\n' << QStringLiteral("Try 'mirelund-cli --help' for more information.\n");
+    err.flush();
+    return exitWith(ExitUsage);
+}
+
+int listLanguages(const Streams &streams, const QString &engineName) {
+    const auto engine = Engines::engineFromName(engineName.toLower().trimmed());
+    if (!engine) {
+        *streams.err << QStringLiteral("Unknown engine \"%1\".\n").arg(engineName);
+        streams.err->flush();
+        return ExitUsage;
+    }
+    QTextStream &out = *streams.out;
+    const QStringList from = Engines::LanguageLists::fromEntries(*engine);
+    const QStringList to = Engines::LanguageLists::toEntries(*engine);
+    // The From box lists its entries first; a To box that differs follows under its own head.
+    if (from == to) {
+        for (const QString &entry : from)
+            out << entry << '\n';
+    } else {
+        out << "From:\n";
+        for (const QString &entry : from)
+            out << entry << '\n';
+        out << "To:\n";
+        for (const QString &entry : to)
+            out << entry << '\n';
+    }
+    out.flush();
+    return ExitSuccess;
+}
+
+} // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: mirelund-cli --input FILE --output FILE --engine ENGINE --from LANGUAGE --to "
+        "LANGUAGE\n"
+        "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to LANGUAGE\n"
+        "\n"
+        "Translates every non-blank line of FILE, one line at a time, and saves the results:\n"
+        "a name ending in .csv gets source and translation, any other name the translations.\n"
+        "\n"
+        "  -i, --input FILE         the text, CSV, Word, Excel or language file; - reads stdin\n"
+        "  -o, --output FILE        where the results go; - writes them to stdout\n"
+        "  -e, --engine ENGINE      argos, azure, ibm, openai or apertium\n"
+        "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
+        "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
+        "  -t, --to LANGUAGE        target language by name\n"
+        "      --list-languages ENGINE  prints the engine's language entries\n"
+        "  -h, --help               prints this text\n"
+        "  -v, --version            prints the version\n"
+        "\n"
+        "Settings, keys and endpoints come from the program's data folder; the environment\n"
+        "variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY, MIRELUND_OPENAI_KEY,\n"
+        "MIRELUND_AZURE_ENDPOINT, MIRELUND_OPENAI_ENDPOINT and MIRELUND_DATA_DIR override them.\n"
+        "\n"
+        "Exit codes: 0 every line translated; 1 the run ended early (the rows done were saved);\n"
+        "2 usage error; 3 input or output file error; 4 engine not ready.\n");
+}
+
+CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
+    // The window program's switches are single-dash words; they take precedence so that the
+    // same line works for both programs.
+    const QStringList &switches = App::batchSwitches();
+    const bool windowStyle = std::any_of(arguments.cbegin(), arguments.cend(),
+                                         [&](const QString &a) { return switches.contains(a); });
+    if (windowStyle) {
+        const auto parsed = App::parseBatchSwitches(arguments);
+        if (!parsed)
+            return usageError(streams, QStringLiteral("Invalid Command Line Arguments!"));
+        CommandLine c;
+        c.action = CommandLine::Action::Run;
+        c.batch = *parsed;
+        return c;
+    }
+
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption input({"i", "input"}, {}, "FILE");
+    const QCommandLineOption output({"o", "output"}, {}, "FILE");
+    const QCommandLineOption engine({"e", "engine"}, {}, "ENGINE");
+    const QCommandLineOption from({"f", "from"}, {}, "LANGUAGE");
+    const QCommandLineOption to({"t", "to"}, {}, "LANGUAGE");
+    const QCommandLineOption list("list-languages", {}, "ENGINE");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOptions({input, output, engine, from, to, list, help, version});
+
+    if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
+        return usageError(streams, parser.errorText());
+    if (parser.isSet(help)) {
+        *streams.out << usageText();
+        streams.out->flush();
+        return exitWith(ExitSuccess);
+    }
+    if (parser.isSet(version)) {
+        *streams.out << "mirelund-cli " << App::ProductInfo::fullVersion() << '\n';
+        streams.out->flush();
+        return exitWith(ExitSuccess);
+    }
+    if (parser.isSet(list))
+        return exitWith(listLanguages(streams, parser.value(list)));
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(streams, QStringLiteral("Unexpected argument \"%1\".")
+                                       .arg(parser.positionalArguments().constFirst()));
+    if (arguments.isEmpty()) {
+        *streams.err << usageText();
+        streams.err->flush();
+        return exitWith(ExitUsage);
+    }
+
+    CommandLine c;
+    c.batch = {parser.value(input).trimmed(), parser.value(output).trimmed(),
+               parser.value(engine).trimmed(), parser.value(from).trimmed(),
+               parser.value(to).trimmed()};
+    QStringList missing;
+    if (c.batch.input.isEmpty())
+        missing << "--input";
+    if (c.batch.output.isEmpty())
+        missing << "--output";
+    if (c.batch.engine.isEmpty())
+        missing << "--engine";
+    if (c.batch.from.isEmpty())
+        missing << "--from";
+    if (c.batch.to.isEmpty())
+        missing << "--to";
+    if (!missing.isEmpty())
+        return usageError(streams, QStringLiteral("Missing %1.").arg(missing.join(", ")));
+    c.action = CommandLine::Action::Run;
+    return c;
+}
+
+} // namespace Cli

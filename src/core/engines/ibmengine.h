@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engines/engine.h"
+#include "engines/httpexchange.h"
+
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace Engines {
+
+/// What an IBM run needs, filled by the window or the command line from their settings.
+struct IbmSettings {
+    QString key;        ///< as typed
+    QString serviceUrl; ///< the service address as typed; nothing is normalised
+    QString fromCode;
+    QString toCode;
+    /// Model ids that translate directly; empty: LanguageLists::ibmModels().
+    QStringList models;
+    int timeoutMs = 30000;
+    RetryPolicy retry;
+};
+
+/// IBM Cloud Language Translator, REST version 3. A pair with a model of its own is sent
+/// directly; any other pair goes through English, two requests per line, with a stop test
+/// between them.
+class IbmEngine : public Engine {
+    Q_OBJECT
+public:
+    IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings,
+              QObject *parent = nullptr);
+
+    static QString credentialsPrompt();
+
+    QString displayName() const override;
+    EngineTraits traits() const override;
+    Readiness readiness() const override;
+    QString beginRun() override;
+    void translate(const QStringList &lines) override;
+    void cancel() override;
+    void endRun() override;
+
+    /// True when the pair has a model of its own (exact letter case).
+    bool isDirect() const;
+    /// The model ids one line goes through: {pair} or {from-en, en-to}.
+    QStringList modelChain() const;
+    /// {service address}/v3/translate?version=2018-05-01
+    QUrl requestUrl() const;
+    static QByteArray requestBody(const QString &text, const QString &modelId);
+    /// translations[0].translation, when the answer holds one.
+    static std::optional<QString> translationIn(const QByteArray &body);
+    /// The line's length with every backslash and double quote counted twice, as the
+    /// service's escaped form of it; the count of a pivot's second request.
+    static qint64 escapedLength(const QString &line);
+
+private:
+    void sendStep();
+    void onAnswer(const HttpResult &result);
+    void finishLine(LineResult result);
+
+    IbmSettings m_settings;
+    HttpExchange m_exchange;
+    QUrl m_url;
+    QStringList m_chain;
+    QStringList m_lines;
+    int m_index = 0;
+    int m_step = 0;
+    QString m_stepText; // what the current step sends
+    quint64 m_generation = 0;
+};
+
+} // namespace Engines

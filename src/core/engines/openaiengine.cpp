@@ -1,0 +1,232 @@
+#include "engines/openaiengine.h"
+
+#include "app/endpoints.h"
+#include "batch/textlines.h"
+#include "engines/languageentry.h"
+#include "engines/webservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
+
+namespace Engines {
+
+namespace {
+std::optional<double> temperatureValue(const QString &text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(Batch::trimmed(text), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A quota that is used up does not come back by waiting.
+bool isWorthRetrying(int status, const QByteArray &body) {
+    if (status == 503)
+        return true;
+    if (status != 429)
+        return false;
+    const QJsonObject error = QJsonDocument::fromJson(body).object().value(u"error").toObject();
+    return error.value(u"code").toString() != u"insufficient_quota" &&
+           error.value(u"type").toString() != u"insufficient_quota";
+}
+} // namespace
+
+OpenAIEngine::OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings &settings,
+                           QObject *parent)
+    : Engine(parent)
+    , m_settings(settings)
+    , m_exchange(network) {
+    m_exchange.setTimeout(settings.timeoutMs);
+    m_exchange.setRetryPolicy(settings.retry);
+    m_exchange.setRetryFilter(isWorthRetrying);
+    m_exchange.setStopQuery([this] { return stopRequested(); });
+    connect(&m_exchange, &HttpExchange::finished, this, &OpenAIEngine::onAnswer);
+}
+
+QString OpenAIEngine::credentialsPrompt() {
+    return QStringLiteral("Please enter your credentials for OpenAI.");
+}
+
+OpenAIEngine::ModelFamily OpenAIEngine::familyOf(const QString &model) {
+    if (model.startsWith(u"o1"))
+        return ModelFamily::Reasoning;
+    if (model.contains(u"gpt") || model.contains(u"o1"))
+        return ModelFamily::Chat;
+    return ModelFamily::Completion;
+}
+
+QString OpenAIEngine::displayName() const {
+    return QStringLiteral("OpenAI");
+}
+
+EngineTraits OpenAIEngine::traits() const {
+    EngineTraits t;
+    t.responseTitle = QStringLiteral("OpenAI Response:");
+    t.delayBeforeRowMs = std::max(0, m_settings.delayMs);
+    return t;
+}
+
+Readiness OpenAIEngine::readiness() const {
+    if (Batch::isBlank(m_settings.key))
+        return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("Edit7"));
+    const QString problem = WebService::keyTransportProblem(requestUrl(), displayName());
+    if (!problem.isEmpty())
+        return Readiness::refused(problem, QStringLiteral("WARNING"), QStringLiteral("Edit7"));
+    if (familyOf(m_settings.model) != ModelFamily::Reasoning &&
+        !temperatureValue(m_settings.temperature))
+        return Readiness::refused(
+            QStringLiteral("The temperature \"%1\" is not a number. Enter a value between 0 and 1 "
+                           "with a point as the decimal separator, such as 0.1.")
+                .arg(m_settings.temperature),
+            QStringLiteral("WARNING"), QStringLiteral("Edit6"));
+    return Readiness::ready();
+}
+
+QString OpenAIEngine::prompt(const QString &line) const {
+    const QString toName = languageNameOf(m_settings.toEntry);
+    QString text = QStringLiteral("Act as translator. Translate the text below. ");
+    if (m_settings.autoDetect)
+        text += QStringLiteral("To ") + toName;
+    else
+        text += QStringLiteral("From ") + languageNameOf(m_settings.fromEntry) +
+                QStringLiteral(" to ") + toName;
+    return text + QStringLiteral(". Do not write anything else other than the translation.\r\r") +
+           line;
+}
+
+QUrl OpenAIEngine::requestUrl() const {
+    const QString base = WebService::endpointBase(
+        m_settings.endpoint, QString::fromLatin1(App::Endpoints::DefaultOpenAI));
+    return QUrl(base + (familyOf(m_settings.model) == ModelFamily::Completion
+                            ? QStringLiteral("/v1/completions")
+                            : QStringLiteral("/v1/chat/completions")));
+}
+
+QByteArray OpenAIEngine::requestBody(const QString &promptText) const {
+    const ModelFamily family = familyOf(m_settings.model);
+    QJsonObject body;
+    body.insert(QStringLiteral("model"), m_settings.model);
+    body.insert(family == ModelFamily::Reasoning ? QStringLiteral("max_completion_tokens")
+                                                 : QStringLiteral("max_tokens"),
+                m_settings.maxTokens);
+    if (family == ModelFamily::Reasoning)
+        body.insert(QStringLiteral("temperature"), 1);
+    else
+        body.insert(QStringLiteral("temperature"),
+                    temperatureValue(m_settings.temperature).value_or(1));
+    if (family == ModelFamily::Completion) {
+        body.insert(QStringLiteral("prompt"), promptText);
+    } else {
+        const QJsonObject message{{QStringLiteral("role"), QStringLiteral("user")},
+                                  {QStringLiteral("content"), promptText}};
+        body.insert(QStringLiteral("messages"), QJsonArray{message});
+    }
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> OpenAIEngine::answerIn(const QByteArray &body, ModelFamily family,
+                                              OpenAIUsage *usage) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject root = doc.object();
+    const QJsonArray choices = root.value(u"choices").toArray();
+    if (choices.isEmpty() || !choices.at(0).isObject())
+        return std::nullopt;
+    const QJsonObject first = choices.at(0).toObject();
+    const QJsonValue text = family == ModelFamily::Completion
+                                ? first.value(u"text")
+                                : first.value(u"message").toObject().value(u"content");
+    if (usage) {
+        const QJsonObject u = root.value(u"usage").toObject();
+        usage->promptTokens = u.value(u"prompt_tokens").toInteger();
+        usage->completionTokens = u.value(u"completion_tokens").toInteger();
+        usage->totalTokens = u.value(u"total_tokens").toInteger();
+    }
+    // A null content (a refusal, a tool call) is no answer text: it gives the empty answer.
+    if (text.isNull())
+        return QString();
+    if (!text.isString())
+        return std::nullopt;
+    return text.toString();
+}
+
+QString OpenAIEngine::joinedLines(const QString &answer) {
+    QString joined;
+    Batch::forEachLine(Batch::trimmed(answer), [&](QStringView line) {
+        if (joined.isEmpty())
+            joined = Batch::trimmed(line);
+        else
+            joined += u' ' + Batch::trimmed(line);
+    });
+    return Batch::trimmed(joined);
+}
+
+QString OpenAIEngine::beginRun() {
+    m_usage = {};
+    return {};
+}
+
+void OpenAIEngine::translate(const QStringList &lines) {
+    m_lines = lines;
+    m_index = 0;
+    sendCurrent();
+}
+
+void OpenAIEngine::sendCurrent() {
+    if (m_index >= m_lines.size())
+        return;
+    m_prompt = prompt(m_lines.at(m_index));
+    QNetworkRequest request = WebService::jsonRequest(requestUrl());
+    request.setRawHeader("Authorization", "Bearer " + m_settings.key.toUtf8());
+    m_exchange.post(request, requestBody(m_prompt));
+}
+
+void OpenAIEngine::onAnswer(const HttpResult &result) {
+    LineResult outcome;
+    const ModelFamily family = familyOf(m_settings.model);
+    if (result.error == HttpResult::Error::Stopped) {
+        outcome = LineResult::failure(LineResult::Kind::Stopped, result.errorText);
+    } else if (!result.answered()) {
+        outcome = LineResult::failure(LineResult::Kind::ExchangeError, result.errorText);
+    } else if (result.status != 200) {
+        // Whatever the service says instead of a translation ends the run; it is never stored.
+        const QString message = WebService::errorMessageOf(result.body);
+        outcome = LineResult::failure(LineResult::Kind::NoTranslation, message, m_prompt, message);
+    } else if (const auto answer = answerIn(result.body, family, &m_usage); !answer) {
+        outcome = LineResult::failure(
+            LineResult::Kind::ExchangeError,
+            QStringLiteral("The answer of %1 could not be read:\r\r%2")
+                .arg(displayName(), Batch::trimmed(WebService::bodyText(result.body))));
+    } else if (const QString joined = joinedLines(*answer); joined.isEmpty()) {
+        outcome = LineResult::failure(LineResult::Kind::NoTranslation,
+                                      QStringLiteral("The answer was empty."), m_prompt, QString());
+    } else {
+        outcome = LineResult::translated(joined);
+    }
+    WebService::redactSecret(outcome, m_settings.key);
+    const quint64 generation = m_generation;
+    emit lineFinished(m_index, outcome);
+    if (generation != m_generation || !outcome.isTranslated())
+        return;
+    ++m_index;
+    sendCurrent();
+}
+
+void OpenAIEngine::cancel() {
+    ++m_generation;
+    m_exchange.cancel();
+    m_lines.clear();
+    m_index = 0;
+}
+
+void OpenAIEngine::endRun() {
+    cancel();
+}
+
+} // namespace Engines

@@ -1,0 +1,255 @@
+// End-to-end runs of mirelund-cli as a user starts it, against a fake Azure service.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <signal.h>
+#include <sys/types.h>
+
+#include "fakehttpserver.h"
+
+namespace {
+
+// Azure's answer for one line: the text in brackets after the target code.
+FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
+    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
+    const QString text = body.at(0).toObject().value("Text").toString();
+    const QString to = request.query.queryItemValue("to");
+    QJsonObject translation;
+    translation.insert("text", QString("<" + to + ">" + text));
+    translation.insert("to", to);
+    QJsonObject item;
+    item.insert("translations", QJsonArray{translation});
+    const QJsonArray answer{item};
+    return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestMirelundCli : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FakeHttpServer m_azure;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    void writeFile(const QString &name, const QByteArray &bytes) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray readFile(const QString &name) {
+        QFile f(path(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return f.readAll();
+    }
+
+    // Runs the program while the event loop keeps serving the fake service.
+    CliRun run(const QStringList &arguments, const QByteArray &stdinBytes = {},
+               const QStringList &extraEnv = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRELUND_DATA_DIR", path("data"));
+        env.insert("MIRELUND_KEYRING", "off");
+        env.insert("MIRELUND_AZURE_KEY", "test-key");
+        env.insert("MIRELUND_AZURE_ENDPOINT", m_azure.urlText());
+        for (const QString &pair : extraEnv)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"), arguments);
+        process.write(stdinBytes);
+        process.closeWriteChannel();
+        CliRun result;
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitCode();
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(path("data")));
+        QVERIFY(m_azure.listen());
+        m_azure.setHandler(azureAnswer);
+        writeFile("in.txt", "Hello.\r\n\r\n  Good morning!\r\nWhat is your name?\r\n");
+    }
+
+    void init() { m_azure.clearRequests(); }
+
+    void batchSwitchesAndLongOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray txt = "<ja>Hello.\r\n<ja>  Good morning!\r\n<ja>What is your name?\r\n";
+        QTest::newRow("window switches, txt")
+            << QStringList{"-input", path("in.txt"), "-output", path("out.txt"), "-api",
+                           "azure",  "-from",        "English", "-to",           "Japanese"}
+            << "out.txt" << txt;
+        QTest::newRow("engine id in capitals")
+            << QStringList{"-input", path("in.txt"), "-output", path("caps.txt"), "-api", "AZURE",
+                           "-from",  "english",      "-to",     "japanese"}
+            << "caps.txt" << txt;
+        QTest::newRow("long options, csv")
+            << QStringList{"--input", path("in.txt"), "--output", path("out.csv"), "--engine",
+                           "azure",   "--from",       "English",  "--to",          "German"}
+            << "out.csv"
+            << QByteArray("Hello.,<de>Hello.\r\n"
+                          "  Good morning!,<de>  Good morning!\r\n"
+                          "What is your name?,<de>What is your name?\r\n");
+        QTest::newRow("multi-word language name")
+            << QStringList{"-input", path("in.txt"), "-output", path("pt.txt"), "-api",    "azure",
+                           "-from",  "English",      "-to",     "Portuguese",   "(Brazil)"}
+            << "pt.txt"
+            << QByteArray("<pt>Hello.\r\n<pt>  Good morning!\r\n<pt>What is your name?\r\n");
+        QTest::newRow("file name holding a switch text")
+            << QStringList{"-input", path("in.txt"), "-output", path("how-to.txt"), "-api", "azure",
+                           "-from",  "English",      "-to",     "Japanese"}
+            << "how-to.txt" << txt;
+    }
+    void batchSwitchesAndLongOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QByteArray, expected);
+        const CliRun r = run(arguments);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(readFile(output), expected);
+        QCOMPARE(m_azure.requestCount(), 3); // the blank line is never sent
+    }
+
+    void stdinToStdout() {
+        const CliRun r = run({"-i", "-", "-o", "-", "-e", "azure", "-f", "English", "-t", "French"},
+                             "one\n\ntwo\n");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("<fr>one\n<fr>two\n"));
+    }
+
+    void unknownLanguageKeepsTheStoredChoice() {
+        const CliRun r =
+            run({"-i", "-", "-o", "-", "-e", "azure", "-f", "en", "-t", "Klingon"}, "one\n");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(m_azure.lastRequest().query.queryItemValue("from"), QStringLiteral("en"));
+        QCOMPARE(m_azure.lastRequest().query.queryItemValue("to"), QStringLiteral("tlh-Latn"));
+        QVERIFY(r.err.contains("No language \"en\""));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("switches out of order")
+            << QStringList{"-output", "o.txt", "-input", "in.txt", "-api",
+                           "azure",   "-from", "a",      "-to",    "b"}
+            << QStringList{} << 2 << QByteArray("Invalid Command Line Arguments!");
+        QTest::newRow("missing option")
+            << QStringList{"--input", "in.txt", "--engine", "azure", "--from", "a", "--to", "b"}
+            << QStringList{} << 2 << QByteArray("Missing --output");
+        QTest::newRow("unknown engine")
+            << QStringList{"-i", "in.txt", "-o", "o.txt", "-e", "babel", "-f", "a", "-t", "b"}
+            << QStringList{} << 2 << QByteArray("Unknown engine \"babel\"");
+        QTest::newRow("input missing")
+            << QStringList{"-i", path("nothere.txt"), "-o", path("o1.txt"), "-e", "azure",
+                           "-f", "English",           "-t", "German"}
+            << QStringList{} << 3 << QByteArray("nothere.txt");
+        QTest::newRow("output folder missing")
+            << QStringList{"-i", path("in.txt"), "-o", path("no/such/dir/o.txt"),
+                           "-e", "azure",        "-f", "English",
+                           "-t", "German"}
+            << QStringList{} << 3 << QByteArray("o.txt");
+        QTest::newRow("credentials missing")
+            << QStringList{"-i",    path("in.txt"), "-o",      path("o2.txt"), "-e",
+                           "azure", "-f",           "English", "-t",           "German"}
+            << QStringList{"MIRELUND_AZURE_KEY="} << 4
+            << QByteArray("Please enter your credentials for Microsoft Azure.");
+    }
+    void failures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, env);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        const CliRun r = run(arguments, {}, env);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QVERIFY(!QFile::exists(path("o1.txt")));
+        QVERIFY(!QFile::exists(path("o2.txt")));
+    }
+
+    void serviceFailureSavesWhatWasDone() {
+        FakeHttpServer failing;
+        QVERIFY(failing.listen());
+        failing.enqueue(azureAnswer(
+            {"POST", "/translate", {}, QUrlQuery("to=de"), {}, R"([{"Text":"first"}])", 0}));
+        failing.setDefaultAnswer(FakeHttpServer::Answer::json(
+            400, R"({"error":{"code":400036,"message":"The target language is not valid."}})"));
+        const CliRun r = run(
+            {"-i", "-", "-o", path("partial.txt"), "-e", "azure", "-f", "English", "-t", "German"},
+            "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
+        QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
+        QCOMPARE(failing.requestCount(), 2);
+    }
+
+    void interruptStopsAfterTheLineInProgress() {
+        FakeHttpServer slow;
+        QVERIFY(slow.listen());
+        slow.setHandler(
+            [](const FakeHttpServer::Request &request) { return azureAnswer(request).after(300); });
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRELUND_DATA_DIR", path("data"));
+        env.insert("MIRELUND_KEYRING", "off");
+        env.insert("MIRELUND_AZURE_KEY", "k");
+        env.insert("MIRELUND_AZURE_ENDPOINT", slow.urlText());
+        process.setProcessEnvironment(env);
+        process.start(
+            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
+            {"-i", "-", "-o", path("stopped.txt"), "-e", "azure", "-f", "English", "-t", "German"});
+        process.write("a\nb\nc\nd\ne\n");
+        process.closeWriteChannel();
+        QVERIFY(slow.waitForRequests(2, 10000));
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(slow.requestCount(), 2); // the second line finishes, no third is sent
+        QCOMPARE(readFile("stopped.txt"), QByteArray("<de>a\r\n<de>b\r\n\r\n\r\n\r\n"));
+    }
+
+    void helpVersionAndLanguages() {
+        CliRun r = run({"--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("Exit codes"));
+        r = run({"--version"});
+        QCOMPARE(r.out, QByteArray("mirelund-cli 4.8.0.0\n"));
+        r = run({"--list-languages", "argos"});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 95);
+        QCOMPARE(lines.at(17), QByteArray("English [en]"));
+        r = run({"--list-languages", "openai"});
+        QVERIFY(r.out.startsWith("From:\nAuto Detect\nAfrikaans [af]\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMirelundCli)
+#include "tst_mirelundcli.moc"

@@ -1,0 +1,327 @@
+#include "batch/rowmodel.h"
+#include "engineprobe.h"
+#include "engines/ibmengine.h"
+#include "engines/rundriver.h"
+#include "fakehttpserver.h"
+
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Engines::IbmEngine;
+using Engines::LineResult;
+using Engines::Readiness;
+using Answer = FakeHttpServer::Answer;
+
+Q_DECLARE_METATYPE(LineResult::Kind)
+Q_DECLARE_METATYPE(Readiness::State)
+
+namespace {
+
+const QString Key = u"ibm-secret-key-4567"_s;
+
+Engines::IbmSettings settingsFor(const FakeHttpServer &server, const QString &from = u"en"_s,
+                                 const QString &to = u"ja"_s) {
+    Engines::IbmSettings s;
+    s.key = Key;
+    s.serviceUrl = server.urlText() + u"/instances/abc"_s;
+    s.fromCode = from;
+    s.toCode = to;
+    s.timeoutMs = 2000;
+    s.retry.firstBackoffMs = 5;
+    s.retry.maxWaitMs = 20;
+    s.retry.stopPollMs = 5;
+    return s;
+}
+
+// The service's own layout: pretty-printed, two-space indent.
+QByteArray ibmAnswer(const QString &translation) {
+    const QJsonObject root{
+        {u"translations"_s, QJsonArray{QJsonObject{{u"translation"_s, translation}}}},
+        {u"word_count"_s, 2},
+        {u"character_count"_s, 12}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+// Answers every request with "<model>:<text>" so tests see what went through which model.
+FakeHttpServer::Handler echoingService() {
+    return [](const FakeHttpServer::Request &r) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        const QString model = body.value(u"model_id").toString();
+        const QString text = body.value(u"text").toArray().at(0).toString();
+        return Answer::json(200, ibmAnswer(model + u':' + text));
+    };
+}
+
+QStringList modelsSent(const FakeHttpServer &server) {
+    QStringList models;
+    for (const auto &r : server.requests())
+        models.append(QJsonDocument::fromJson(r.body).object().value(u"model_id").toString());
+    return models;
+}
+
+} // namespace
+
+class TestIbmEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void directOrThroughEnglish_data();
+    void directOrThroughEnglish();
+    void request_data();
+    void request();
+    void answers_data();
+    void answers();
+    void pivotReportsSecondStepAndCountsTwice();
+    void stopBetweenThePivotRequests();
+    void readiness_data();
+    void readiness();
+    void addressWithoutHostFailsAtSetUp();
+};
+
+void TestIbmEngine::directOrThroughEnglish_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("models");
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("en-ja has a model")
+        << u"en"_s << u"ja"_s << QStringList{u"en-ja"_s} << u"en-ja:Hello."_s;
+    QTest::newRow("ja-fr goes through English")
+        << u"ja"_s << u"fr"_s << QStringList{u"ja-en"_s, u"en-fr"_s} << u"en-fr:ja-en:Hello."_s;
+    QTest::newRow("fr-CA-en has a model")
+        << u"fr-CA"_s << u"en"_s << QStringList{u"fr-CA-en"_s} << u"fr-CA-en:Hello."_s;
+    QTest::newRow("letter case counts")
+        << u"fr-ca"_s << u"en"_s << QStringList{u"fr-ca-en"_s, u"en-en"_s}
+        << u"en-en:fr-ca-en:Hello."_s;
+    QTest::newRow("en-en is no model")
+        << u"en"_s << u"en"_s << QStringList{u"en-en"_s, u"en-en"_s} << u"en-en:en-en:Hello."_s;
+}
+
+void TestIbmEngine::directOrThroughEnglish() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, models);
+    QFETCH(QString, translation);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(echoingService());
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server, from, to));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, LineResult::Kind::Translated);
+    QCOMPARE(r.translation, translation);
+    QCOMPARE(modelsSent(server), models);
+}
+
+void TestIbmEngine::request_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("quoted word") << u"say \"hi\""_s
+                                 << QByteArray(R"({"model_id":"en-ja","text":["say \"hi\""]})");
+    QTest::newRow("apostrophe unchanged")
+        << u"it's"_s << QByteArray(R"({"model_id":"en-ja","text":["it's"]})");
+    QTest::newRow("backslash and tab")
+        << u"a\\b\tc"_s << QByteArray(R"({"model_id":"en-ja","text":["a\\b\tc"]})");
+    QTest::newRow("non-Latin")
+        << u"Ünïcödé 中文"_s << u"{\"model_id\":\"en-ja\",\"text\":[\"Ünïcödé 中文\"]}"_s.toUtf8();
+}
+
+void TestIbmEngine::request() {
+    QFETCH(QString, line);
+    QFETCH(QByteArray, body);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(Answer::json(200, ibmAnswer(u"x"_s)));
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server));
+    EngineProbe probe(engine);
+    QVERIFY(probe.translateOne(line).isTranslated());
+    const FakeHttpServer::Request &r = server.lastRequest();
+    QCOMPARE(r.method, QByteArray("POST"));
+    QCOMPARE(r.target, QByteArray("/instances/abc/v3/translate?version=2018-05-01"));
+    QCOMPARE(r.header("Authorization"), "Basic " + QByteArray("apikey:" + Key.toUtf8()).toBase64());
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(r.body, body);
+}
+
+void TestIbmEngine::answers_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<Answer>>("script");
+    QTest::addColumn<LineResult::Kind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("requests");
+
+    const auto ok = [](const QByteArray &body) { return Answer::json(200, body); };
+    QTest::newRow("pretty-printed") << u"ja"_s << QList<Answer>{ok(ibmAnswer(u"a: \"b\" \\ c"_s))}
+                                    << LineResult::Kind::Translated << u"a: \"b\" \\ c"_s << 1;
+    QTest::newRow("all on one line")
+        << u"ja"_s
+        << QList<Answer>{ok(R"({"translations":[{"translation":"eins"}],"word_count":1})")}
+        << LineResult::Kind::Translated << u"eins"_s << 1;
+    QTest::newRow("model not found")
+        << u"ja"_s << QList<Answer>{Answer::json(404, R"({"code":404,"error":"Model not found."})")}
+        << LineResult::Kind::NoTranslation << u"Model not found."_s << 1;
+    QTest::newRow("unauthorized") << u"ja"_s
+                                  << QList<Answer>{Answer::json(
+                                         401, R"({"code":401,"error":"Unauthorized"})")}
+                                  << LineResult::Kind::NoTranslation << u"Unauthorized"_s << 1;
+    QTest::newRow("pivot: second step without translation")
+        << u"xx"_s
+        << QList<Answer>{ok(ibmAnswer(u"english"_s)),
+                         Answer::json(404, R"({"code":404,"error":"Model not found."})")}
+        << LineResult::Kind::NoTranslation << u"Model not found."_s << 2;
+    QTest::newRow("garbage") << u"ja"_s << QList<Answer>{Answer::text(200, "not json")}
+                             << LineResult::Kind::NoTranslation << u"not json"_s << 1;
+    QTest::newRow("500")
+        << u"ja"_s << QList<Answer>{Answer::json(500, R"({"code":500,"error":"Internal"})")}
+        << LineResult::Kind::TransportError
+        << u"IBM Cloud Language Translator answered with the status 500.\r\rInternal"_s << 1;
+}
+
+void TestIbmEngine::answers() {
+    QFETCH(QString, to);
+    QFETCH(QList<Answer>, script);
+    QFETCH(LineResult::Kind, kind);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(script);
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server, u"en"_s, to));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, kind);
+    if (kind == LineResult::Kind::Translated)
+        QCOMPARE(r.translation, text);
+    else if (kind == LineResult::Kind::NoTranslation)
+        QCOMPARE(r.responseBody, text);
+    else
+        QCOMPARE(r.message, text);
+    if (kind != LineResult::Kind::Translated)
+        QVERIFY(r.translation.isEmpty());
+    QVERIFY(!r.message.contains(Key));
+    QCOMPARE(server.requestCount(), requests);
+}
+
+void TestIbmEngine::pivotReportsSecondStepAndCountsTwice() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(echoingService());
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server, u"ja"_s, u"fr"_s));
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    QStringList panel0;
+    QStringList panel1;
+    QEventLoop loop;
+    connect(&driver, &Engines::RunDriver::statusText, this,
+            [&](int panel, const QString &t) { (panel == 0 ? panel0 : panel1).append(t); });
+    connect(&driver, &Engines::RunDriver::finished, &loop, &QEventLoop::quit);
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.paneText = u"日本\"語\""_s; // 5 characters, 7 in the service's escaped form
+    QVERIFY(driver.start(&engine, options));
+    loop.exec();
+    QCOMPARE(rows.translation(0), u"en-fr:ja-en:日本\"語\""_s);
+    QCOMPARE(panel1, (QStringList{u"Translating \"日本\"語\"\"..."_s,
+                                  u"Translating \"ja-en:日本\"語\"\"..."_s, QString()}));
+    QCOMPARE(panel0, (QStringList{QString(), u"Sent Characters: 12"_s}));
+}
+
+void TestIbmEngine::stopBetweenThePivotRequests() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(echoingService());
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server, u"ja"_s, u"fr"_s));
+    Batch::RowModel rows;
+    rows.setRows(
+        {{u"one"_s, u"old one"_s}, {u"two"_s, u"old two"_s}, {u"three"_s, u"old three"_s}});
+    QItemSelectionModel selection(&rows);
+    selection.select(QItemSelection(rows.index(0, 0), rows.index(2, 1)),
+                     QItemSelectionModel::Select);
+    Engines::RunDriver driver;
+    // STOP while the status shows row 1, before its first request goes out.
+    connect(&driver, &Engines::RunDriver::rowStarted, this, [&](int row) {
+        if (row == 1)
+            driver.stop();
+    });
+    Engines::RunOutcome outcome;
+    QEventLoop loop;
+    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
+        outcome = o;
+        loop.quit();
+    });
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.selectedOnly = true;
+    options.selection = &selection;
+    QVERIFY(driver.start(&engine, options));
+    loop.exec();
+    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::Stopped);
+    QCOMPARE(modelsSent(server), (QStringList{u"ja-en"_s, u"en-fr"_s, u"ja-en"_s}));
+    QCOMPARE(rows.translation(0), u"en-fr:ja-en:one"_s);
+    QCOMPARE(rows.translation(1), u"old two"_s);
+    QCOMPARE(rows.translation(2), u"old three"_s);
+}
+
+void TestIbmEngine::readiness_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<Readiness::State>("state");
+    QTest::newRow("ready") << Key << u"https://api.eu-de.language-translator.watson.cloud.ibm.com"_s
+                           << Readiness::State::Ready;
+    QTest::newRow("blank key") << u"  "_s << u"https://x.example"_s
+                               << Readiness::State::NeedsCredentials;
+    QTest::newRow("blank address") << Key << u"\t"_s << Readiness::State::NeedsCredentials;
+    QTest::newRow("the default address passes") << Key << u"https://"_s << Readiness::State::Ready;
+    QTest::newRow("plain http elsewhere")
+        << Key << u"http://translator.example"_s << Readiness::State::Refused;
+    QTest::newRow("plain http here") << Key << u"http://[::1]:9000"_s << Readiness::State::Ready;
+}
+
+void TestIbmEngine::readiness() {
+    QFETCH(QString, key);
+    QFETCH(QString, url);
+    QFETCH(Readiness::State, state);
+    Engines::IbmSettings s;
+    s.key = key;
+    s.serviceUrl = url;
+    s.fromCode = u"en"_s;
+    s.toCode = u"ja"_s;
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, s);
+    const Readiness r = engine.readiness();
+    QCOMPARE(r.state, state);
+    if (state == Readiness::State::NeedsCredentials) {
+        QCOMPARE(r.text, u"Please enter your credentials for IBM Cloud.\r\r"
+                         "(1,000,000 characters per month is free)"_s);
+        QCOMPARE(r.focusField, u"Edit2"_s);
+    }
+    QVERIFY(!r.text.contains(Key));
+}
+
+void TestIbmEngine::addressWithoutHostFailsAtSetUp() {
+    Engines::IbmSettings s;
+    s.key = Key;
+    s.serviceUrl = u"https://"_s;
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, s);
+    const QString error = engine.beginRun();
+    QVERIFY(error.contains(u"no host"));
+    QVERIFY(!error.contains(Key));
+
+    // A trailing slash is kept: the path gets two slashes before "v3".
+    s.serviceUrl = u"https://example.com/api/"_s;
+    QCOMPARE(IbmEngine(&network, s).requestUrl().toString(),
+             u"https://example.com/api//v3/translate?version=2018-05-01"_s);
+}
+
+QTEST_GUILESS_MAIN(TestIbmEngine)
+#include "tst_ibmengine.moc"

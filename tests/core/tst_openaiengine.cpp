@@ -1,0 +1,434 @@
+#include "batch/rowmodel.h"
+#include "engineprobe.h"
+#include "engines/openaiengine.h"
+#include "engines/rundriver.h"
+#include "fakehttpserver.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Engines::LineResult;
+using Engines::OpenAIEngine;
+using Engines::Readiness;
+using Answer = FakeHttpServer::Answer;
+
+Q_DECLARE_METATYPE(LineResult::Kind)
+Q_DECLARE_METATYPE(Readiness::State)
+
+namespace {
+
+const QString Key = u"sk-test-0123456789abcdef"_s;
+
+Engines::OpenAISettings settingsFor(const FakeHttpServer &server) {
+    Engines::OpenAISettings s;
+    s.key = Key;
+    s.endpoint = server.urlText();
+    s.model = u"gpt-4o-mini"_s;
+    s.temperature = u"0.1"_s;
+    s.maxTokens = 1000;
+    s.delayMs = 0;
+    s.fromEntry = u"English [en]"_s;
+    s.toEntry = u"Japanese [ja]"_s;
+    s.timeoutMs = 2000;
+    s.retry.firstBackoffMs = 5;
+    s.retry.maxWaitMs = 20;
+    s.retry.stopPollMs = 5;
+    return s;
+}
+
+QByteArray chatAnswer(const QString &content) {
+    const QJsonObject root{
+        {u"id"_s, u"chatcmpl-1"_s},
+        {u"object"_s, u"chat.completion"_s},
+        {u"model"_s, u"gpt-4o-mini-2024-07-18"_s},
+        {u"choices"_s,
+         QJsonArray{QJsonObject{
+             {u"index"_s, 0},
+             {u"message"_s, QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, content}}},
+             {u"finish_reason"_s, u"stop"_s}}}},
+        {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 31},
+                                 {u"completion_tokens"_s, 4},
+                                 {u"total_tokens"_s, 35}}}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray completionAnswer(const QString &text) {
+    const QJsonObject root{
+        {u"object"_s, u"text_completion"_s},
+        {u"choices"_s, QJsonArray{QJsonObject{{u"text"_s, text}, {u"index"_s, 0}}}},
+        {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 5},
+                                 {u"completion_tokens"_s, 7},
+                                 {u"total_tokens"_s, 12}}}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+QByteArray errorObject(const char *message, const char *type, const char *code) {
+    return QByteArray(R"({"error":{"message":")") + message + R"(","type":")" + type +
+           R"(","param":null,"code":")" + code + R"("}})";
+}
+
+const QString PromptHead =
+    u"Act as translator. Translate the text below. From English to Japanese. Do not write "
+    "anything else other than the translation.\r\r"_s;
+
+} // namespace
+
+class TestOpenAIEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void request_data();
+    void request();
+    void answers_data();
+    void answers();
+    void joinedLines_data();
+    void joinedLines();
+    void readiness_data();
+    void readiness();
+    void serviceErrorEndsRunWithWarning();
+    void noConnectionShowsErrorBox();
+};
+
+void TestOpenAIEngine::request_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("autoDetect");
+    QTest::addColumn<QString>("toEntry");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray chat = "/v1/chat/completions";
+    const QByteArray completions = "/v1/completions";
+    const QByteArray head =
+        R"(Act as translator. Translate the text below. From English to Japanese. Do not write )"
+        R"(anything else other than the translation.\r\r)";
+    QTest::newRow("gpt-4o-mini")
+        << u"gpt-4o-mini"_s << false << u"Japanese [ja]"_s << u"0.1"_s << u"Hello."_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":")" + head +
+                      R"(Hello.","role":"user"}],"model":"gpt-4o-mini","temperature":0.1})");
+    QTest::newRow("auto detect names only the target")
+        << u"gpt-4o"_s << true << u"Japanese [ja]"_s << u"0.1"_s << u"Hello."_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":"Act as translator. )"
+                      R"(Translate the text below. To Japanese. Do not write anything else other )"
+                      R"(than the translation.\r\rHello.","role":"user"}],"model":"gpt-4o",)"
+                      R"("temperature":0.1})");
+    QTest::newRow("o1 models: completion tokens and temperature 1")
+        << u"o1-mini"_s << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s << chat
+        << QByteArray(R"({"max_completion_tokens":1000,"messages":[{"content":")" + head +
+                      R"(Hi","role":"user"}],"model":"o1-mini","temperature":1})");
+    QTest::newRow("o1 inside the name is a chat model")
+        << u"my-o1-model"_s << false << u"Japanese [ja]"_s << u"0"_s << u"Hi"_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":")" + head +
+                      R"(Hi","role":"user"}],"model":"my-o1-model","temperature":0})");
+    QTest::newRow("other names use completions")
+        << u"davinci-002"_s << false << u"Japanese [ja]"_s << u"0.1"_s << u"Hi"_s << completions
+        << QByteArray(R"({"max_tokens":1000,"model":"davinci-002","prompt":")" + head +
+                      R"(Hi","temperature":0.1})");
+    QTest::newRow("GPT in capitals is not gpt")
+        << u"GPT-4"_s << false << u"Japanese [ja]"_s << u"0.1"_s << u"Hi"_s << completions
+        << QByteArray(R"({"max_tokens":1000,"model":"GPT-4","prompt":")" + head +
+                      R"(Hi","temperature":0.1})");
+    QTest::newRow("plain text, not percent-encoded")
+        << u"gpt-4"_s << false << u"Japanese [ja]"_s << u"1"_s << u"日本語\t\"x\" 50% \\"_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":")" + head +
+                      u"日本語\\t\\\"x\\\" 50% \\\\"_s.toUtf8() +
+                      R"(","role":"user"}],"model":"gpt-4","temperature":1})");
+    QTest::newRow("name with a stray parenthesis")
+        << u"gpt-4"_s << false << u"Uzbek (Latin [uz]"_s << u" 0.25 "_s << u"Hi"_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":"Act as translator. )"
+                      R"(Translate the text below. From English to Uzbek (Latin. Do not write )"
+                      R"(anything else other than the translation.\r\rHi","role":"user"}],)"
+                      R"("model":"gpt-4","temperature":0.25})");
+}
+
+void TestOpenAIEngine::request() {
+    QFETCH(QString, model);
+    QFETCH(bool, autoDetect);
+    QFETCH(QString, toEntry);
+    QFETCH(QString, temperature);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    const bool completion = OpenAIEngine::familyOf(model) == OpenAIEngine::ModelFamily::Completion;
+    server.setDefaultAnswer(
+        Answer::json(200, completion ? completionAnswer(u"x"_s) : chatAnswer(u"x"_s)));
+    Engines::OpenAISettings s = settingsFor(server);
+    s.model = model;
+    s.autoDetect = autoDetect;
+    s.toEntry = toEntry;
+    s.temperature = temperature;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    QVERIFY(engine.readiness().isReady());
+    EngineProbe probe(engine);
+    QCOMPARE(probe.translateOne(line).translation, u"x"_s);
+    const FakeHttpServer::Request &r = server.lastRequest();
+    QCOMPARE(r.method, QByteArray("POST"));
+    QCOMPARE(r.target, path);
+    QCOMPARE(r.header("Authorization"), "Bearer " + Key.toUtf8());
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(r.body, body);
+}
+
+void TestOpenAIEngine::answers_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QList<Answer>>("script");
+    QTest::addColumn<LineResult::Kind>("kind");
+    QTest::addColumn<QString>("text"); // translation, warning body or error message
+    QTest::addColumn<int>("requests");
+
+    const QString chat = u"gpt-4o-mini"_s;
+    QTest::newRow("chat with usage")
+        << chat << QList<Answer>{Answer::json(200, chatAnswer(u"こんにちは。"_s))}
+        << LineResult::Kind::Translated << u"こんにちは。"_s << 1;
+    QTest::newRow("completion") << u"davinci-002"_s
+                                << QList<Answer>{Answer::json(200,
+                                                              completionAnswer(u"\n\nBonjour."_s))}
+                                << LineResult::Kind::Translated << u"Bonjour."_s << 1;
+    QTest::newRow("answer of several lines")
+        << chat << QList<Answer>{Answer::json(200, chatAnswer(u" one \r\n\r\ntwo\rthree "_s))}
+        << LineResult::Kind::Translated << u"one  two three"_s << 1;
+    QTest::newRow("without usage (local servers)")
+        << chat
+        << QList<Answer>{Answer::json(200, R"({"choices":[{"message":{"content":"Hallo"}}]})")}
+        << LineResult::Kind::Translated << u"Hallo"_s << 1;
+    QTest::newRow("empty answer") << chat << QList<Answer>{Answer::json(200, chatAnswer(u" \n "_s))}
+                                  << LineResult::Kind::NoTranslation << QString() << 1;
+    QTest::newRow("null content")
+        << chat
+        << QList<Answer>{Answer::json(
+               200, R"({"choices":[{"message":{"content":null,"refusal":"no"}}]})")}
+        << LineResult::Kind::NoTranslation << QString() << 1;
+    QTest::newRow("wrong key")
+        << chat
+        << QList<Answer>{Answer::json(
+               401, errorObject("Incorrect API key provided: sk-test-0123456789abcdef. "
+                                "You can find your API key at "
+                                "https://platform.openai.com/account/api-keys.",
+                                "invalid_request_error", "invalid_api_key"))}
+        << LineResult::Kind::NoTranslation
+        << u"Incorrect API key provided: ***. You can find your API key at "
+           "https://platform.openai.com/account/api-keys."_s
+        << 1;
+    QTest::newRow("quota used up is not retried")
+        << chat
+        << QList<Answer>{Answer::json(429, errorObject("You exceeded your current quota.",
+                                                       "insufficient_quota", "insufficient_quota")),
+                         Answer::json(200, chatAnswer(u"never"_s))}
+        << LineResult::Kind::NoTranslation << u"You exceeded your current quota."_s << 1;
+    QTest::newRow("rate limit is retried")
+        << chat
+        << QList<Answer>{Answer::json(429, errorObject("Rate limit reached.", "requests",
+                                                       "rate_limit_exceeded"))
+                             .withHeader("Retry-After", "0"),
+                         Answer::json(200, chatAnswer(u"ok"_s))}
+        << LineResult::Kind::Translated << u"ok"_s << 2;
+    QTest::newRow("500 is a service answer too")
+        << chat
+        << QList<Answer>{Answer::json(500,
+                                      errorObject("The server had an error.", "server_error", ""))}
+        << LineResult::Kind::NoTranslation << u"The server had an error."_s << 1;
+    QTest::newRow("503 three times")
+        << chat
+        << QList<Answer>{Answer::text(503, "upstream busy"), Answer::text(503, "upstream busy"),
+                         Answer::text(503, "upstream busy")}
+        << LineResult::Kind::NoTranslation << u"upstream busy"_s << 3;
+    QTest::newRow("garbage with 200")
+        << chat << QList<Answer>{Answer::text(200, "<html>")} << LineResult::Kind::ExchangeError
+        << u"The answer of OpenAI could not be read:\r\r<html>"_s << 1;
+    QTest::newRow("object without choices")
+        << chat << QList<Answer>{Answer::json(200, R"({"id":"x"})")}
+        << LineResult::Kind::ExchangeError
+        << u"The answer of OpenAI could not be read:\r\r{\"id\":\"x\"}"_s << 1;
+    QTest::newRow("dropped every time")
+        << chat
+        << QList<Answer>{Answer::dropMidAnswer(200, chatAnswer(u"a"_s)),
+                         Answer::dropMidAnswer(200, chatAnswer(u"a"_s)),
+                         Answer::dropMidAnswer(200, chatAnswer(u"a"_s))}
+        << LineResult::Kind::ExchangeError
+        << u"The connection to 127.0.0.1 was closed before the answer was complete."_s << 3;
+    QTest::newRow("never answers")
+        << chat << QList<Answer>{Answer::neverAnswer()} << LineResult::Kind::ExchangeError
+        << u"127.0.0.1 did not answer within 0.3 seconds."_s << 1;
+}
+
+void TestOpenAIEngine::answers() {
+    QFETCH(QString, model);
+    QFETCH(QList<Answer>, script);
+    QFETCH(LineResult::Kind, kind);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(script);
+    Engines::OpenAISettings s = settingsFor(server);
+    s.model = model;
+    s.timeoutMs = 300;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, kind);
+    if (kind == LineResult::Kind::Translated) {
+        QCOMPARE(r.translation, text);
+    } else if (kind == LineResult::Kind::NoTranslation) {
+        QCOMPARE(r.responseBody, text);
+        QCOMPARE(r.warningText, PromptHead + u"Hello."_s); // the whole prompt
+        QVERIFY(r.translation.isEmpty());
+    } else {
+        QCOMPARE(r.message, text);
+    }
+    QVERIFY(!r.message.contains(Key));
+    QVERIFY(!r.responseBody.contains(Key));
+    QCOMPARE(server.requestCount(), requests);
+}
+
+void TestOpenAIEngine::joinedLines_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("one line") << u"Hallo"_s << u"Hallo"_s;
+    QTest::newRow("empty line between adds a blank") << u"a\n\nb"_s << u"a  b"_s;
+    QTest::newRow("leading empty lines vanish") << u"\n\n  a\r\nb  "_s << u"a b"_s;
+    QTest::newRow("only blanks") << u" \r\n\t"_s << QString();
+}
+
+void TestOpenAIEngine::joinedLines() {
+    QFETCH(QString, answer);
+    QFETCH(QString, joined);
+    QCOMPARE(OpenAIEngine::joinedLines(answer), joined);
+}
+
+void TestOpenAIEngine::readiness_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<Readiness::State>("state");
+    QTest::addColumn<QString>("focus");
+    const QString api = u"https://api.openai.com"_s;
+    QTest::newRow("ready") << Key << u"gpt-4o-mini"_s << u"0.1"_s << api << Readiness::State::Ready
+                           << QString();
+    QTest::newRow("blank key") << u" "_s << u"gpt-4o-mini"_s << u"0.1"_s << api
+                               << Readiness::State::NeedsCredentials << u"Edit7"_s;
+    QTest::newRow("decimal comma")
+        << Key << u"gpt-4o-mini"_s << u"0,1"_s << api << Readiness::State::Refused << u"Edit6"_s;
+    QTest::newRow("not a number") << Key << u"gpt-4o-mini"_s << u"warm"_s << api
+                                  << Readiness::State::Refused << u"Edit6"_s;
+    QTest::newRow("empty temperature")
+        << Key << u"davinci"_s << QString() << api << Readiness::State::Refused << u"Edit6"_s;
+    QTest::newRow("o1 ignores the temperature")
+        << Key << u"o1-preview"_s << u"warm"_s << api << Readiness::State::Ready << QString();
+    QTest::newRow("local server over http")
+        << Key << u"gpt-4o-mini"_s << u"0.1"_s << u"http://localhost:11434"_s
+        << Readiness::State::Ready << QString();
+    QTest::newRow("remote server over http")
+        << Key << u"gpt-4o-mini"_s << u"0.1"_s << u"http://llm.example.org"_s
+        << Readiness::State::Refused << u"Edit7"_s;
+}
+
+void TestOpenAIEngine::readiness() {
+    QFETCH(QString, key);
+    QFETCH(QString, model);
+    QFETCH(QString, temperature);
+    QFETCH(QString, endpoint);
+    QFETCH(Readiness::State, state);
+    QFETCH(QString, focus);
+    Engines::OpenAISettings s;
+    s.key = key;
+    s.model = model;
+    s.temperature = temperature;
+    s.endpoint = endpoint;
+    QNetworkAccessManager network;
+    const Readiness r = OpenAIEngine(&network, s).readiness();
+    QCOMPARE(r.state, state);
+    QCOMPARE(r.focusField, focus);
+    if (state == Readiness::State::NeedsCredentials)
+        QCOMPARE(r.text, u"Please enter your credentials for OpenAI."_s);
+    QVERIFY(!r.text.contains(Key));
+}
+
+void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(Answer::json(200, chatAnswer(u"一"_s)));
+    server.enqueue(
+        Answer::json(400, errorObject("Invalid temperature.", "invalid_request_error", "")));
+    Engines::OpenAISettings s = settingsFor(server);
+    s.delayMs = 1;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    QStringList warnings;
+    Engines::RunOutcome outcome;
+    QEventLoop loop;
+    connect(&driver, &Engines::RunDriver::warning, this,
+            [&](const QString &, const QString &text) { warnings.append(text); });
+    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
+        outcome = o;
+        loop.quit();
+    });
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.paneText = u"one\ntwo\nthree"_s;
+    options.fromEntry = s.fromEntry;
+    options.toEntry = s.toEntry;
+    QVERIFY(driver.start(&engine, options));
+    loop.exec();
+    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
+    QCOMPARE(warnings, QStringList{PromptHead +
+                                   u"two\ren-ja\r\rOpenAI Response:\rInvalid temperature.\r\n"_s});
+    QCOMPARE(rows.translation(0), u"一"_s);
+    QCOMPARE(rows.translation(1), QString()); // never the service's error text
+    QCOMPARE(server.requestCount(), 2);
+}
+
+void TestOpenAIEngine::noConnectionShowsErrorBox() {
+    quint16 port = 0;
+    {
+        FakeHttpServer gone;
+        QVERIFY(gone.listen());
+        port = gone.port();
+    }
+    Engines::OpenAISettings s;
+    s.key = Key;
+    s.endpoint = u"http://127.0.0.1:"_s + QString::number(port);
+    s.model = u"gpt-4o-mini"_s;
+    s.temperature = u"0.1"_s;
+    s.toEntry = u"Japanese [ja]"_s;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    QStringList boxes;
+    Engines::RunOutcome outcome;
+    QEventLoop loop;
+    connect(&driver, &Engines::RunDriver::errorBox, this,
+            [&](const QString &title, const QString &text) { boxes.append(title + u'|' + text); });
+    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
+        outcome = o;
+        loop.quit();
+    });
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.paneText = u"a\nb"_s;
+    QVERIFY(driver.start(&engine, options));
+    loop.exec();
+    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.constFirst().startsWith(u"ERROR|Could not connect to 127.0.0.1"),
+             qPrintable(boxes.constFirst()));
+    QCOMPARE(rows.translation(0), QString());
+}
+
+QTEST_GUILESS_MAIN(TestOpenAIEngine)
+#include "tst_openaiengine.moc"
