@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "app/productinfo.h"
+#include "engines/apertiuminstallation.h"
 #include "engines/engineid.h"
 #include "engines/languagelists.h"
 
@@ -32,8 +33,13 @@ int listLanguages(const Streams &streams, const QString &engineName) {
         return ExitUsage;
     }
     QTextStream &out = *streams.out;
-    const QStringList from = Engines::LanguageLists::fromEntries(*engine);
-    const QStringList to = Engines::LanguageLists::toEntries(*engine);
+    QStringList from = Engines::LanguageLists::fromEntries(*engine);
+    QStringList to = Engines::LanguageLists::toEntries(*engine);
+    if (*engine == Engines::EngineId::Apertium) {
+        const auto installation = Engines::ApertiumInstallation::discover();
+        from = installation.fromEntries();
+        to = installation.toEntries();
+    }
     // The From box lists its entries first; a To box that differs follows under its own head.
     if (from == to) {
         for (const QString &entry : from)

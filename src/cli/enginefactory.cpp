@@ -1,11 +1,18 @@
 #include "enginefactory.h"
 
 #include "app/credentialstore.h"
+#include "app/datafolder.h"
 #include "app/endpoints.h"
 #include "app/settingkeys.h"
+#include "engines/apertiumengine.h"
+#include "engines/apertiuminstallation.h"
+#include "engines/argos/argosengine.h"
+#include "engines/argos/pythondiscovery.h"
 #include "engines/azureengine.h"
+#include "engines/ibmengine.h"
 #include "engines/languageentry.h"
 #include "engines/languagelists.h"
+#include "engines/openaiengine.h"
 
 namespace Cli {
 
@@ -16,6 +23,19 @@ EngineFactory::EngineFactory(const App::StartupSettings &settings)
 
 LanguageBoxes EngineFactory::languageBoxes(EngineId engine) const {
     LanguageBoxes boxes;
+    if (engine == EngineId::Apertium) {
+        // Its lists are the installed pairs' languages; a stored entry selects itself.
+        const auto installation = Engines::ApertiumInstallation::discover();
+        boxes.fromEntries = installation.fromEntries();
+        boxes.toEntries = installation.toEntries();
+        boxes.fromIndex = Engines::findExactEntry(boxes.fromEntries, m_settings.apertiumFrom);
+        if (boxes.fromIndex < 0)
+            boxes.fromIndex = installation.defaultFromIndex();
+        boxes.toIndex = Engines::findExactEntry(boxes.toEntries, m_settings.apertiumTo);
+        if (boxes.toIndex < 0)
+            boxes.toIndex = installation.defaultToIndex();
+        return boxes;
+    }
     boxes.fromEntries = Engines::LanguageLists::fromEntries(engine);
     boxes.toEntries = Engines::LanguageLists::toEntries(engine);
     const App::LanguageChoice &choice = m_settings.language(engine);
@@ -44,8 +64,46 @@ std::unique_ptr<Engines::Engine> EngineFactory::create(EngineId engine,
         s.toCode = toCode;
         return std::make_unique<Engines::AzureEngine>(network, s);
     }
-    default:
-        break;
+    case EngineId::Ibm: {
+        Engines::IbmSettings s;
+        s.key = credentials.value(QString::fromLatin1(App::Keys::IBMAPI));
+        s.serviceUrl = m_settings.ibmUrl;
+        s.fromCode = fromCode;
+        s.toCode = toCode;
+        return std::make_unique<Engines::IbmEngine>(network, s);
+    }
+    case EngineId::OpenAI: {
+        Engines::OpenAISettings s;
+        s.key = credentials.value(QString::fromLatin1(App::Keys::OpenAIKey));
+        s.endpoint = m_settings.openAIEndpoint;
+        s.model = m_settings.openAIModel;
+        s.temperature = m_settings.openAITemperature;
+        s.maxTokens = m_settings.openAITokens;
+        s.delayMs = m_settings.openAIDelay;
+        s.fromEntry = languages.fromEntry();
+        s.toEntry = languages.toEntry();
+        // The command line selects by name, so it can never pick "Auto Detect"; a stored
+        // choice can.
+        s.autoDetect = languages.fromIndex == 0;
+        return std::make_unique<Engines::OpenAIEngine>(network, s);
+    }
+    case EngineId::Argos: {
+        auto argos = std::make_unique<Engines::ArgosEngine>();
+        QString python = m_settings.pythonDirectory;
+        if (python.isEmpty())
+            python = Engines::PythonDiscovery::find(App::DataFolder::path());
+        argos->setPythonDirectorySource([python] { return python; });
+        argos->setLanguagePairSource([fromCode, toCode] {
+            return Engines::ArgosEngine::LanguagePair{fromCode, toCode};
+        });
+        return argos;
+    }
+    case EngineId::Apertium: {
+        auto apertium = std::make_unique<Engines::ApertiumEngine>();
+        apertium->setLanguages(languages.fromEntry(), languages.toEntry());
+        apertium->setMarkUnknown(m_settings.apertiumMarkUnknown);
+        return apertium;
+    }
     }
     if (errorMessage)
         *errorMessage = QStringLiteral("The engine \"%1\" is not available in this build.")

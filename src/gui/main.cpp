@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/credentialstore.h"
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
 #include "icons.h"
@@ -18,6 +19,9 @@ int main(int argc, char *argv[]) {
 
     Gui::MainWindow window;
     window.restoreSettings(App::SettingsStore::instance());
+    App::CredentialStore &credentials = App::CredentialStore::instance();
+    credentials.load(App::SettingsStore::instance());
+    window.restoreCredentials(credentials);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "aboutdialog.h"
+#include "app/credentialstore.h"
 #include "app/endpoints.h"
 #include "app/productinfo.h"
 #include "app/settingkeys.h"
@@ -417,6 +418,12 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
     // Values brought into range are stored as the field's change would store them.
     for (const auto &[key, value] : settings.writeBack)
         writeSetting(this, key, value);
+}
+
+void MainWindow::restoreCredentials(const App::CredentialStore &credentials) {
+    for (const QString &key : App::CredentialStore::keyNames())
+        for (WorkspacePage *page : m_workspaces)
+            page->restoreFieldValue(key, credentials.value(key));
 }
 
 void MainWindow::storeLineEndings(const QString &value) {

@@ -16,8 +16,9 @@ class QTabWidget;
 class QToolButton;
 
 namespace App {
+class CredentialStore;
 class SettingsStore;
-}
+} // namespace App
 
 namespace Gui {
 
@@ -57,6 +58,8 @@ public:
     /// Applies the stored settings to every control without writing any of them back, except
     /// where the store's start-up rules ask for it.
     void restoreSettings(App::SettingsStore &store);
+    /// Puts the stored API keys into their fields (not written back).
+    void restoreCredentials(const App::CredentialStore &credentials);
 
     // --- handles for the run driver, the loaders and the services ------------------------------
 

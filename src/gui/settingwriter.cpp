@@ -1,5 +1,7 @@
 #include "settingwriter.h"
 
+#include "app/credentialstore.h"
+#include "app/productinfo.h"
 #include "app/settingsstore.h"
 #include "messagebox.h"
 
@@ -14,9 +16,15 @@ bool writeSetting(QWidget *parent, const QString &key, const QString &value) {
 }
 
 bool writeCredential(QWidget *parent, const QString &key, const QString &value) {
-    Q_UNUSED(parent);
-    Q_UNUSED(key);
-    Q_UNUSED(value);
+    App::CredentialStore &store = App::CredentialStore::instance();
+    if (!store.setValue(key, value)) {
+        showError(parent, store.lastError());
+        return false;
+    }
+    // Told once: where the keys are kept when no keyring answers.
+    const QString notice = store.takeNotice();
+    if (!notice.isEmpty())
+        showInformation(parent, App::ProductInfo::productName(), notice);
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "app/credentialstore.h"
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
 #include "batch/rowmodel.h"
@@ -57,6 +58,9 @@ private slots:
     void restoresFromTheFile();
     void restoreWritesBackOnlyWhatWasBroughtIntoRange();
     void refusedWriteIsReportedOncePerChange();
+    void keyFieldsAreMaskedAndKeptOutOfSettings_data();
+    void keyFieldsAreMaskedAndKeptOutOfSettings();
+    void storedKeysAreRestored();
     void helpLinksOpenTheMakersPages();
 
 private:
@@ -83,6 +87,8 @@ void SettingsPanelsTest::initTestCase() {
     qputenv("MIRELUND_DATA_DIR", m_dataDir.path().toUtf8());
     qputenv("MIRELUND_KEYRING", "off");
     qunsetenv("MIRELUND_HELP_HOST");
+    for (const char *name : {"MIRELUND_AZURE_KEY", "MIRELUND_IBM_KEY", "MIRELUND_OPENAI_KEY"})
+        qunsetenv(name);
     QCOMPARE(QDir(App::DataFolder::path()).canonicalPath(), QDir(m_dataDir.path()).canonicalPath());
 }
 
@@ -99,6 +105,9 @@ void SettingsPanelsTest::cleanup() {
     Gui::setMessageHook({});
     QFile::remove(settingsPath());
     QDir(settingsPath()).removeRecursively();
+    for (const QString &key : App::CredentialStore::keyNames())
+        App::CredentialStore::instance().setValue(key, QString());
+    QFile::remove(App::DataFolder::path() + QStringLiteral("credentials.ini"));
 }
 
 void SettingsPanelsTest::writeSettingsFile(const QByteArray &content) {
@@ -477,6 +486,57 @@ void SettingsPanelsTest::helpLinksOpenTheMakersPages() {
     }
     QCOMPARE(catcher.urls.size(), 5);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void SettingsPanelsTest::keyFieldsAreMaskedAndKeptOutOfSettings_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Azure") << "Edit5"
+                           << "AzureKey";
+    QTest::newRow("IBM") << "Edit2"
+                         << "IBMAPI";
+    QTest::newRow("OpenAI") << "Edit7"
+                            << "OpenAIKey";
+}
+
+void SettingsPanelsTest::keyFieldsAreMaskedAndKeptOutOfSettings() {
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+
+    startWindow();
+    auto *edit = find<QLineEdit>(field);
+    QVERIFY(edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(edit, QStringLiteral("k3y"));
+
+    QCOMPARE(App::CredentialStore::instance().value(key), QStringLiteral("k3y"));
+    QCOMPARE(stored(key), QStringLiteral("<missing>"));
+    QVERIFY(!QFile::exists(settingsPath()));
+    // Without a keyring the user is told once where the keys are kept.
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().icon, QMessageBox::Information);
+    QVERIFY(m_messages.first().text.contains(QStringLiteral("credentials.ini")));
+    QVERIFY(!m_messages.first().text.contains(QStringLiteral("k3y")));
+
+    auto *reveal = edit->findChild<QAction *>(field + QStringLiteral("Reveal"));
+    QVERIFY(reveal);
+    reveal->trigger();
+    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    reveal->trigger();
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+}
+
+void SettingsPanelsTest::storedKeysAreRestored() {
+    QVERIFY(App::CredentialStore::instance().setValue(QStringLiteral("OpenAIKey"),
+                                                      QStringLiteral("sk-stored")));
+    App::CredentialStore::instance().takeNotice();
+    startWindow();
+    m_window->restoreCredentials(App::CredentialStore::instance());
+    QCOMPARE(find<QLineEdit>(QStringLiteral("Edit7"))->text(), QStringLiteral("sk-stored"));
+    QCOMPARE(find<QLineEdit>(QStringLiteral("Edit5"))->text(), QString());
+    QCOMPARE(m_window->workspace(EngineId::OpenAI)->fieldValue(QStringLiteral("OpenAIKey")),
+             QStringLiteral("sk-stored"));
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(SettingsPanelsTest)
