@@ -112,8 +112,8 @@ void CredentialStore::load(SettingsStore &settings) {
                 break;
             case Outcome::NotFound:
                 // A key the fallback file kept while no keyring answered moves into the keyring.
-                if (m_file.contains(key)) {
-                    stored = m_file.readString(key);
+                if (const std::optional<QString> kept = m_file.value(key)) {
+                    stored = *kept;
                     if (keyringWrite(key, stored) == Outcome::Done)
                         m_file.remove(key);
                 }
@@ -132,9 +132,10 @@ void CredentialStore::load(SettingsStore &settings) {
 
     // Keys written by older versions into settings.ini: into the store, then out of the file.
     for (const QString &key : keyNames()) {
-        if (!settings.contains(key))
+        const std::optional<QString> found = settings.value(key);
+        if (!found)
             continue;
-        const QString plain = settings.readString(key);
+        const QString &plain = *found;
         if (!plain.isEmpty()) {
             m_values.insert(key, plain);
             if (!store(key, plain))

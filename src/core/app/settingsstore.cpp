@@ -206,30 +206,28 @@ SettingsStore &SettingsStore::instance() {
     return store;
 }
 
-QString SettingsStore::readString(const QString &key, const QString &def) const {
+std::optional<QString> SettingsStore::value(const QString &key) const {
     QByteArray bytes;
     if (loadFile(m_path, bytes) != LoadResult::Loaded)
-        return def;
+        return std::nullopt;
     const IniText ini(std::move(bytes));
     Line line;
     if (!findEntry(ini, key, line))
-        return def;
+        return std::nullopt;
     return decodeValue(ini.entryValue(line));
 }
 
+QString SettingsStore::readString(const QString &key, const QString &def) const {
+    return value(key).value_or(def);
+}
+
 int SettingsStore::readInt(const QString &key, int def) const {
-    if (!contains(key))
-        return def;
-    return parseInt(readString(key), def);
+    const std::optional<QString> stored = value(key);
+    return stored ? parseInt(*stored, def) : def;
 }
 
 bool SettingsStore::contains(const QString &key) const {
-    QByteArray bytes;
-    if (loadFile(m_path, bytes) != LoadResult::Loaded)
-        return false;
-    const IniText ini(std::move(bytes));
-    Line line;
-    return findEntry(ini, key, line);
+    return value(key).has_value();
 }
 
 int SettingsStore::parseInt(const QString &text, int def) {

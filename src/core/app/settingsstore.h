@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace App {
 
 /// The settings.ini store: one INI file, section `Settings`.
@@ -31,6 +33,8 @@ public:
     /// least one digit); @p def when missing or not an integer that fits.
     int readInt(const QString &key, int def) const;
     bool contains(const QString &key) const;
+    /// The key's value, or nothing when the file or the key is missing (one read of the file).
+    std::optional<QString> value(const QString &key) const;
 
     /// Writes one key. On failure returns false, changes nothing, and lastError() is
     /// "Unable to write to <full path>".

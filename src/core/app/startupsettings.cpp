@@ -33,15 +33,16 @@ constexpr LanguageKeys FixedListKeys[] = {
 // default stays.
 int restoreIndex(const SettingsStore &store, const char *key, const QStringList &entries,
                  int current) {
-    if (!store.contains(QLatin1StringView(key)))
+    const std::optional<QString> stored = store.value(QLatin1StringView(key));
+    if (!stored)
         return current;
-    const int found = Engines::findExactEntry(entries, store.readString(QLatin1StringView(key)));
+    const int found = Engines::findExactEntry(entries, *stored);
     return found >= 0 ? found : current;
 }
 
 void readText(const SettingsStore &store, const char *key, QString &field) {
-    if (store.contains(QLatin1StringView(key)))
-        field = store.readString(QLatin1StringView(key));
+    if (std::optional<QString> stored = store.value(QLatin1StringView(key)))
+        field = *stored;
 }
 
 // An address setting: an empty or blank stored value would leave no service to reach, so
@@ -57,9 +58,10 @@ void readAddress(const SettingsStore &store, const char *key, QString &field) {
 void readSpin(const SettingsStore &store, const char *key, int def, int min, int max, int &field,
               QList<std::pair<QString, QString>> &writeBack) {
     const QString name = QLatin1StringView(key);
-    if (!store.contains(name))
+    const std::optional<QString> found = store.value(name);
+    if (!found)
         return;
-    const QString stored = store.readString(name);
+    const QString &stored = *found;
     const int value = std::clamp(SettingsStore::parseInt(stored, def), min, max);
     if (value != field && QString::number(value) != stored)
         writeBack.append({name, QString::number(value)});
