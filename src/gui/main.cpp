@@ -3,6 +3,7 @@
 #include "app/credentialstore.h"
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
+#include "argosbridge.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[]) {
     App::CredentialStore &credentials = App::CredentialStore::instance();
     credentials.load(App::SettingsStore::instance());
     window.restoreCredentials(credentials);
+    Gui::installArgosBridge(window);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
