@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "makerservices.h"
 #include "messagebox.h"
+#include "runcontroller.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -27,6 +28,7 @@ int main(int argc, char *argv[]) {
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
+    Gui::installTranslationRuns(window);
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
