@@ -1,6 +1,6 @@
 // Speed of the file readers: plain text to rows, a large workbook read natively beside
 // LibreOffice's conversion of the same workbook, and how fast hostile packages are refused.
-// Run: build/release/bench/bench_files [megabytes of text, default 100]
+// Run: build/release/bench/bench_files [megabytes of text, default 100] [text|workbook|hostile]
 
 #include "batch/filereader.h"
 #include "batch/officeconverter.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -25,13 +26,28 @@ double seconds(const QElapsedTimer &timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-template <typename Fn> double bestOf(int runs, Fn &&fn) {
-    double best = 1e9;
+// Processor time of this process: on a busy machine wall-clock time says more about the other
+// programs than about the reader. Both are shown.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 1e9;
+    double processor = 1e9;
+};
+
+template <typename Fn> Timing bestOf(int runs, Fn &&fn) {
+    Timing best;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double start = processorSeconds();
         fn();
-        best = std::min(best, seconds(timer));
+        best.processor = std::min(best.processor, processorSeconds() - start);
+        best.wall = std::min(best.wall, seconds(timer));
     }
     return best;
 }
@@ -58,9 +74,10 @@ void plainText(const QTemporaryDir &dir, int megabytes) {
     options.officeProgram = QString();
     const Batch::FileLoader loader(options);
     qsizetype lineCount = 0;
-    const double load = bestOf(3, [&] { lineCount = loader.load(path).lines.size(); });
+    loader.load(path); // a first read brings the file into the system's cache
+    const Timing load = bestOf(3, [&] { lineCount = loader.load(path).lines.size(); });
     Batch::RowModel model;
-    const double rows = bestOf(3, [&] {
+    const Timing rows = bestOf(3, [&] {
         const Batch::LoadResult result = loader.load(path);
         QList<Batch::Row> list;
         list.reserve(result.lines.size());
@@ -70,8 +87,11 @@ void plainText(const QTemporaryDir &dir, int megabytes) {
     });
     std::printf("plain UTF-8 text, %.0f MB, %lld non-blank lines\n", size,
                 static_cast<long long>(lineCount));
-    std::printf("  file to lines            %7.3f s  %7.0f MB/s\n", load, size / load);
-    std::printf("  file to result rows      %7.3f s  %7.0f MB/s\n", rows, size / rows);
+    std::printf("                           processor time        wall time\n");
+    std::printf("  file to lines            %7.3f s %5.0f MB/s  %7.3f s %5.0f MB/s\n",
+                load.processor, size / load.processor, load.wall, size / load.wall);
+    std::printf("  file to result rows      %7.3f s %5.0f MB/s  %7.3f s %5.0f MB/s\n",
+                rows.processor, size / rows.processor, rows.wall, size / rows.wall);
 }
 
 void workbook(const QTemporaryDir &dir) {
@@ -109,10 +129,10 @@ void workbook(const QTemporaryDir &dir) {
                 double(QFileInfo(path).size()) / (1 << 20), double(rows.size()) / (1 << 20));
 
     qsizetype lines = 0;
-    const double native =
+    const Timing native =
         bestOf(3, [&] { lines = Batch::XlsxReader(QLocale::c()).read(path, path).lines.size(); });
-    std::printf("  native reader            %7.3f s  (%lld lines)\n", native,
-                static_cast<long long>(lines));
+    std::printf("  native reader            %7.3f s processor, %7.3f s wall  (%lld lines)\n",
+                native.processor, native.wall, static_cast<long long>(lines));
 
     const QString program = Batch::OfficeConverter::findProgram();
     if (program.isEmpty()) {
@@ -129,8 +149,10 @@ void workbook(const QTemporaryDir &dir) {
         std::printf("  LibreOffice to CSV       failed: %s\n", qPrintable(converted.error));
         return;
     }
-    std::printf("  LibreOffice to CSV       %7.3f s\n", office);
-    std::printf("  native is %.1f times faster\n", office / native);
+    // LibreOffice runs as a child process: only its wall time can be compared.
+    std::printf("  LibreOffice to CSV       %7.3f s wall\n", office);
+    std::printf("  native is %.1f times faster (wall time against wall time)\n",
+                office / native.wall);
 }
 
 void hostile(const QTemporaryDir &dir) {
@@ -142,8 +164,9 @@ void hostile(const QTemporaryDir &dir) {
     }());
     const auto time = [&](const char *what, const QString &path) {
         QString error;
-        const double t = bestOf(3, [&] { error = loader.load(path).error; });
-        std::printf("  %-34s %7.4f s  %s\n", what, t, error.isEmpty() ? "NOT REFUSED" : "refused");
+        const Timing t = bestOf(3, [&] { error = loader.load(path).error; });
+        std::printf("  %-34s %7.4f s wall  %s\n", what, t.wall,
+                    error.isEmpty() ? "NOT REFUSED" : "refused");
     };
 
     const QString declared = dir.filePath(u"declared.docx"_s);
@@ -174,9 +197,14 @@ void hostile(const QTemporaryDir &dir) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    // An optional second argument runs one part: text, workbook or hostile.
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir dir;
-    plainText(dir, megabytes);
-    workbook(dir);
-    hostile(dir);
+    if (only.isEmpty() || only == "text")
+        plainText(dir, megabytes);
+    if (only.isEmpty() || only == "workbook")
+        workbook(dir);
+    if (only.isEmpty() || only == "hostile")
+        hostile(dir);
     return 0;
 }

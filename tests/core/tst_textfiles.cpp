@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "batch/filereader.h"
+#include "batch/textlines.h"
 
 #include <QFile>
 
@@ -81,6 +82,40 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, lines);
         QCOMPARE(result.marker, std::optional<QString>(QString()));
+    }
+
+    // Large files are read in pieces: lines across piece boundaries, a CR LF split by one,
+    // and a line longer than a piece come out as from the whole text.
+    void largeFilesReadInPieces_data() {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("preserveEmpty");
+        // Lines of four bytes: with four paddings, wherever a piece ends, one of the files
+        // has a CR LF split there.
+        QTest::newRow("shifted by 0") << 0 << true;
+        QTest::newRow("shifted by 1") << 1 << true;
+        QTest::newRow("shifted by 2") << 2 << true;
+        QTest::newRow("shifted by 3") << 3 << false;
+    }
+    void largeFilesReadInPieces() {
+        QFETCH(int, padding);
+        QFETCH(bool, preserveEmpty);
+        QByteArray bytes = QByteArray(padding, 'p') + "\n";
+        bytes += QByteArray("ab\r\n").repeated(1100000);
+        bytes += QByteArray(4300000, 'L') + "\n"; // longer than a piece
+        const char *breaks[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+        for (int i = 0; i < 20000; ++i)
+            bytes += QByteArray(i % 37, char('a' + i % 26)) + "\xC3\xA9" + breaks[i % 4];
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"large.txt"_s, bytes);
+        const Batch::LoadResult result = FileLoader(options(preserveEmpty)).load(path);
+        QVERIFY(result.ok());
+        QStringList expected;
+        for (const QString &line : Batch::splitLines(QString::fromUtf8(bytes))) {
+            if (preserveEmpty || !Batch::isBlank(line))
+                expected.append(line);
+        }
+        QCOMPARE(result.lines.size(), expected.size());
+        QVERIFY(result.lines == expected);
     }
 
     void languageFile_data() {

@@ -33,7 +33,7 @@ bool ZipMaker::write(const QString &path) const {
             return false;
         }
         zip_set_file_compression(archive, zip_uint64_t(index),
-                                 m_compress[i] ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
+                                 m_compress[i] ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     return zip_close(archive) == 0;
 }
@@ -72,9 +72,15 @@ bool setDeclaredSize(const QString &path, const QString &entry, quint32 size) {
 
 namespace {
 
-const QByteArray contentTypes =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/></Types>)";
+// The package's content types: office programs find the main part by its type.
+QByteArray contentTypes(const QList<QPair<QString, QByteArray>> &parts) {
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>)";
+    for (const auto &[part, type] : parts)
+        xml += "<Override PartName=\"/" + part.toUtf8() +
+               "\" ContentType=\"application/vnd.openxmlformats-officedocument." + type + "\"/>";
+    return xml + "</Types>";
+}
 
 QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget) {
     QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -99,7 +105,9 @@ bool makeDocx(const QString &path, const QString &bodyXml, const QString &styles
                          " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
                          " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
     ZipMaker zip;
-    zip.add(u"[Content_Types].xml"_s, contentTypes);
+    zip.add(u"[Content_Types].xml"_s,
+            contentTypes({{u"word/document.xml"_s, "wordprocessingml.document.main+xml"},
+                          {u"word/styles.xml"_s, "wordprocessingml.styles+xml"}}));
     zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"word/document.xml"_s}}));
     zip.add(u"word/document.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + w +
                                         "><w:body>" + bodyXml.toUtf8() + "</w:body></w:document>");
@@ -116,7 +124,13 @@ bool makeXlsx(const QString &path, const XlsxContent &content) {
     const QByteArray r =
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
     ZipMaker zip;
-    zip.add(u"[Content_Types].xml"_s, contentTypes);
+    QList<QPair<QString, QByteArray>> types = {
+        {u"xl/workbook.xml"_s, "spreadsheetml.sheet.main+xml"},
+        {u"xl/sharedStrings.xml"_s, "spreadsheetml.sharedStrings+xml"},
+        {u"xl/styles.xml"_s, "spreadsheetml.styles+xml"}};
+    for (qsizetype i = 0; i < content.sheets.size(); ++i)
+        types.append({u"xl/worksheets/sheet%1.xml"_s.arg(i + 1), "spreadsheetml.worksheet+xml"});
+    zip.add(u"[Content_Types].xml"_s, contentTypes(types));
     zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"xl/workbook.xml"_s}}));
 
     QList<QPair<QString, QString>> workbookRelationships;

@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QList>
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -16,8 +19,11 @@ namespace {
 // Decimal arithmetic on the 15 significant digits a spreadsheet keeps, so that rounding
 // matches what users see (2.675 shown with two decimals is 2.68, not the binary 2.67).
 
+// Digit strings are short: std::string keeps them without allocating.
+using Digits = std::string;
+
 struct Decimal {
-    QByteArray digits;     // significant digits without leading or trailing zeros; empty for 0
+    Digits digits;         // significant digits without leading or trailing zeros; empty for 0
     int pointPosition = 0; // digits before the decimal point (may be < 0 or > digits.size())
 };
 
@@ -26,51 +32,58 @@ Decimal toDecimal(double x) // x >= 0
     Decimal d;
     if (x == 0 || !std::isfinite(x))
         return d;
-    const QByteArray e = QByteArray::number(x, 'e', 14); // d.dddddddddddddde+XX
-    d.digits = e.left(1) + e.mid(2, 14);
-    d.pointPosition = e.mid(17).toInt() + 1;
-    while (d.digits.endsWith('0'))
-        d.digits.chop(1);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x,
+                                      std::chars_format::scientific, 14); // d.ddd...de+XX
+    const std::string_view e(buffer, size_t(result.ptr - buffer));
+    d.digits.reserve(15);
+    d.digits.push_back(e[0]);
+    d.digits.append(e.substr(2, 14));
+    int exponent = 0;
+    std::from_chars(e.data() + 17 + (e[17] == '+' ? 1 : 0), e.data() + e.size(), exponent);
+    d.pointPosition = exponent + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
     return d;
 }
 
 // Rounds half away from zero to the given number of decimals; gives the integer digits
 // (no leading zeros, empty for 0) and exactly `decimals` fraction digits.
-void roundDecimal(const Decimal &d, int decimals, QByteArray *integer, QByteArray *fraction) {
+void roundDecimal(const Decimal &d, int decimals, Digits *integer, Digits *fraction) {
     const int keep = d.pointPosition + decimals;
-    QByteArray kept;
-    if (keep >= 0 && !d.digits.isEmpty()) {
-        kept = d.digits.left(keep);
-        if (kept.size() < keep)
-            kept.append(QByteArray(keep - kept.size(), '0'));
-        if (keep < d.digits.size() && d.digits.at(keep) >= '5') {
-            qsizetype i = kept.size() - 1;
-            while (i >= 0 && kept.at(i) == '9') {
-                kept[i] = '0';
+    Digits kept;
+    if (keep >= 0 && !d.digits.empty()) {
+        kept = d.digits.substr(0, size_t(keep));
+        if (kept.size() < size_t(keep))
+            kept.append(size_t(keep) - kept.size(), '0');
+        if (size_t(keep) < d.digits.size() && d.digits[size_t(keep)] >= '5') {
+            qsizetype i = qsizetype(kept.size()) - 1;
+            while (i >= 0 && kept[size_t(i)] == '9') {
+                kept[size_t(i)] = '0';
                 --i;
             }
             if (i < 0)
-                kept.prepend('1');
+                kept.insert(kept.begin(), '1');
             else
-                kept[i] = char(kept.at(i) + 1);
+                ++kept[size_t(i)];
         }
     }
-    const qsizetype point = kept.size() - decimals;
+    const qsizetype point = qsizetype(kept.size()) - decimals;
     if (point <= 0) {
         integer->clear();
-        *fraction = QByteArray(-point, '0') + kept;
+        *fraction = Digits(size_t(-point), '0') + kept;
     } else {
-        *integer = kept.left(point);
-        *fraction = kept.mid(point);
+        *integer = kept.substr(0, size_t(point));
+        *fraction = kept.substr(size_t(point));
     }
-    qsizetype zeros = 0;
-    while (zeros < integer->size() && integer->at(zeros) == '0')
+    size_t zeros = 0;
+    while (zeros < integer->size() && (*integer)[zeros] == '0')
         ++zeros;
-    integer->remove(0, zeros);
+    integer->erase(0, zeros);
 }
 
-QString latin(const QByteArray &digits) {
-    return QString::fromLatin1(digits);
+QString latin(const Digits &digits) {
+    return QString::fromLatin1(digits.data(), qsizetype(digits.size()));
 }
 
 QString groupDigits(const QString &digits, const QString &separator) {
@@ -177,6 +190,11 @@ struct Section {
     bool twelveHour = false;
     bool fraction = false;
     bool exponent = false;
+    // For plain numbers: the placeholders before and after the point, and whether text
+    // stands between integer placeholders ("000-0000").
+    QList<Kind> integerPlaces;
+    QList<Kind> fractionPlaces;
+    bool literalInsideInteger = false;
 
     bool matches(double v) const {
         if (conditionOp == u"<")
@@ -449,6 +467,22 @@ Section parseSection(QStringView code) {
             t[k] = {Kind::Literal, u","_s, 1};
         }
     }
+    bool afterPoint = false;
+    bool seenDigit = false;
+    bool literalAfterDigit = false;
+    for (const Token &token : t) {
+        if (token.kind == Kind::Point) {
+            afterPoint = true;
+        } else if (isDigitKind(token.kind)) {
+            (afterPoint ? s.fractionPlaces : s.integerPlaces).append(token.kind);
+            seenDigit = true;
+            s.literalInsideInteger =
+                s.literalInsideInteger || (literalAfterDigit && !afterPoint);
+        } else if (token.kind == Kind::Literal && seenDigit && !afterPoint &&
+                   !token.text.isEmpty()) {
+            literalAfterDigit = true;
+        }
+    }
     return s;
 }
 
@@ -493,13 +527,13 @@ QString decimalPoint(const QLocale &locale) {
 
 // Writes the digits of a number into a run of placeholder tokens, right-aligned.
 // placeholders: the kinds of the integer placeholders in order.
-QString integerText(const QByteArray &digits, const QList<Kind> &placeholders, bool grouping,
+QString integerText(const Digits &digits, const QList<Kind> &placeholders, bool grouping,
                     const QLocale &locale) {
     QString text = latin(digits);
     // Pad to the placeholders from the first "0" ("?" gives spaces, "#" nothing).
     const qsizetype n = placeholders.size();
     QString pad;
-    for (qsizetype k = 0; k < n - digits.size(); ++k) {
+    for (qsizetype k = 0; k < n - qsizetype(digits.size()); ++k) {
         const Kind kind = placeholders[k];
         if (kind == Kind::Zero)
             pad += u'0';
@@ -517,7 +551,7 @@ QString integerText(const QByteArray &digits, const QList<Kind> &placeholders, b
     return text;
 }
 
-QString fractionText(const QByteArray &digits, const QList<Kind> &placeholders) {
+QString fractionText(const Digits &digits, const QList<Kind> &placeholders) {
     QString text = latin(digits);
     // Trailing zeros: "#" drops them, "?" turns them into spaces.
     for (qsizetype k = text.size() - 1; k >= 0; --k) {
@@ -589,27 +623,11 @@ QString layOut(const Section &s, const QString &integer, const QString &fraction
 }
 
 QString formatPlainNumber(const Section &s, double x, const QLocale &locale) {
-    QList<Kind> integerPlaces;
-    QList<Kind> fractionPlaces;
-    bool afterPoint = false;
-    bool literalInsideInteger = false;
-    bool seenDigit = false;
-    bool literalAfterDigit = false;
-    for (const Token &token : s.tokens) {
-        if (token.kind == Kind::Point) {
-            afterPoint = true;
-        } else if (isDigitKind(token.kind)) {
-            (afterPoint ? fractionPlaces : integerPlaces).append(token.kind);
-            seenDigit = true;
-            // Text between two integer placeholders ("000-0000").
-            literalInsideInteger = literalInsideInteger || (literalAfterDigit && !afterPoint);
-        } else if (token.kind == Kind::Literal && seenDigit && !afterPoint &&
-                   !token.text.isEmpty()) {
-            literalAfterDigit = true;
-        }
-    }
-    QByteArray intDigits;
-    QByteArray fracDigits;
+    const QList<Kind> &integerPlaces = s.integerPlaces;
+    const QList<Kind> &fractionPlaces = s.fractionPlaces;
+    const bool literalInsideInteger = s.literalInsideInteger;
+    Digits intDigits;
+    Digits fracDigits;
     roundDecimal(toDecimal(x), int(fractionPlaces.size()), &intDigits, &fracDigits);
     const QString fraction = fractionText(fracDigits, fractionPlaces);
 
@@ -629,11 +647,11 @@ QString formatPlainNumber(const Section &s, double x, const QLocale &locale) {
                     ++fractionIndex;
                     continue;
                 }
-                const qsizetype index = intDigits.size() - n + place;
+                const qsizetype index = qsizetype(intDigits.size()) - n + place;
                 if (place == 0 && index > 0)
-                    out += latin(intDigits.left(index));
+                    out += latin(intDigits.substr(0, size_t(index)));
                 if (index >= 0)
-                    out += QChar::fromLatin1(intDigits.at(index));
+                    out += QChar::fromLatin1(intDigits[size_t(index)]);
                 else if (token.kind == Kind::Zero)
                     out += u'0';
                 else if (token.kind == Kind::Question)
@@ -678,21 +696,20 @@ QString formatScientific(const Section &s, double x, const QLocale &locale) {
     const bool engineering = integerCount > 1 && integerPlaces.contains(Kind::Hash);
     const Decimal d = toDecimal(x);
     int exponent = 0;
-    if (!d.digits.isEmpty()) {
+    if (!d.digits.empty()) {
         const int magnitude = d.pointPosition - 1;
         if (engineering)
             exponent = int(std::floor(double(magnitude) / integerCount)) * integerCount;
         else
             exponent = magnitude - (integerCount - 1);
     }
-    QByteArray intDigits;
-    QByteArray fracDigits;
+    Digits intDigits;
+    Digits fracDigits;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Decimal mantissa = d;
         mantissa.pointPosition -= exponent;
         roundDecimal(mantissa, int(fractionPlaces.size()), &intDigits, &fracDigits);
-        const int allowed = engineering ? integerCount : integerCount;
-        if (intDigits.size() <= allowed)
+        if (intDigits.size() <= size_t(integerCount))
             break;
         exponent += engineering ? integerCount : 1; // rounding carried into a new digit
     }
@@ -777,7 +794,8 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
 
     QString out;
     const QString wholeText =
-        integerText(whole == 0 ? QByteArray() : QByteArray::number(whole, 'f', 0), integerPlaces,
+        integerText(whole == 0 ? Digits() : QByteArray::number(whole, 'f', 0).toStdString(),
+                    integerPlaces,
                     s.grouping, locale);
     if (numerator == 0) {
         // Nothing to show after the whole number.
@@ -1120,8 +1138,8 @@ QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
     const bool negative = value < 0;
     const Decimal d = toDecimal(std::abs(value));
     const int magnitude = d.pointPosition - 1;
-    QByteArray integer;
-    QByteArray fraction;
+    Digits integer;
+    Digits fraction;
     QString text;
     bool scientific = magnitude >= 11 || magnitude <= -5;
     if (!scientific) {
@@ -1131,10 +1149,10 @@ QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
         if (integer.size() > 11) {
             scientific = true;
         } else {
-            while (fraction.endsWith('0'))
-                fraction.chop(1);
-            text = integer.isEmpty() ? u"0"_s : latin(integer);
-            if (!fraction.isEmpty())
+            while (!fraction.empty() && fraction.back() == '0')
+                fraction.pop_back();
+            text = integer.empty() ? u"0"_s : latin(integer);
+            if (!fraction.empty())
                 text += locale.decimalPoint() + latin(fraction);
         }
     }
@@ -1147,10 +1165,10 @@ QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
             integer = "1";
             ++exponent;
         }
-        while (fraction.endsWith('0'))
-            fraction.chop(1);
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
         text = latin(integer);
-        if (!fraction.isEmpty())
+        if (!fraction.empty())
             text += locale.decimalPoint() + latin(fraction);
         text += exponent < 0 ? u"E-"_s : u"E+"_s;
         text += twoDigits(std::abs(exponent));

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +38,69 @@ bool TextFileReader::readWholeFile(const QString &path, QByteArray *bytes, QStri
     return true;
 }
 
+namespace {
+
+// Calls fn(line) for every line of UTF-8 (or single-byte) text, split at CR LF, LF or CR; a
+// break at the very end adds no line. Stops when fn returns false.
+template <typename Fn> bool forEachByteLine(QByteArrayView bytes, Fn &&fn) {
+    const char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        // Most bytes are neither CR nor LF: find the next LF quickly, then look for a CR
+        // before it.
+        const void *lf = std::memchr(data + i, '\n', size_t(n - i));
+        const qsizetype lineFeed = lf ? static_cast<const char *>(lf) - data : n;
+        const void *cr = std::memchr(data + i, '\r', size_t(lineFeed - i));
+        const qsizetype end = cr ? static_cast<const char *>(cr) - data : lineFeed;
+        if (end == n)
+            break;
+        if (!fn(bytes.sliced(start, end - start)))
+            return false;
+        i = end + 1;
+        if (data[end] == '\r' && i < n && data[i] == '\n')
+            ++i;
+        start = i;
+    }
+    if (start < n)
+        return fn(bytes.sliced(start));
+    return true;
+}
+
+bool isBlankBytes(QByteArrayView line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEmptyLines,
                                            const Platform::LegacyCodec &legacy) {
+    const ByteOrderMark mark = detectByteOrderMark(bytes);
+    if (mark == ByteOrderMark::None || mark == ByteOrderMark::Utf8) {
+        // UTF-8 is decoded line by line: no copy of the whole text is made. Line breaks are
+        // single bytes in UTF-8 and never part of a longer sequence.
+        const QByteArrayView body = mark == ByteOrderMark::Utf8 ? bytes.sliced(3) : bytes;
+        const bool strict = mark == ByteOrderMark::None;
+        QStringList lines;
+        lines.reserve(body.count('\n') + 1);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                           QStringConverter::Flag::ConvertInitialBom);
+        const bool valid = forEachByteLine(body, [&](QByteArrayView line) {
+            // A byte of 32 or below is a control or space character in UTF-8 too, so a blank
+            // line can be told from its bytes.
+            if (!preserveEmptyLines && isBlankBytes(line))
+                return true;
+            lines.append(decoder.decode(line));
+            return !(strict && decoder.hasError());
+        });
+        if (valid)
+            return lines;
+    }
     const QString text = decodeTextFile(bytes, legacy);
     QStringList lines;
     forEachLine(text, [&](QStringView line) {
@@ -48,6 +112,73 @@ QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEm
 
 ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmptyLines,
                                          const Platform::LegacyCodec &legacy) {
+    const auto failure = [&path](const QFile &file) {
+        return ReadResult::failure(
+            u"Unable to read the file \"%1\": %2"_s.arg(displayPath(path), file.errorString()));
+    };
+    if (QFileInfo(path).isDir())
+        return ReadResult::failure(
+            u"Unable to read the file \"%1\": it is a folder."_s.arg(displayPath(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file);
+
+    // UTF-8 (the usual case) is read in pieces and decoded line by line, so that no copy of
+    // the whole file is held: fresh memory is the dearest part of reading a large file.
+    // Anything else is read whole and decoded at once.
+    constexpr qsizetype pieceSize = 4 << 20;
+    QByteArray buffer(pieceSize + 3, Qt::Uninitialized);
+    const qint64 head = file.read(buffer.data(), 3);
+    if (head < 0)
+        return failure(file);
+    const ByteOrderMark mark = detectByteOrderMark(QByteArrayView(buffer).first(head));
+    const bool utf8 = mark == ByteOrderMark::None || mark == ByteOrderMark::Utf8;
+    const bool strict = mark == ByteOrderMark::None;
+
+    QStringList lines;
+    // Room for lines of 16 bytes on average: growing the list while reading would copy it
+    // again and again; unused room is never touched.
+    lines.reserve(qsizetype(std::min<qint64>(file.size() / 16 + 16, 1 << 26)));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const auto addLine = [&](QByteArrayView line) {
+        // A byte of 32 or below is a control or space character in UTF-8 too, so a blank line
+        // can be told from its bytes.
+        if (!preserveEmptyLines && isBlankBytes(line))
+            return true;
+        lines.append(decoder.decode(line));
+        return !(strict && decoder.hasError());
+    };
+    // One buffer for the whole read: the unread end of a piece moves to its front.
+    qsizetype kept = mark == ByteOrderMark::Utf8 ? 0 : head;
+    bool valid = utf8;
+    bool atEnd = false;
+    while (valid && !atEnd) {
+        if (buffer.size() - kept < pieceSize / 2)
+            buffer.resize(buffer.size() * 2); // a line longer than a piece
+        const qint64 n = file.read(buffer.data() + kept, buffer.size() - kept);
+        if (n < 0)
+            return failure(file);
+        const qsizetype filled = kept + qsizetype(n);
+        atEnd = n == 0;
+        // Lines up to the last complete break; a CR at the very end may still meet its LF.
+        const QByteArrayView data = QByteArrayView(buffer).first(filled);
+        qsizetype cut = filled;
+        if (!atEnd) {
+            const qsizetype lineFeed = data.lastIndexOf('\n');
+            const qsizetype carriageReturn = filled >= 2 ? data.first(filled - 1).lastIndexOf('\r')
+                                                         : -1;
+            cut = std::max(lineFeed, carriageReturn) + 1;
+        }
+        if (cut > 0)
+            valid = forEachByteLine(data.first(cut), addLine);
+        kept = filled - cut;
+        if (kept > 0 && cut > 0)
+            std::memmove(buffer.data(), buffer.constData() + cut, size_t(kept));
+    }
+    if (valid)
+        return {std::move(lines), {}};
+
     QByteArray bytes;
     QString error;
     if (!readWholeFile(path, &bytes, &error))

@@ -2,6 +2,8 @@
 
 #include "batch/numberformat.h"
 #include "batch/ooxmlpackage.h"
+#include "batch/readaheaddevice.h"
+#include "batch/xmlscanner.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -52,39 +55,24 @@ QString onOneLine(QString text) {
     return text;
 }
 
-// Reads rich or plain text (<si>, <is>): the runs' text, without phonetic guides.
-QString readRichText(QXmlStreamReader &xml) {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"t") {
-                text += xml.readElementText(QXmlStreamReader::SkipChildElements);
-            } else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr") {
-                xml.skipCurrentElement();
-            } else {
-                ++depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return decodeEscapes(text);
-}
-
 // "BC12" -> column 55, row 12; false when it is no cell reference.
-bool parseReference(QStringView reference, int *column, int *row) {
+bool parseReference(QByteArrayView reference, int *column, int *row) {
     int c = 0;
     qsizetype i = 0;
-    while (i < reference.size() && reference[i].isLetter() && c <= maxColumns) {
-        c = c * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+    while (i < reference.size() && c <= maxColumns) {
+        const char letter = reference[i];
+        if (letter >= 'a' && letter <= 'z')
+            c = c * 26 + (letter - 'a' + 1);
+        else if (letter >= 'A' && letter <= 'Z')
+            c = c * 26 + (letter - 'A' + 1);
+        else
+            break;
         ++i;
     }
     int r = 0;
     const qsizetype digitsStart = i;
-    while (i < reference.size() && reference[i].isDigit() && r <= maxRows) {
-        r = r * 10 + (reference[i].unicode() - u'0');
+    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9' && r <= maxRows) {
+        r = r * 10 + (reference[i] - '0');
         ++i;
     }
     if (i != reference.size() || c == 0)
@@ -92,6 +80,22 @@ bool parseReference(QStringView reference, int *column, int *row) {
     *column = c;
     *row = i > digitsStart ? r : 0;
     return true;
+}
+
+enum class CellType { Number, SharedString, Boolean, Error, String, Date };
+
+CellType cellTypeOf(QByteArrayView type) {
+    if (type.isEmpty() || type == "n")
+        return CellType::Number;
+    if (type == "s")
+        return CellType::SharedString;
+    if (type == "b")
+        return CellType::Boolean;
+    if (type == "str" || type == "inlineStr")
+        return CellType::String;
+    if (type == "d")
+        return CellType::Date;
+    return CellType::Error;
 }
 
 struct Cell {
@@ -183,21 +187,54 @@ private:
         return {};
     }
 
+    QString scanError(const XmlScanner &xml, const QString &part) const {
+        if (xml.deviceFailed())
+            return m_package.errorString();
+        return u"it is damaged (%1: %2)"_s.arg(part, xml.errorString());
+    }
+
     QString readSharedStrings(const QString &part) {
         QString error;
         std::unique_ptr<QIODevice> device = open(part, &error);
         if (!device)
             return error;
-        QXmlStreamReader xml(device.get());
-        if (OoxmlPackage::enterRoot(xml)) {
-            while (!xml.atEnd()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-                    m_strings.append(onOneLine(readRichText(xml)));
+        XmlScanner xml(device.get());
+        QString current;
+        bool inString = false;
+        bool inText = false;
+        int phonetic = 0; // inside a phonetic guide, whose text is not shown
+        for (;;) {
+            switch (xml.next()) {
+            case XmlScanner::Token::StartElement:
+                if (isName(xml.name(), "si")) {
+                    inString = true;
+                    current.clear();
+                } else if (isName(xml.name(), "rPh")) {
+                    ++phonetic;
+                } else if (isName(xml.name(), "t")) {
+                    inText = true;
+                }
+                break;
+            case XmlScanner::Token::EndElement:
+                if (isName(xml.name(), "si")) {
+                    m_strings.append(onOneLine(decodeEscapes(current)));
+                    inString = false;
+                } else if (isName(xml.name(), "rPh")) {
+                    --phonetic;
+                } else if (isName(xml.name(), "t")) {
+                    inText = false;
+                }
+                break;
+            case XmlScanner::Token::Characters:
+                if (inString && inText && phonetic == 0)
+                    current += xml.text();
+                break;
+            case XmlScanner::Token::EndOfDocument:
+                return {};
+            case XmlScanner::Token::Error:
+                return scanError(xml, part);
             }
         }
-        if (xml.hasError())
-            return m_package.xmlError(xml, part);
-        return {};
     }
 
     QString readStyles(const QString &part) {
@@ -248,36 +285,44 @@ private:
         return {};
     }
 
-    QString cellText(QStringView type, const QString &value, int style) const {
+    QString cellText(CellType type, QByteArrayView value, int style) const {
         static const NumberFormat general;
         const NumberFormat &format =
             style >= 0 && style < m_formats.size() ? m_formats.at(style) : general;
-        if (type.isEmpty() || type == u"n") {
+        switch (type) {
+        case CellType::Number: {
             if (value.isEmpty())
                 return {};
             if (format.isGeneral()) {
                 if (QString quick = plainGeneral(value); !quick.isNull())
                     return quick;
             }
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            return ok ? format.format(number, m_context) : value;
+            double number = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size())
+                return QString::fromUtf8(value);
+            return format.format(number, m_context);
         }
-        if (type == u"s") {
-            bool ok = false;
-            const qsizetype index = value.toLongLong(&ok);
-            const QString text =
-                ok && index >= 0 && index < m_strings.size() ? m_strings.at(index) : QString();
-            return format.formatText(text);
+        case CellType::SharedString: {
+            qsizetype index = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), index);
+            const bool ok = error == std::errc() && end == value.data() + value.size();
+            return format.formatText(ok && index >= 0 && index < m_strings.size()
+                                         ? m_strings.at(index)
+                                         : QString());
         }
-        if (type == u"b")
-            return value.trimmed() == u"1" || value.trimmed() == u"true" ? u"TRUE"_s : u"FALSE"_s;
-        if (type == u"str" || type == u"inlineStr")
-            return format.formatText(onOneLine(decodeEscapes(value)));
-        if (type == u"d") {
-            const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
+        case CellType::Boolean: {
+            const QByteArrayView flag = value.trimmed();
+            return flag == "1" || flag == "true" ? u"TRUE"_s : u"FALSE"_s;
+        }
+        case CellType::String:
+            return format.formatText(onOneLine(decodeEscapes(QString::fromUtf8(value))));
+        case CellType::Date: {
+            const QDateTime when = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODate);
             if (!when.isValid())
-                return value;
+                return QString::fromUtf8(value);
             // The written date and time as they stand, without a time zone.
             double serial = double(QDate(1899, 12, 30).daysTo(when.date())) +
                             when.time().msecsSinceStartOfDay() / 86'400'000.0;
@@ -285,48 +330,73 @@ private:
                 serial -= 1462;
             return format.format(serial, m_context);
         }
-        return value; // "e": the error's text, such as #DIV/0!
+        case CellType::Error:
+            break;
+        }
+        return QString::fromUtf8(value); // the error's text, such as #DIV/0!
     }
 
     // The General text of a number written plainly ("42", "-3.5"), without parsing it.
-    QString plainGeneral(const QString &value) const {
+    QString plainGeneral(QByteArrayView value) const {
         const qsizetype n = value.size();
         if (n == 0 || n > 12)
             return {};
         qsizetype digits = 0;
         qsizetype point = -1;
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = value[i];
-            if (c.isDigit() && c.unicode() < 128)
+            const char c = value[i];
+            if (c >= '0' && c <= '9')
                 ++digits;
-            else if (c == u'.' && point < 0)
+            else if (c == '.' && point < 0)
                 point = i;
-            else if (!(c == u'-' && i == 0))
+            else if (!(c == '-' && i == 0))
                 return {};
         }
-        if (digits == 0 || digits > 11 || value.startsWith(u"0") != (point == 1) ||
-            value.startsWith(u"-0"))
+        if (digits == 0 || digits > 11 || value.startsWith('0') != (point == 1) ||
+            value.startsWith("-0"))
             return {};
-        QString text = value;
+        QByteArrayView text = value;
         if (point >= 0) {
-            while (text.endsWith(u'0'))
+            while (text.endsWith('0'))
                 text.chop(1);
-            if (text.endsWith(u'.'))
+            if (text.endsWith('.'))
                 text.chop(1);
-            else
-                text.replace(u'.', m_context.locale.decimalPoint());
         }
-        return text == u"-0" ? u"0"_s : text;
+        if (text == "-0")
+            return u"0"_s;
+        QString shown = QString::fromLatin1(text);
+        if (point >= 0 && shown.contains(u'.'))
+            shown.replace(u'.', m_context.locale.decimalPoint());
+        return shown;
     }
 
     QString readSheet(const QString &name, const QString &part, QStringList *lines) {
+        // Cells almost always come row by row, left to right: lines are then built as they
+        // come. Otherwise the sheet is read again, collecting the cells to sort them.
+        bool outOfOrder = false;
+        QString error = readSheet(name, part, lines, false, &outOfOrder);
+        if (error.isEmpty() && outOfOrder)
+            error = readSheet(name, part, lines, true, &outOfOrder);
+        return error;
+    }
+
+    QString readSheet(const QString &name, const QString &part, QStringList *lines,
+                      bool collectCells, bool *outOfOrder) {
         QString error;
-        std::unique_ptr<QIODevice> device = open(part, &error);
-        if (!device)
+        std::unique_ptr<QIODevice> part_device = open(part, &error);
+        if (!part_device)
             return error;
-        QXmlStreamReader xml(device.get());
+        // Inflating and parsing overlap: sheets are the bulk of a workbook.
+        ReadAheadDevice device(std::move(part_device));
+        XmlScanner xml(&device);
         std::vector<Cell> cells;
-        bool ordered = true;
+        // Built as the cells come: one line per row up to the current one, and how many
+        // columns each line holds so far.
+        QStringList sheetLines;
+        std::vector<int> lineColumns;
+        QString line;
+        int lineRow = 0;
+        int lineColumnCount = 0;
         int lastRow = 0;
         int lastColumn = 0;
         int row = 0;
@@ -336,75 +406,132 @@ private:
                    u"(at most %3 are read)"_s.arg(name, m_context.locale.toString(cellCount),
                                                   m_context.locale.toString(m_limits.maxCells));
         };
-        if (OoxmlPackage::enterRoot(xml)) {
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                const QStringView element = xml.name();
-                if (element == u"row") {
-                    const QStringView r = xml.attributes().value("r"_L1);
+
+        // The cell being read.
+        bool inSheetData = false;
+        bool inCell = false;
+        bool inValue = false;
+        bool inInline = false;
+        bool inText = false;
+        int phonetic = 0;
+        CellType type = CellType::Number;
+        int style = 0;
+        QByteArray value; // UTF-8
+        bool done = false;
+        while (!done) {
+            switch (xml.next()) {
+            case XmlScanner::Token::StartElement: {
+                const QByteArrayView element = xml.name();
+                if (isName(element, "sheetData")) {
+                    inSheetData = true;
+                } else if (!inSheetData) {
+                    break;
+                } else if (isName(element, "row")) {
+                    const QByteArrayView r = xml.rawAttribute("r");
                     row = r.isEmpty() ? row + 1 : r.toInt();
                     column = 0;
                     if (row < 1 || row > maxRows)
-                        return u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(r.toString(),
-                                                                                   name);
-                    continue;
-                }
-                if (element != u"c") {
-                    if (element != u"sheetData" && element != u"worksheet")
-                        xml.skipCurrentElement();
-                    continue;
-                }
-                QString type;
-                int style = 0;
-                for (const QXmlStreamAttribute &attribute : xml.attributes()) {
-                    const QStringView attributeName = attribute.name();
-                    if (attributeName == u"r") {
+                        return u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(
+                            QString::fromUtf8(r), name);
+                } else if (isName(element, "c")) {
+                    inCell = true;
+                    value.clear();
+                    type = cellTypeOf(xml.rawAttribute("t"));
+                    style = xml.rawAttribute("s").toInt();
+                    const QByteArrayView reference = xml.rawAttribute("r");
+                    if (!reference.isEmpty()) {
                         int cellRow = 0;
-                        if (!parseReference(attribute.value(), &column, &cellRow) ||
+                        if (!parseReference(reference, &column, &cellRow) ||
                             column > maxColumns || cellRow > maxRows)
                             return u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
-                                attribute.value().toString(), name);
+                                QString::fromUtf8(reference), name);
                         if (cellRow > 0)
                             row = cellRow;
-                        --column; // counted up below
-                    } else if (attributeName == u"t") {
-                        type = attribute.value().toString();
-                    } else if (attributeName == u"s") {
-                        style = attribute.value().toInt();
+                    } else {
+                        ++column;
                     }
+                    if (row == 0)
+                        row = 1;
+                    if (column > maxColumns)
+                        return u"it is damaged (too many cells in a row of the sheet \"%1\")"_s
+                            .arg(name);
+                } else if (inCell && isName(element, "v")) {
+                    inValue = true;
+                } else if (inCell && isName(element, "is")) {
+                    inInline = true;
+                } else if (inInline && isName(element, "rPh")) {
+                    ++phonetic;
+                } else if (inInline && isName(element, "t")) {
+                    inText = true;
                 }
-                ++column;
-                if (row == 0)
-                    row = 1;
-                if (column > maxColumns)
-                    return u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(
-                        name);
-                QString value;
-                while (xml.readNextStartElement()) {
-                    if (xml.name() == u"v")
-                        value = xml.readElementText(QXmlStreamReader::SkipChildElements);
-                    else if (xml.name() == u"is")
-                        value = readRichText(xml);
+                break;
+            }
+            case XmlScanner::Token::EndElement: {
+                const QByteArrayView element = xml.name();
+                if (isName(element, "v")) {
+                    inValue = false;
+                } else if (isName(element, "is")) {
+                    inInline = false;
+                } else if (isName(element, "rPh")) {
+                    --phonetic;
+                } else if (isName(element, "t")) {
+                    inText = false;
+                } else if (isName(element, "sheetData")) {
+                    inSheetData = false;
+                } else if (isName(element, "c") && inCell) {
+                    inCell = false;
+                    lastRow = std::max(lastRow, row);
+                    lastColumn = std::max(lastColumn, column);
+                    if (qint64(lastRow) * lastColumn > m_limits.maxCells)
+                        return tooLarge(qint64(lastRow) * lastColumn);
+                    QString text = cellText(type, value, style);
+                    if (text.isEmpty())
+                        break;
+                    if (collectCells) {
+                        cells.push_back({row, column, std::move(text)});
+                        break;
+                    }
+                    if (row < lineRow || (row == lineRow && column <= lineColumnCount)) {
+                        *outOfOrder = true;
+                        return {};
+                    }
+                    if (row > lineRow) {
+                        if (lineRow > 0) {
+                            sheetLines.append(line);
+                            lineColumns.push_back(lineColumnCount);
+                        }
+                        for (int empty = lineRow + 1; empty < row; ++empty) {
+                            sheetLines.append(QString());
+                            lineColumns.push_back(0);
+                        }
+                        // The next line is likely as long as this one.
+                        const qsizetype previous = line.size();
+                        line = QString();
+                        line.reserve(previous + 16);
+                        lineRow = row;
+                        lineColumnCount = 0;
+                    }
+                    line += commas(column - lineColumnCount - (lineColumnCount ? 0 : 1));
+                    line += text;
+                    lineColumnCount = column;
+                }
+                break;
+            }
+            case XmlScanner::Token::Characters:
+                if (inValue || (inInline && inText && phonetic == 0)) {
+                    if (xml.textHasReferences())
+                        value += xml.text().toUtf8();
                     else
-                        xml.skipCurrentElement();
+                        value += xml.rawText();
                 }
-                lastRow = std::max(lastRow, row);
-                lastColumn = std::max(lastColumn, column);
-                if (qint64(lastRow) * lastColumn > m_limits.maxCells)
-                    return tooLarge(qint64(lastRow) * lastColumn);
-                QString text = cellText(type, value, style);
-                if (!text.isEmpty()) {
-                    if (!cells.empty() &&
-                        (cells.back().row > row ||
-                         (cells.back().row == row && cells.back().column >= column)))
-                        ordered = false;
-                    cells.push_back({row, column, std::move(text)});
-                }
+                break;
+            case XmlScanner::Token::EndOfDocument:
+                done = true;
+                break;
+            case XmlScanner::Token::Error:
+                return scanError(xml, part);
             }
         }
-        if (xml.hasError())
-            return m_package.xmlError(xml, part);
 
         // An empty sheet still has a used range of one cell: one empty line.
         lastRow = std::max(lastRow, 1);
@@ -412,13 +539,35 @@ private:
         m_cellsRead += qint64(lastRow) * lastColumn;
         if (m_cellsRead > m_limits.maxCells)
             return tooLarge(m_cellsRead);
-        if (!ordered) {
+        if (collectCells) {
             std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
                 return a.row != b.row ? a.row < b.row : a.column < b.column;
             });
+            appendLines(cells, lastRow, lastColumn, lines);
+            return {};
         }
-        appendLines(cells, lastRow, lastColumn, lines);
+        if (lineRow > 0) {
+            sheetLines.append(line);
+            lineColumns.push_back(lineColumnCount);
+        }
+        // Every line runs to the last used column; rows after the last written one are empty.
+        lines->reserve(lines->size() + lastRow);
+        for (int i = 0; i < lastRow; ++i) {
+            const int written = i < sheetLines.size() ? lineColumns[size_t(i)] : 0;
+            QString rowLine = i < sheetLines.size() ? std::move(sheetLines[i]) : QString();
+            const int missing = lastColumn - written - (written ? 0 : 1);
+            if (missing > 0)
+                rowLine += commas(missing);
+            lines->append(std::move(rowLine));
+        }
         return {};
+    }
+
+    // n commas (a shared run, so that padding allocates nothing).
+    QStringView commas(int n) {
+        if (m_commas.size() < n)
+            m_commas = QString(n, u',');
+        return QStringView(m_commas).first(n);
     }
 
     static void appendLines(const std::vector<Cell> &cells, int lastRow, int lastColumn,
@@ -454,6 +603,7 @@ private:
     QStringList m_strings;
     QList<NumberFormat> m_formats;
     qint64 m_cellsRead = 0;
+    QString m_commas;
 };
 
 } // namespace

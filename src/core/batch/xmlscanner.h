@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstring>
+#include <vector>
+
+class QIODevice;
+
+namespace Batch {
+
+/// Whether a name is the given literal (inline: names are compared millions of times).
+template <qsizetype N> inline bool isName(QByteArrayView name, const char (&literal)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+/// A small, fast pull reader for the large, plain XML parts of office packages (worksheets,
+/// shared strings), several times quicker than a general reader on such data.
+///
+/// It reads UTF-8 XML from a device in chunks and reports start tags (with their
+/// attributes), end tags and character data (entities and CDATA resolved). Comments and
+/// processing instructions are skipped; a document type declaration, an unknown entity, a
+/// misplaced end tag or a cut-off document is an error. Names are compared by their local
+/// part (the prefix is dropped). A part in UTF-16 is converted first.
+class XmlScanner {
+public:
+    enum class Token { StartElement, EndElement, Characters, EndOfDocument, Error };
+
+    explicit XmlScanner(QIODevice *device);
+
+    Token next();
+
+    /// The local name of the element of the current start or end tag.
+    QByteArrayView name() const { return m_name; }
+    /// The raw value of an attribute of the current start tag (by local name), or a null view.
+    QByteArrayView rawAttribute(QByteArrayView localName) const;
+    /// The same with entities resolved.
+    QString attribute(QByteArrayView localName) const;
+    /// The character data of the current Characters token.
+    QString text() const;
+    /// The same as it stands in the document (UTF-8, references not resolved), and whether
+    /// it holds any references ("&amp;" ...) to resolve.
+    QByteArrayView rawText() const { return m_rawText; }
+    bool textHasReferences() const { return m_textHasReferences; }
+
+    /// Why the scan failed (after Token::Error).
+    QString errorString() const { return m_error; }
+    /// True when the device failed to deliver data (the device's error tells why).
+    bool deviceFailed() const { return m_deviceFailed; }
+
+private:
+    struct Attribute {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+
+    bool fill(qsizetype needed);
+    QByteArrayView data() const;
+    qsizetype find(char c, qsizetype from);
+    qsizetype find(QByteArrayView text, qsizetype from);
+    Token fail(const QString &message);
+    Token startTag(qsizetype end);
+    bool appendDecoded(QByteArrayView raw, QString *out, QString *error) const;
+
+    QIODevice *m_device;
+    QByteArray m_buffer; // read data is [m_pos, m_end); the rest is room to read into
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    bool m_atEnd = false;
+    bool m_started = false;
+    bool m_deviceFailed = false;
+    bool m_pendingEnd = false; // an empty-element tag still owes its end tag
+    bool m_rootDone = false;
+    QByteArrayView m_name;
+    QByteArray m_nameCopy;
+    std::vector<Attribute> m_attributes;
+    // The names of the open elements, one after the other, and where each begins.
+    QByteArray m_openNames;
+    std::vector<qsizetype> m_openStarts;
+    QByteArrayView m_rawText;
+    bool m_textHasReferences = false;
+    QString m_error;
+};
+
+} // namespace Batch
