@@ -1,12 +1,14 @@
 // The Argos workspace in the window: "Change..." with its folder chooser, the Python directory
 // found at start-up, the install question's outcome and the log pane.
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +18,9 @@
 #include "app/settingsstore.h"
 #include "argosbridge.h"
 #include "argosfixture.h"
+#include "batch/rowmodel.h"
 #include "engines/argos/argosengine.h"
+#include "engines/rundriver.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "workspacepage.h"
@@ -199,6 +203,52 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(int(m_messages.first().icon), icon);
         QCOMPARE(m_messages.first().text, u"message"_s);
+    }
+
+    // A run in the window: the failed row shows its reason as the list's tooltip and in the
+    // log pane, which opens; the other rows are translated.
+    void failedRowInTheWindow() {
+        QTemporaryDir temp;
+        const QString home = temp.filePath(u"home"_s);
+        ArgosFixture::useStandInHome(home);
+        ArgosFixture::installPair(home, u"en"_s, u"ja"_s);
+        qputenv("ARGOS_STANDIN_FAIL", "bad");
+        const QString directory = ArgosFixture::makePythonDirectory(temp.filePath(u"venv"_s), true,
+                                                                    ArgosFixture::Pip::Installs);
+        startWindow("[Settings]\nPythonDirectory=x\n");
+        field()->setText(directory);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
+        page->textPane()->setPlainText(u"Hello.\nbad line\nGood morning!"_s);
+
+        Engines::RunDriver driver;
+        QSignalSpy finished(&driver, &Engines::RunDriver::finished);
+        Engines::RunOptions options;
+        options.rows = page->rows();
+        options.paneText = page->textPane()->toPlainText();
+        options.fromEntry = page->fromEntry();
+        options.toEntry = page->toEntry();
+        connect(&driver, &Engines::RunDriver::resultViewRequested, page,
+                &Gui::WorkspacePage::showResultView);
+        QVERIFY(driver.start(m_engine, options));
+        QVERIFY(finished.wait(20000));
+        qunsetenv("ARGOS_STANDIN_FAIL");
+
+        Batch::RowModel *rows = page->rows();
+        QCOMPARE(rows->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(rows->translation(1), QString());
+        QCOMPARE(rows->translation(2), u"[ja] Good morning!"_s);
+        const QString tip = rows->data(rows->index(1, 1), Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(u"stand-in failure"_s), qPrintable(tip));
+        auto *log = m_window->findChild<QPlainTextEdit *>(u"MemoCMD"_s);
+        QVERIFY(log->isVisible());
+        QVERIFY(log->toPlainText().contains(u"Not translated: \"bad line\""_s));
+
+        const QString folder = qEnvironmentVariable("MIRELUND_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            m_window->findChild<QAction *>(u"Settings1"_s)->trigger();
+            QVERIFY(m_window->grab().save(folder + u"/argos-failed-row.png"_s));
+        }
     }
 
     // The engine reads the Python directory field as typed.
