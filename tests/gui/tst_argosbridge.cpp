@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "engines/rundriver.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "runcontroller.h"
 #include "workspacepage.h"
 
 using namespace Qt::StringLiterals;
@@ -249,6 +251,64 @@ private slots:
             m_window->findChild<QAction *>(u"Settings1"_s)->trigger();
             QVERIFY(m_window->grab().save(folder + u"/argos-failed-row.png"_s));
         }
+    }
+
+    // As a user meets it: Translate asks to install the package, Yes installs it in the
+    // background, Translate again translates; STOP pressed twice while a line hangs ends the
+    // run at once.
+    void windowRunsTheArgosEngine() {
+        QTemporaryDir temp;
+        const QString home = temp.filePath(u"home"_s);
+        ArgosFixture::useStandInHome(home);
+        ArgosFixture::installPair(home, u"en"_s, u"ja"_s);
+        const QString directory = ArgosFixture::makePythonDirectory(temp.filePath(u"venv"_s), false,
+                                                                    ArgosFixture::Pip::Installs);
+        startWindow("[Settings]\nPythonDirectory=x\n");
+        Gui::RunController *runs = Gui::installTranslationRuns(*m_window);
+        QSignalSpy runEnded(runs, &Gui::RunController::runFinished);
+        Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+            m_messages.append(request);
+            return request.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        field()->setText(directory);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
+        page->textPane()->setPlainText(u"Hello.\nhang on\nBye."_s);
+
+        QSignalSpy installed(m_bridge->installer(), &Engines::ArgosInstaller::finished);
+        m_window->translateAction()->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().icon, QMessageBox::Question);
+        QCOMPARE(m_messages.first().title, u"Python"_s);
+        QCOMPARE(m_messages.first().text, u"Install Argos Translate?"_s);
+        QVERIFY(!page->isResultView());
+        QVERIFY(installed.wait(30000));
+        QCOMPARE(m_messages.last().icon, QMessageBox::Information);
+
+        m_window->translateAction()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(runEnded.size(), 2, 20000);
+        QVERIFY(page->isResultView());
+        QCOMPARE(page->rows()->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(page->rows()->translation(1), u"[ja] hang on"_s);
+        QCOMPARE(m_window->statusText(0), QString());
+
+        qputenv("ARGOS_STANDIN_HANG", "hang");
+        QSignalSpy started(&runs->driver(), &Engines::RunDriver::rowStarted);
+        m_window->translateAction()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ArgosFixture::workerPids(home).size() >= 2, 20000);
+        const qint64 worker = ArgosFixture::workerPids(home).last();
+        m_window->stopButton()->click();
+        QTest::qWait(100);
+        QVERIFY(runs->isRunning());
+        m_window->stopButton()->click();
+        QVERIFY(!runs->isRunning());
+        qunsetenv("ARGOS_STANDIN_HANG");
+        QCOMPARE(page->rows()->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(page->rows()->translation(1), QString());
+        QCOMPARE(page->rows()->translation(2), QString());
+        QVERIFY(page->rows()->rowError(1).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!ArgosFixture::processAlive(worker), 2000);
+        QVERIFY(!m_window->isRunning());
     }
 
     // The engine reads the Python directory field as typed.
