@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "aboutdialog.h"
 #include "batch/rowmodel.h"
 #include "mainwindow.h"
 #include "messagebox.h"
@@ -56,6 +57,8 @@ private slots:
     void copyCommandsPutExactText();
     void swapExchangesSelectedRowsOnly();
     void deleteAndSelectAll();
+    void deleteSelectedKeepsTheRestInOrder_data();
+    void deleteSelectedKeepsTheRestInOrder();
     void commandsActOnTheActivePageOnly();
     void paneMenuActsOnItsOwnPane();
     void rightToLeftOnlyAligns();
@@ -65,6 +68,7 @@ private slots:
     void editorOpensNothingWithoutSelection();
     void questionUsesLookedUpCaptions();
     void statusPanels();
+    void aboutBoxShowsIconNameAndVersion();
     void screenshots();
 
 private:
@@ -434,7 +438,7 @@ void MainWindowTest::credentialsPromptShowsPanelsAndFocusesKeyField() {
     QWidget *focusWhenAsked = nullptr;
     Gui::setMessageHook([&](QWidget *, const Gui::MessageRequest &request) {
         m_messages.append(request);
-        focusWhenAsked = QApplication::focusWidget();
+        focusWhenAsked = m_window->focusWidget();
         return QMessageBox::Ok;
     });
     const QString prompt = QStringLiteral("Please enter your credentials.");
@@ -540,6 +544,44 @@ void MainWindowTest::deleteAndSelectAll() {
     // The pane is not touched: the next rebuild brings the lines back.
     QCOMPARE(argos->textPane()->toPlainText(),
              QStringLiteral("Hello.\nGood morning!\nWhat is your name?"));
+}
+
+void MainWindowTest::deleteSelectedKeepsTheRestInOrder_data() {
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("step"); // every step-th row is selected
+    QTest::newRow("a few scattered rows") << 20 << 3;
+    QTest::newRow("many scattered rows") << 400 << 2;
+}
+
+void MainWindowTest::deleteSelectedKeepsTheRestInOrder() {
+    QFETCH(int, rowCount);
+    QFETCH(int, step);
+    WorkspacePage *argos = page(EngineId::Argos);
+    QList<Batch::Row> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows.append({QString::number(i), QStringLiteral("t") + QString::number(i)});
+    fillRows(argos, rows);
+    argos->rows()->setRowError(1, QStringLiteral("failed line"));
+    QList<int> selected;
+    for (int i = 0; i < rowCount; i += step)
+        selected.append(i);
+    selectRows(argos, selected);
+
+    triggerListCommand(QStringLiteral("Delete1"));
+    QStringList expected;
+    for (int i = 0; i < rowCount; ++i)
+        if (i % step != 0)
+            expected << QString::number(i);
+    QStringList left;
+    for (int i = 0; i < argos->rows()->rowCount(); ++i) {
+        left << argos->rows()->source(i);
+        QCOMPARE(argos->rows()->translation(i), QStringLiteral("t") + argos->rows()->source(i));
+    }
+    QCOMPARE(left, expected);
+    // The failed line keeps its error where it now stands.
+    QCOMPARE(argos->rows()->source(0), QStringLiteral("1"));
+    QCOMPARE(argos->rows()->rowError(0), QStringLiteral("failed line"));
+    QVERIFY(argos->rows()->rowError(1).isEmpty());
 }
 
 void MainWindowTest::commandsActOnTheActivePageOnly() {
@@ -767,6 +809,17 @@ void MainWindowTest::statusPanels() {
     m_window->setStatusText(1, QStringLiteral("Translating \"Hello.\"..."));
     QCOMPARE(counts->text(), QStringLiteral("Sent Characters: 6"));
     QCOMPARE(m_window->statusText(1), QStringLiteral("Translating \"Hello.\"..."));
+}
+
+void MainWindowTest::aboutBoxShowsIconNameAndVersion() {
+    Gui::AboutDialog about(m_window.get());
+    QVERIFY(about.isModal());
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("AboutProduct"))->text(),
+             QStringLiteral("Mirelund"));
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("AboutVersion"))->text(),
+             QStringLiteral("Version 4.8"));
+    QVERIFY(!about.findChild<QLabel *>(QStringLiteral("AboutIcon"))->pixmap().isNull());
+    QVERIFY(!m_window->windowIcon().isNull());
 }
 
 // Saves pictures of the window for a person to look at; only when asked for.
