@@ -5,9 +5,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -476,8 +476,7 @@ Section parseSection(QStringView code) {
         } else if (isDigitKind(token.kind)) {
             (afterPoint ? s.fractionPlaces : s.integerPlaces).append(token.kind);
             seenDigit = true;
-            s.literalInsideInteger =
-                s.literalInsideInteger || (literalAfterDigit && !afterPoint);
+            s.literalInsideInteger = s.literalInsideInteger || (literalAfterDigit && !afterPoint);
         } else if (token.kind == Kind::Literal && seenDigit && !afterPoint &&
                    !token.text.isEmpty()) {
             literalAfterDigit = true;
@@ -795,8 +794,7 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
     QString out;
     const QString wholeText =
         integerText(whole == 0 ? Digits() : QByteArray::number(whole, 'f', 0).toStdString(),
-                    integerPlaces,
-                    s.grouping, locale);
+                    integerPlaces, s.grouping, locale);
     if (numerator == 0) {
         // Nothing to show after the whole number.
         for (qsizetype k = 0; k < numeratorStart; ++k) {

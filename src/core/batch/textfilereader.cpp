@@ -88,8 +88,9 @@ QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEm
         const bool strict = mark == ByteOrderMark::None;
         QStringList lines;
         lines.reserve(body.count('\n') + 1);
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                           QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless |
+                                   QStringConverter::Flag::ConvertInitialBom);
         const bool valid = forEachByteLine(body, [&](QByteArrayView line) {
             // A byte of 32 or below is a control or space character in UTF-8 too, so a blank
             // line can be told from its bytes.
@@ -166,8 +167,8 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
         qsizetype cut = filled;
         if (!atEnd) {
             const qsizetype lineFeed = data.lastIndexOf('\n');
-            const qsizetype carriageReturn = filled >= 2 ? data.first(filled - 1).lastIndexOf('\r')
-                                                         : -1;
+            const qsizetype carriageReturn =
+                filled >= 2 ? data.first(filled - 1).lastIndexOf('\r') : -1;
             cut = std::max(lineFeed, carriageReturn) + 1;
         }
         if (cut > 0)

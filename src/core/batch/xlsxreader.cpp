@@ -309,9 +309,8 @@ private:
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), index);
             const bool ok = error == std::errc() && end == value.data() + value.size();
-            return format.formatText(ok && index >= 0 && index < m_strings.size()
-                                         ? m_strings.at(index)
-                                         : QString());
+            return format.formatText(
+                ok && index >= 0 && index < m_strings.size() ? m_strings.at(index) : QString());
         }
         case CellType::Boolean: {
             const QByteArrayView flag = value.trimmed();
@@ -441,8 +440,8 @@ private:
                     const QByteArrayView reference = xml.rawAttribute("r");
                     if (!reference.isEmpty()) {
                         int cellRow = 0;
-                        if (!parseReference(reference, &column, &cellRow) ||
-                            column > maxColumns || cellRow > maxRows)
+                        if (!parseReference(reference, &column, &cellRow) || column > maxColumns ||
+                            cellRow > maxRows)
                             return u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
                                 QString::fromUtf8(reference), name);
                         if (cellRow > 0)
@@ -453,8 +452,8 @@ private:
                     if (row == 0)
                         row = 1;
                     if (column > maxColumns)
-                        return u"it is damaged (too many cells in a row of the sheet \"%1\")"_s
-                            .arg(name);
+                        return u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(
+                            name);
                 } else if (inCell && isName(element, "v")) {
                     inValue = true;
                 } else if (inCell && isName(element, "is")) {

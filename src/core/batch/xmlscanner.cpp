@@ -343,8 +343,7 @@ XmlScanner::Token XmlScanner::next() {
             qsizetype nameEnd = i;
             while (nameEnd > m_pos + 2 && isSpace(m_buffer[nameEnd - 1]))
                 --nameEnd;
-            const QByteArrayView qualified =
-                data().sliced(m_pos + 2, nameEnd - m_pos - 2);
+            const QByteArrayView qualified = data().sliced(m_pos + 2, nameEnd - m_pos - 2);
             const qsizetype open = m_openStarts.empty() ? 0 : m_openStarts.back();
             if (m_openStarts.empty() || m_openNames.size() - open != qualified.size() ||
                 std::memcmp(m_openNames.constData() + open, qualified.data(),
