@@ -3,11 +3,13 @@
 #include "app/credentialstore.h"
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
+#include "argosbridge.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "makerservices.h"
 #include "messagebox.h"
+#include "runcontroller.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -22,9 +24,11 @@ int main(int argc, char *argv[]) {
     App::CredentialStore &credentials = App::CredentialStore::instance();
     credentials.load(App::SettingsStore::instance());
     window.restoreCredentials(credentials);
+    Gui::installArgosBridge(window);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
+    Gui::installTranslationRuns(window);
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);

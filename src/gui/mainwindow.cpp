@@ -23,12 +23,14 @@
 #include <QVBoxLayout>
 
 #include "aboutdialog.h"
+#include "apertiumworkspace.h"
 #include "app/credentialstore.h"
 #include "app/endpoints.h"
 #include "app/productinfo.h"
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
+#include "engines/apertiuminstallation.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
@@ -95,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     for (const WorkspaceDescription &description : standardWorkspaces())
         addWorkspace(description);
+    // Apertium's boxes list the pairs installed on this machine.
+    addWorkspace(apertiumWorkspace(Engines::ApertiumInstallation::discover()));
     // The IBM page keeps its index (the command line can still choose it); only its tab hides.
     m_tabs->setTabVisible(int(Engines::EngineId::Ibm), false);
     m_tabs->setCurrentIndex(int(Engines::EngineId::Argos));
@@ -415,6 +419,8 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
         const App::LanguageChoice &choice = settings.language(page->engine());
         page->selectLanguages(choice.fromIndex, choice.toIndex);
     }
+    if (WorkspacePage *page = workspace(Engines::EngineId::Apertium))
+        restoreApertiumLanguages(*page, settings.apertiumFrom, settings.apertiumTo);
     // Values brought into range are stored as the field's change would store them.
     for (const auto &[key, value] : settings.writeBack)
         writeSetting(this, key, value);

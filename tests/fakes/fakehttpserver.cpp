@@ -283,9 +283,12 @@ void FakeHttpServer::write(Connection *c, const Answer &a, bool closeAfter) {
         socket->flush();
         socket->disconnectFromHost();
         c->busy = true; // nothing more on this connection
+        emit answerSent();
         return;
     }
     socket->write(head + a.body);
+    socket->flush();
+    emit answerSent();
     if (closeAfter)
         socket->disconnectFromHost();
 }

@@ -104,6 +104,8 @@ public:
 
 signals:
     void requestReceived(const FakeHttpServer::Request &request);
+    /// An answer (whole or dropped half-way) has been handed to the connection.
+    void answerSent();
 
 private:
     struct Connection;

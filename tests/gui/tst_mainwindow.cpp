@@ -153,6 +153,9 @@ void MainWindowTest::startsAsTheUserFirstSeesIt() {
                  QStringLiteral("Hello.\nGood morning!\nWhat is your name?"));
         QCOMPARE(p->rows()->rowCount(), 0);
         QCOMPARE(p->rows()->columnCaption(0), QStringLiteral("From"));
+        // Apertium's boxes list the pairs installed here; its own tests cover them.
+        if (p->engine() == Engines::EngineId::Apertium)
+            continue;
         QCOMPARE(p->fromEntry(), QStringLiteral("English [en]"));
         QCOMPARE(p->toEntry(), QStringLiteral("Japanese [ja]"));
     }
@@ -305,14 +308,14 @@ void MainWindowTest::settingsTogglesEveryPanel() {
     settings->trigger();
     QVERIFY(settings->isChecked());
     QVERIFY(button->isChecked());
-    QCOMPARE(panelsShown(), 4);
+    QCOMPARE(panelsShown(), 5);
     settings->trigger();
     QVERIFY(!settings->isChecked());
     QCOMPARE(panelsShown(), 0);
 
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(settings->isChecked());
-    QCOMPARE(panelsShown(), 4);
+    QCOMPARE(panelsShown(), 5);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!settings->isChecked());
     QVERIFY(!button->isChecked());

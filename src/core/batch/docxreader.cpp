@@ -311,13 +311,14 @@ private:
 
 } // namespace
 
-ReadResult DocxReader::read(const QString &path, const QString &shownPath) {
+ReadResult DocxReader::read(const QString &path, const QString &shownPath,
+                            ZipArchive::Limits limits) {
     const auto failure = [&](const QString &reason) {
         return ReadResult::failure(
             u"Unable to read the Word document \"%1\": %2."_s.arg(displayPath(shownPath), reason));
     };
     OoxmlPackage package;
-    if (!package.open(path))
+    if (!package.open(path, limits))
         return failure(package.errorString());
     QString document = package.mainPart();
     if (document.isEmpty() && package.hasPart(u"word/document.xml"_s))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/readresult.h"
+#include "batch/ziparchive.h"
 
 namespace Batch {
 
@@ -19,7 +20,8 @@ class DocxReader {
 public:
     /// Reads the document at path; messages name shownPath (the file the user chose, which
     /// differs from path when the document was converted first).
-    static ReadResult read(const QString &path, const QString &shownPath);
+    static ReadResult read(const QString &path, const QString &shownPath,
+                           ZipArchive::Limits limits = {});
 };
 
 } // namespace Batch

@@ -594,15 +594,18 @@ QString formatPlainNumber(const Section &s, double x, const QLocale &locale) {
     bool afterPoint = false;
     bool literalInsideInteger = false;
     bool seenDigit = false;
+    bool literalAfterDigit = false;
     for (const Token &token : s.tokens) {
         if (token.kind == Kind::Point) {
             afterPoint = true;
         } else if (isDigitKind(token.kind)) {
             (afterPoint ? fractionPlaces : integerPlaces).append(token.kind);
             seenDigit = true;
+            // Text between two integer placeholders ("000-0000").
+            literalInsideInteger = literalInsideInteger || (literalAfterDigit && !afterPoint);
         } else if (token.kind == Kind::Literal && seenDigit && !afterPoint &&
                    !token.text.isEmpty()) {
-            literalInsideInteger = true;
+            literalAfterDigit = true;
         }
     }
     QByteArray intDigits;

@@ -1,6 +1,7 @@
 #include "batch/officeconverter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +16,25 @@
 using namespace Qt::StringLiterals;
 
 namespace Batch {
+
+namespace {
+
+// A new LibreOffice profile runs the program's graphics self-tests on its first start, which
+// takes most of a conversion's time (seconds). Recording that a newer version already ran in
+// this profile skips them.
+void seedProfile(const QString &folder) {
+    QDir(folder).mkpath(u"user"_s);
+    QFile file(QDir(folder).filePath(u"user/registrymodifications.xcu"_s));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>99.9</value></prop></item>
+</oor:items>
+)");
+}
+
+} // namespace
 
 QString OfficeConverter::findProgram() {
     for (const QString &name : {u"soffice"_s, u"libreoffice"_s}) {
@@ -50,6 +70,7 @@ OfficeConverter::Result OfficeConverter::convert(const QString &path, const QStr
     QTemporaryDir profile;
     if (!profile.isValid())
         return {{}, u"no temporary folder for LibreOffice: %1"_s.arg(profile.errorString())};
+    seedProfile(profile.path());
 
     const QFileInfo source(path);
     const QStringList arguments = {

@@ -239,15 +239,15 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
 
     switch (result.kind) {
     case LineResult::Kind::Translated:
-        if (row >= 0) {
+        if (row >= 0)
             rows->setTranslation(row, result.translation);
-            emit rowTranslated(row, result.translation);
-        }
         ++m_translated;
         if (m_traits.showsCount) {
             emit statusText(0, countText(m_count, m_locale));
             emit countChanged(m_count);
         }
+        if (row >= 0)
+            emit rowTranslated(row, result.translation);
         break;
     case LineResult::Kind::LineFailed:
         if (row >= 0) {

@@ -1,0 +1,179 @@
+#include "runcontroller.h"
+
+#include "app/endpoints.h"
+#include "engines/enginefactory.h"
+#include "localisation/interfacetexts.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "workspacepage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace Gui {
+
+RunController::RunController(MainWindow &window)
+    : QObject(&window)
+    , m_window(window) {
+    m_progress = new QProgressBar(&window);
+    m_progress->setObjectName(QStringLiteral("RunProgress"));
+    m_progress->setMaximumWidth(160);
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(QStringLiteral("%v / %m"));
+    m_progress->hide();
+    window.addStatusWidget(m_progress);
+
+    connect(window.translateAction(), &QAction::triggered, this, [this] { translateActivePage(); });
+    connect(window.translateSelectedAction(), &QAction::triggered, this,
+            [this] { translateSelectedRows(); });
+    connect(&window, &MainWindow::stopRequested, this, &RunController::onStop);
+
+    connect(&m_driver, &Engines::RunDriver::resultViewRequested, this, [this] {
+        if (m_page)
+            m_page->showResultView();
+    });
+    connect(&m_driver, &Engines::RunDriver::runningChanged, this, [this](bool running) {
+        m_window.setRunning(running);
+        m_progress->setVisible(running);
+    });
+    connect(&m_driver, &Engines::RunDriver::statusText, this,
+            [this](int panel, const QString &text) { m_window.setStatusText(panel, text); });
+    connect(&m_driver, &Engines::RunDriver::progress, this, [this](int done, int total) {
+        m_progress->setRange(0, std::max(total, 1));
+        m_progress->setValue(done);
+    });
+    connect(
+        &m_driver, &Engines::RunDriver::warning, this,
+        [this](const QString &title, const QString &text) { showWarning(&m_window, title, text); });
+    connect(
+        &m_driver, &Engines::RunDriver::errorBox, this,
+        [this](const QString &title, const QString &text) { showError(&m_window, title, text); });
+    connect(&m_driver, &Engines::RunDriver::notReady, this, &RunController::onNotReady);
+    connect(&m_driver, &Engines::RunDriver::finished, this, &RunController::onFinished);
+}
+
+RunController::~RunController() = default;
+
+bool RunController::translateActivePage() {
+    return startRun(m_window.activeWorkspace(), false);
+}
+
+bool RunController::translateSelectedRows() {
+    WorkspacePage *page = m_window.activeWorkspace();
+    if (!page)
+        return false;
+    // A run started inside another would share its stop flag, count and buttons.
+    if (isRunning()) {
+        QApplication::beep();
+        return false;
+    }
+    const bool selectedOnly =
+        Engines::RunDriver::prepareSelectedRows(page->rows(), page->selectionModel());
+    return startRun(page, selectedOnly);
+}
+
+bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
+    if (!page || isRunning())
+        return false;
+
+    auto *network = new QNetworkAccessManager(this);
+    Engines::EngineContext context;
+    context.engine = page->engine();
+    context.setting = [page = QPointer<WorkspacePage>(page)](const QString &key) {
+        return page ? page->fieldValue(key) : QString();
+    };
+    context.azureEndpoint = App::Endpoints::azure();
+    context.openAIEndpoint = App::Endpoints::openAI();
+    context.fromEntry = page->fromEntry();
+    context.toEntry = page->toEntry();
+    // Only the OpenAI From list starts with "Auto Detect", the one entry without a code.
+    context.autoDetect =
+        page->engine() == Engines::EngineId::OpenAI && page->fromBox()->currentIndex() == 0;
+    context.currentFromEntry = [page = QPointer<WorkspacePage>(page)] {
+        return page ? page->fromEntry() : QString();
+    };
+    context.currentToEntry = [page = QPointer<WorkspacePage>(page)] {
+        return page ? page->toEntry() : QString();
+    };
+    context.network = network;
+    Engines::Engine *engine = Engines::EngineFactory::create(context, this);
+    if (!engine) {
+        network->deleteLater();
+        return false;
+    }
+
+    m_page = page;
+    m_engine = engine;
+    m_network = network;
+    Engines::RunOptions options;
+    options.rows = page->rows();
+    options.selectedOnly = selectedOnly;
+    options.selection = page->selectionModel();
+    options.paneText = page->textPane()->toPlainText();
+    options.preserveEmptyLines = m_window.preserveEmptyLines();
+    options.fromEntry = context.fromEntry;
+    options.toEntry = context.toEntry;
+    return m_driver.start(engine, options);
+}
+
+void RunController::onStop() {
+    // A second STOP while the row is still out drops it at once.
+    if (m_driver.isRunning() && m_driver.stopRequested())
+        m_driver.abort();
+    else
+        m_driver.stop();
+}
+
+void RunController::onNotReady(const Engines::Readiness &readiness, const QString &title) {
+    using State = Engines::Readiness::State;
+    switch (readiness.state) {
+    case State::Ready:
+        break;
+    case State::NeedsCredentials:
+        if (m_page)
+            m_window.promptForCredentials(m_page->engine(), readiness.text);
+        break;
+    case State::Refused:
+        // A setting the user has to correct: show it, as the credentials prompt does.
+        if (m_page && !readiness.focusField.isEmpty()) {
+            if (QWidget *field = m_page->fieldByName(readiness.focusField)) {
+                m_window.settingsAction()->setChecked(true);
+                m_window.setSettingsPanelsVisible(true);
+                field->setFocus();
+            }
+        }
+        showWarning(&m_window, title, readiness.text);
+        break;
+    case State::Question:
+        if (m_engine)
+            m_engine->answerQuestion(askYesNo(&m_window, title, readiness.text));
+        break;
+    }
+}
+
+void RunController::onFinished(const Engines::RunOutcome &outcome) {
+    const Engines::EngineId engine = m_page ? m_page->engine() : Engines::EngineId::Argos;
+    if (m_engine)
+        m_engine->deleteLater();
+    if (m_network)
+        m_network->deleteLater();
+    m_engine = nullptr;
+    m_network = nullptr;
+    m_progress->hide();
+    if (outcome.kind != Engines::RunOutcome::Kind::NotStarted) {
+        QApplication::beep();
+        if (outcome.kind == Engines::RunOutcome::Kind::Failed)
+            m_window.reportError(outcome.message);
+    }
+    emit runFinished(engine, outcome);
+}
+
+RunController *installTranslationRuns(MainWindow &window) {
+    return new RunController(window);
+}
+
+} // namespace Gui

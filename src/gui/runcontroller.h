@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "engines/engineid.h"
+#include "engines/rundriver.h"
+
+class QNetworkAccessManager;
+class QProgressBar;
+
+namespace Gui {
+
+class MainWindow;
+class WorkspacePage;
+
+/// Connects the window's Translate and STOP commands to the run driver and shows what a run
+/// reports: status panels, prompts, warnings, the progress bar and the closing beep.
+///
+/// Each run gets a fresh engine and network access from Engines::EngineFactory, made from the
+/// workspace's current fields; both are released when the run ends.
+class RunController : public QObject {
+    Q_OBJECT
+public:
+    explicit RunController(MainWindow &window);
+    ~RunController() override;
+
+    /// Translation > "Translate": a full run of the active page's workspace.
+    bool translateActivePage();
+    /// The result list's "Translate": the selected rows again (the first one emptied at once),
+    /// or a full run when no row is selected. Refused while a run goes.
+    bool translateSelectedRows();
+    /// One run of a workspace. Returns false when another run is going or the engine has no
+    /// maker. A readiness refusal returns true and ends at once (runFinished(NotStarted)).
+    bool startRun(WorkspacePage *page, bool selectedOnly);
+
+    bool isRunning() const { return m_driver.isRunning(); }
+    Engines::RunDriver &driver() { return m_driver; }
+    QProgressBar *progressBar() const { return m_progress; }
+
+signals:
+    /// A run ended (also one that never started); the command line saves its file here.
+    void runFinished(Engines::EngineId engine, const Engines::RunOutcome &outcome);
+
+private:
+    void onStop();
+    void onNotReady(const Engines::Readiness &readiness, const QString &title);
+    void onFinished(const Engines::RunOutcome &outcome);
+
+    MainWindow &m_window;
+    Engines::RunDriver m_driver;
+    QPointer<WorkspacePage> m_page;
+    QPointer<Engines::Engine> m_engine;
+    QPointer<QNetworkAccessManager> m_network;
+    QProgressBar *m_progress = nullptr;
+};
+
+/// Creates the window's run controller (owned by the window) and wires it in.
+RunController *installTranslationRuns(MainWindow &window);
+
+} // namespace Gui

@@ -1,0 +1,183 @@
+#include "officepackages.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+void ZipMaker::add(const QString &name, const QByteArray &data, bool compress) {
+    m_entries.append({name, data});
+    m_compress.append(compress);
+}
+
+bool ZipMaker::write(const QString &path) const {
+    int error = 0;
+    zip_t *archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QByteArray &data = m_entries[i].second;
+        zip_source_t *source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, m_entries[i].first.toUtf8().constData(), source,
+                                  ZIP_FL_ENC_UTF_8)
+                   : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index),
+                                 m_compress[i] ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
+    }
+    return zip_close(archive) == 0;
+}
+
+bool setDeclaredSize(const QString &path, const QString &entry, quint32 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const QByteArray name = entry.toUtf8();
+    bool changed = false;
+    // Local headers: signature PK\3\4, name length at 26, name at 30, size at 22.
+    // Central directory: signature PK\1\2, name length at 28, name at 46, size at 24.
+    const struct {
+        QByteArray signature;
+        int nameLength;
+        int nameStart;
+        int sizeField;
+    } kinds[] = {{QByteArray("PK\x03\x04"), 26, 30, 22}, {QByteArray("PK\x01\x02"), 28, 46, 24}};
+    for (const auto &kind : kinds) {
+        qsizetype at = 0;
+        while ((at = bytes.indexOf(kind.signature, at)) >= 0) {
+            const quint16 length =
+                qFromLittleEndian<quint16>(bytes.constData() + at + kind.nameLength);
+            if (bytes.mid(at + kind.nameStart, length) == name) {
+                qToLittleEndian<quint32>(size, bytes.data() + at + kind.sizeField);
+                changed = true;
+            }
+            at += 4;
+        }
+    }
+    file.seek(0);
+    file.write(bytes);
+    return changed;
+}
+
+namespace {
+
+const QByteArray contentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/></Types>)";
+
+QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget) {
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    int id = 1;
+    for (const auto &[type, target] : typeAndTarget) {
+        xml += "<Relationship Id=\"rId" + QByteArray::number(id++) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+               type.toUtf8() + "\" Target=\"" + target.toUtf8() + "\"/>";
+    }
+    return xml + "</Relationships>";
+}
+
+QByteArray escaped(const QString &text) {
+    return text.toHtmlEscaped().toUtf8();
+}
+
+} // namespace
+
+bool makeDocx(const QString &path, const QString &bodyXml, const QString &stylesXml) {
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                         " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                         " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+    ZipMaker zip;
+    zip.add(u"[Content_Types].xml"_s, contentTypes);
+    zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"word/document.xml"_s}}));
+    zip.add(u"word/document.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + w +
+                                        "><w:body>" + bodyXml.toUtf8() + "</w:body></w:document>");
+    if (!stylesXml.isEmpty()) {
+        zip.add(u"word/_rels/document.xml.rels"_s, relationships({{u"styles"_s, u"styles.xml"_s}}));
+        zip.add(u"word/styles.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + w +
+                                          ">" + stylesXml.toUtf8() + "</w:styles>");
+    }
+    return zip.write(path);
+}
+
+bool makeXlsx(const QString &path, const XlsxContent &content) {
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray r =
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    ZipMaker zip;
+    zip.add(u"[Content_Types].xml"_s, contentTypes);
+    zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"xl/workbook.xml"_s}}));
+
+    QList<QPair<QString, QString>> workbookRelationships;
+    QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + main + " " + r + ">";
+    if (content.date1904)
+        workbook += "<workbookPr date1904=\"1\"/>";
+    workbook += "<sheets>";
+    for (qsizetype i = 0; i < content.sheets.size(); ++i) {
+        const QString target = u"worksheets/sheet%1.xml"_s.arg(i + 1);
+        workbookRelationships.append({u"worksheet"_s, target});
+        workbook += "<sheet name=\"" + escaped(content.sheets[i].name) + "\" sheetId=\"" +
+                    QByteArray::number(i + 1) + "\" r:id=\"rId" + QByteArray::number(i + 1) +
+                    "\"/>";
+        zip.add(u"xl/"_s + target, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + main +
+                                       "><sheetData>" + content.sheets[i].sheetData +
+                                       "</sheetData></worksheet>");
+    }
+    workbook += "</sheets></workbook>";
+    zip.add(u"xl/workbook.xml"_s, workbook);
+
+    if (!content.sharedStrings.isEmpty() || !content.sharedStringsXml.isEmpty()) {
+        QByteArray strings = content.sharedStringsXml;
+        for (const QString &text : content.sharedStrings)
+            strings += "<si><t xml:space=\"preserve\">" + escaped(text) + "</t></si>";
+        workbookRelationships.append({u"sharedStrings"_s, u"sharedStrings.xml"_s});
+        zip.add(u"xl/sharedStrings.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " +
+                                               main + ">" + strings + "</sst>");
+    }
+    if (!content.cellFormats.isEmpty()) {
+        QByteArray styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet " + main + ">";
+        if (!content.numberFormats.isEmpty()) {
+            styles += "<numFmts>";
+            for (const auto &[id, code] : content.numberFormats)
+                styles += "<numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"" +
+                          escaped(code) + "\"/>";
+            styles += "</numFmts>";
+        }
+        // A cell style list ahead of the cell formats, as real files have, must not count.
+        styles += "<cellStyleXfs><xf numFmtId=\"49\"/></cellStyleXfs><cellXfs>";
+        for (const int id : content.cellFormats)
+            styles += "<xf numFmtId=\"" + QByteArray::number(id) + "\" applyNumberFormat=\"1\"/>";
+        styles += "</cellXfs></styleSheet>";
+        workbookRelationships.append({u"styles"_s, u"styles.xml"_s});
+        zip.add(u"xl/styles.xml"_s, styles);
+    }
+    zip.add(u"xl/_rels/workbook.xml.rels"_s, relationships(workbookRelationships));
+    return zip.write(path);
+}
+
+QByteArray encryptedOfficeFileBytes() {
+    QByteArray bytes(1536, '\0');
+    bytes.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    // Directory entries (128 bytes each) in the second sector: names in UTF-16.
+    const char16_t *names[] = {u"Root Entry", u"EncryptionInfo", u"EncryptedPackage"};
+    int entry = 0;
+    for (const char16_t *name : names) {
+        const QString text = QString::fromUtf16(name);
+        const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        bytes.replace(512 + entry * 128, utf16.size(), utf16);
+        ++entry;
+    }
+    return bytes;
+}

@@ -1,0 +1,182 @@
+// The Apertium tab: the fifth page, its boxes filled from the pairs installed (a stand-in
+// installation here, so the lists are known), its choices and option stored at once and
+// restored exactly.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "app/datafolder.h"
+#include "app/settingsstore.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "workspacepage.h"
+
+using Engines::EngineId;
+using Gui::MainWindow;
+
+class ApertiumTabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dataDir.isValid());
+        QVERIFY(m_apertium.isValid());
+        qputenv("MIRELUND_DATA_DIR", m_dataDir.path().toUtf8());
+        qputenv("MIRELUND_KEYRING", "off");
+        // A stand-in front end and a data folder with these pairs; discovery only lists them.
+        QVERIFY(QDir(m_apertium.path()).mkpath("bin"));
+        QVERIFY(QDir(m_apertium.path()).mkpath("share/modes"));
+        QFile program(m_apertium.filePath("bin/apertium"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nexit 0\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char *mode : {"eng-spa", "spa-eng", "spa-eng_US", "fra-cat", "cat-fra"})
+            QVERIFY(QFile(m_apertium.filePath(
+                              QStringLiteral("share/modes/%1.mode").arg(QLatin1StringView(mode))))
+                        .open(QIODevice::WriteOnly));
+        qputenv("PATH", QFile::encodeName(m_apertium.filePath("bin")) + ':' + qgetenv("PATH"));
+        qputenv("APERTIUM_DATADIR", QFile::encodeName(m_apertium.filePath("share")));
+    }
+    void init() {
+        Gui::setMessageHook([](QWidget *, const Gui::MessageRequest &) { return QMessageBox::Ok; });
+    }
+    void cleanup() {
+        m_window.reset();
+        Gui::setMessageHook({});
+        QFile::remove(App::DataFolder::settingsFile());
+    }
+
+    void isTheFifthTab() {
+        startWindow();
+        auto *tabs = m_window->engineTabs();
+        QCOMPARE(tabs->count(), 5);
+        const QStringList pages{"TabSheet7", "TabSheet3", "TabSheet2", "TabSheet5",
+                                "TabSheetApertium"};
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(tabs->widget(i)->objectName(), pages.at(i));
+        QCOMPARE(tabs->tabText(int(EngineId::Apertium)), QStringLiteral("Apertium (Offline)"));
+        QVERIFY(tabs->isTabVisible(int(EngineId::Apertium)));
+        QCOMPARE(m_window->workspaceAt(4)->engine(), EngineId::Apertium);
+        QVERIFY(find<QWidget>("PanelApertium")->isVisibleTo(m_window.get()));
+    }
+
+    void boxesListTheInstalledPairs() {
+        startWindow();
+        QCOMPARE(entries(fromBox()),
+                 (QStringList{"Catalan [cat]", "English [eng]", "French [fra]", "Spanish [spa]"}));
+        QCOMPARE(entries(toBox()), (QStringList{"Catalan [cat]", "English (United States) [eng_US]",
+                                                "English [eng]", "French [fra]", "Spanish [spa]"}));
+        QCOMPARE(fromBox()->currentText(), QStringLiteral("English [eng]"));
+        QCOMPARE(toBox()->currentText(), QStringLiteral("Spanish [spa]"));
+    }
+
+    void choicesAreStoredAtOnce() {
+        startWindow();
+        QTest::keyClick(fromBox(), Qt::Key_Up); // English -> Catalan
+        QCOMPARE(stored("ApertiumFrom"), QStringLiteral("Catalan [cat]"));
+        QTest::keyClick(toBox(), Qt::Key_Down); // Spanish is last: stays
+        QTest::keyClick(toBox(), Qt::Key_Up);
+        QCOMPARE(stored("ApertiumTo"), QStringLiteral("French [fra]"));
+
+        find<QToolButton>("ButtonApertiumSwap")->click();
+        QCOMPARE(fromBox()->currentText(), QStringLiteral("French [fra]"));
+        QCOMPARE(toBox()->currentText(), QStringLiteral("Catalan [cat]"));
+        QCOMPARE(stored("ApertiumFrom"), QStringLiteral("French [fra]"));
+        QCOMPARE(stored("ApertiumTo"), QStringLiteral("Catalan [cat]"));
+
+        find<QCheckBox>("CheckBoxApertiumMarkUnknown")->click();
+        QCOMPARE(stored("ApertiumMarkUnknown"), QStringLiteral("ON"));
+        find<QCheckBox>("CheckBoxApertiumMarkUnknown")->click();
+        QCOMPARE(stored("ApertiumMarkUnknown"), QStringLiteral("OFF"));
+    }
+
+    void restoresExactly_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("markUnknown");
+        QTest::newRow("stored pair")
+            << QByteArray("[Settings]\nApertiumFrom=French [fra]\nApertiumTo=Catalan [cat]\n"
+                          "ApertiumMarkUnknown=ON\n")
+            << "French [fra]"
+            << "Catalan [cat]" << true;
+        QTest::newRow("a variant") << QByteArray("[Settings]\nApertiumFrom=Spanish [spa]\n"
+                                                 "ApertiumTo=English (United States) [eng_US]\n")
+                                   << "Spanish [spa]"
+                                   << "English (United States) [eng_US]" << false;
+        QTest::newRow("pair no longer installed keeps the defaults")
+            << QByteArray("[Settings]\nApertiumFrom=Portuguese [por]\nApertiumTo=Galician [glg]\n")
+            << "English [eng]"
+            << "Spanish [spa]" << false;
+        QTest::newRow("exact text only")
+            << QByteArray("[Settings]\nApertiumFrom=french [fra]\nApertiumTo=Catalan\n"
+                          "ApertiumMarkUnknown=on\n")
+            << "English [eng]"
+            << "Spanish [spa]" << false;
+    }
+    void restoresExactly() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, markUnknown);
+        QFile file(App::DataFolder::settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+        file.close();
+        const QByteArray before = readSettings();
+
+        startWindow();
+        QCOMPARE(fromBox()->currentText(), from);
+        QCOMPARE(toBox()->currentText(), to);
+        QCOMPARE(find<QCheckBox>("CheckBoxApertiumMarkUnknown")->isChecked(), markUnknown);
+        QCOMPARE(readSettings(), before); // restoring writes nothing
+    }
+
+private:
+    void startWindow() {
+        m_window = std::make_unique<MainWindow>();
+        m_window->restoreSettings(App::SettingsStore::instance());
+        m_window->setActiveWorkspace(EngineId::Apertium);
+        m_window->show();
+        m_window->findChild<QAction *>(QStringLiteral("Settings1"))->trigger();
+    }
+    template <typename T> T *find(const char *name) const {
+        T *widget = m_window->findChild<T *>(QLatin1StringView(name));
+        if (!widget)
+            qWarning("no %s", name);
+        return widget;
+    }
+    QComboBox *fromBox() const { return find<QComboBox>("ComboBoxApertiumFrom"); }
+    QComboBox *toBox() const { return find<QComboBox>("ComboBoxApertiumTo"); }
+    static QStringList entries(const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts.append(box->itemText(i));
+        return texts;
+    }
+    static QString stored(const char *key) {
+        return App::SettingsStore(App::DataFolder::settingsFile())
+            .readString(QLatin1StringView(key), QStringLiteral("<missing>"));
+    }
+    static QByteArray readSettings() {
+        QFile file(App::DataFolder::settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dataDir;
+    QTemporaryDir m_apertium;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_MAIN(ApertiumTabTest)
+#include "tst_apertiumtab.moc"

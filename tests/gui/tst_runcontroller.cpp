@@ -1,0 +1,296 @@
+// Translation runs from the window: Translate, STOP and the list's Translate against fake
+// services on 127.0.0.1, with the status bar, prompts, warnings and progress a user sees.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "batch/rowmodel.h"
+#include "fakehttpserver.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "runcontroller.h"
+#include "workspacepage.h"
+
+using namespace Qt::StringLiterals;
+using Engines::EngineId;
+using Answer = FakeHttpServer::Answer;
+
+namespace {
+
+QByteArray azureAnswer(const QString &text) {
+    return QJsonDocument(QJsonArray{QJsonObject{
+                             {u"translations"_s,
+                              QJsonArray{QJsonObject{{u"text"_s, text}, {u"to"_s, u"ja"_s}}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Translates by putting "JA:" before the line the request carried.
+FakeHttpServer::Handler azureService(int delayMs = 0) {
+    return [delayMs](const FakeHttpServer::Request &r) {
+        const QString line =
+            QJsonDocument::fromJson(r.body).array().at(0).toObject().value(u"Text").toString();
+        return Answer::json(200, azureAnswer(u"JA:"_s + line)).after(delayMs);
+    };
+}
+
+} // namespace
+
+class RunControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fullRunShowsCountProgressAndEndsIdle();
+    void blankCredentialsPromptAndNothingChanges();
+    void serviceRefusalShowsResponseWarning();
+    void serverErrorIsReported();
+    void stopEndsBeforeTheNextRow();
+    void listTranslateSendsSelectedRowsAndIsRefusedWhileRunning();
+    void openAITemperatureThatIsNoNumberIsRefused();
+    void screenshotWhileRunning();
+
+private:
+    Gui::WorkspacePage *azurePage(const QString &pane);
+    bool waitForRunEnd(int timeoutMs = 10000);
+
+    QTemporaryDir m_dataDir;
+    FakeHttpServer m_server;
+    std::unique_ptr<Gui::MainWindow> m_window;
+    Gui::RunController *m_runs = nullptr;
+    QList<Gui::MessageRequest> m_messages;
+    std::unique_ptr<QSignalSpy> m_finished;
+};
+
+void RunControllerTest::initTestCase() {
+    QVERIFY(m_dataDir.isValid());
+    qputenv("MIRELUND_DATA_DIR", m_dataDir.path().toUtf8());
+    qputenv("MIRELUND_KEYRING", "off");
+    QVERIFY(m_server.listen());
+    qputenv("MIRELUND_AZURE_ENDPOINT", m_server.urlText().toUtf8());
+    qputenv("MIRELUND_OPENAI_ENDPOINT", m_server.urlText().toUtf8());
+}
+
+void RunControllerTest::init() {
+    m_messages.clear();
+    m_server.clearRequests();
+    m_server.setHandler(azureService());
+    Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+        m_messages.append(request);
+        return QMessageBox::Ok;
+    });
+    m_window = std::make_unique<Gui::MainWindow>();
+    m_runs = Gui::installTranslationRuns(*m_window);
+    m_finished = std::make_unique<QSignalSpy>(m_runs, &Gui::RunController::runFinished);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void RunControllerTest::cleanup() {
+    m_finished.reset();
+    m_window.reset();
+    Gui::setMessageHook({});
+    QDir(m_dataDir.path()).removeRecursively();
+    QDir().mkpath(m_dataDir.path());
+}
+
+Gui::WorkspacePage *RunControllerTest::azurePage(const QString &pane) {
+    m_window->setActiveWorkspace(EngineId::Azure);
+    Gui::WorkspacePage *page = m_window->workspace(EngineId::Azure);
+    page->setFieldValue(u"AzureKey"_s, u"azure-test-key"_s);
+    page->setFieldValue(u"AzureRegion"_s, u"westeurope"_s);
+    page->textPane()->setPlainText(pane);
+    m_messages.clear(); // the one-time notice about where keys are kept
+    return page;
+}
+
+bool RunControllerTest::waitForRunEnd(int timeoutMs) {
+    return !m_finished->isEmpty() || m_finished->wait(timeoutMs);
+}
+
+void RunControllerTest::fullRunShowsCountProgressAndEndsIdle() {
+    Gui::WorkspacePage *page = azurePage(u"Hello.\nGood morning!\nWhat is your name?"_s);
+    QStringList countsSeen;
+    bool progressShownWhileRunning = false;
+    bool stopShownWhileRunning = false;
+    connect(&m_runs->driver(), &Engines::RunDriver::rowTranslated, this, [&] {
+        countsSeen.append(m_window->statusText(0));
+        progressShownWhileRunning = m_runs->progressBar()->isVisible();
+        stopShownWhileRunning =
+            m_window->stopButton()->isVisible() && !m_window->translateButton()->isVisible();
+    });
+    m_window->translateButton()->click();
+    QVERIFY(waitForRunEnd());
+
+    const auto outcome = m_finished->at(0).at(1).value<Engines::RunOutcome>();
+    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::Completed);
+    QVERIFY(page->isResultView());
+    QCOMPARE(page->rows()->translation(1), u"JA:Good morning!"_s);
+    QCOMPARE(countsSeen.size(), 3);
+    QVERIFY(countsSeen.at(2).endsWith(u"37"));
+    QVERIFY(countsSeen.at(0).startsWith(u"Sent Characters: "));
+    QVERIFY(progressShownWhileRunning);
+    QVERIFY(stopShownWhileRunning);
+    QCOMPARE(m_window->statusText(1), QString());
+    QVERIFY(m_window->statusText(0).endsWith(u"37"));
+    QVERIFY(!m_runs->progressBar()->isVisible());
+    QVERIFY(m_window->translateButton()->isVisible());
+    QVERIFY(!m_window->stopButton()->isVisible());
+    QVERIFY(m_window->translateAction()->isEnabled());
+    QCOMPARE(page->rows()->columnCaption(0), page->fromEntry());
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_server.lastRequest().header("Ocp-Apim-Subscription-Key"),
+             QByteArray("azure-test-key"));
+}
+
+void RunControllerTest::blankCredentialsPromptAndNothingChanges() {
+    Gui::WorkspacePage *page = azurePage(u"Hello."_s);
+    page->setFieldValue(u"AzureRegion"_s, u"   "_s);
+    m_messages.clear();
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.at(0).icon, QMessageBox::Information);
+    QCOMPARE(m_messages.at(0).text, u"Please enter your credentials for Microsoft Azure.\r\r"
+                                    "(2,000,000 characters per month is free)"_s);
+    QCOMPARE(m_messages.at(0).title, u"CREDENTIALS"_s);
+    QVERIFY(m_window->settingsAction()->isChecked());
+    QVERIFY(page->settingsPanel()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), page->fieldByName(u"Edit5"_s));
+    QVERIFY(!page->isResultView());
+    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(m_window->translateButton()->isVisible());
+}
+
+void RunControllerTest::serviceRefusalShowsResponseWarning() {
+    Gui::WorkspacePage *page = azurePage(u"Hello.\nNot sent"_s);
+    m_server.setHandler([](const FakeHttpServer::Request &) {
+        return Answer::json(401, R"({"error":{"code":401000,"message":"Access denied."}})");
+    });
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_messages.at(0).title, u"WARNING"_s);
+    QCOMPARE(m_messages.at(0).text, u"Hello.\ren-ja\r\rAzure Response:\rAccess denied.\r\n"_s);
+    QCOMPARE(m_server.requestCount(), 1);
+    QCOMPARE(page->rows()->translation(0), QString());
+    QVERIFY(m_window->translateButton()->isVisible());
+}
+
+void RunControllerTest::serverErrorIsReported() {
+    azurePage(u"Hello."_s);
+    m_server.setHandler([](const FakeHttpServer::Request &) {
+        return Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})");
+    });
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.at(0).icon, QMessageBox::Critical);
+    QVERIFY2(m_messages.at(0).text.contains(u"500"), qPrintable(m_messages.at(0).text));
+    QVERIFY(!m_messages.at(0).text.contains(u"azure-test-key"));
+    QVERIFY(!m_window->isRunning());
+}
+
+void RunControllerTest::stopEndsBeforeTheNextRow() {
+    Gui::WorkspacePage *page = azurePage(u"a\nb\nc\nd\ne"_s);
+    m_server.setHandler(azureService(30));
+    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [this](int row) {
+        if (row == 1)
+            m_window->stopButton()->click();
+    });
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().kind,
+             Engines::RunOutcome::Kind::Stopped);
+    QCOMPARE(m_server.requestCount(), 2);
+    QCOMPARE(page->rows()->translation(1), u"JA:b"_s);
+    QCOMPARE(page->rows()->translation(2), QString());
+    QVERIFY(m_window->translateButton()->isVisible());
+}
+
+void RunControllerTest::listTranslateSendsSelectedRowsAndIsRefusedWhileRunning() {
+    Gui::WorkspacePage *page = azurePage(QString());
+    page->rows()->setRows(
+        {{u"r0"_s, u"t0"_s}, {u"r1"_s, u"t1"_s}, {u"r2"_s, u"t2"_s}, {u"r3"_s, u"t3"_s}});
+    page->showResultView();
+    for (int row : {1, 3})
+        page->selectionModel()->select(page->rows()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_server.setHandler(azureService(30));
+    QString row1AtStart;
+    QString row3AtStart;
+    int refused = 0;
+    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [&](int row) {
+        if (row != 1)
+            return;
+        row1AtStart = page->rows()->translation(1);
+        row3AtStart = page->rows()->translation(3);
+        // A second list command while this run goes does not start another run.
+        if (!m_runs->translateSelectedRows())
+            ++refused;
+    });
+    m_window->translateSelectedAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_finished->size(), 1);
+    QCOMPARE(refused, 1);
+    QCOMPARE(row1AtStart, QString());
+    QCOMPARE(row3AtStart, u"t3"_s);
+    QCOMPARE(m_server.requestCount(), 2);
+    QCOMPARE(page->rows()->rowCount(), 4);
+    QCOMPARE(page->rows()->translation(0), u"t0"_s);
+    QCOMPARE(page->rows()->translation(1), u"JA:r1"_s);
+    QCOMPARE(page->rows()->translation(2), u"t2"_s);
+    QCOMPARE(page->rows()->translation(3), u"JA:r3"_s);
+}
+
+void RunControllerTest::openAITemperatureThatIsNoNumberIsRefused() {
+    m_window->setActiveWorkspace(EngineId::OpenAI);
+    Gui::WorkspacePage *page = m_window->workspace(EngineId::OpenAI);
+    page->setFieldValue(u"OpenAIKey"_s, u"sk-test"_s);
+    page->setFieldValue(u"OpenAITemperature"_s, u"0,1"_s);
+    page->textPane()->setPlainText(u"Hello."_s);
+    m_messages.clear();
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.at(0).icon, QMessageBox::Warning);
+    QVERIFY(m_messages.at(0).text.contains(u"\"0,1\""));
+    QCOMPARE(QApplication::focusWidget(), page->fieldByName(u"Edit6"_s));
+    QVERIFY(!page->isResultView());
+    QCOMPARE(m_server.requestCount(), 0);
+}
+
+void RunControllerTest::screenshotWhileRunning() {
+    azurePage(u"Hello.\nGood morning!\nWhat is your name?\nOne more line"_s);
+    m_server.setHandler(azureService(30));
+    QString path;
+    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [&](int row) {
+        if (row != 2)
+            return;
+        path = QDir(m_dataDir.path()).filePath(u"../run-screenshot.png"_s);
+        m_window->grab().save(qEnvironmentVariable("MIRELUND_SCREENSHOT", path));
+    });
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QVERIFY(!path.isEmpty());
+}
+
+QTEST_MAIN(RunControllerTest)
+#include "tst_runcontroller.moc"
