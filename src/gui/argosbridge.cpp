@@ -4,6 +4,7 @@
 #include "app/settingkeys.h"
 #include "batch/textlines.h"
 #include "engines/argos/argosengine.h"
+#include "engines/argos/argosinstaller.h"
 #include "engines/argos/pythondiscovery.h"
 #include "engines/languageentry.h"
 #include "localisation/interfacetexts.h"
@@ -26,12 +27,6 @@ FolderChooser &folderChooser() {
     return chooser;
 }
 
-QString chooseFolder(QWidget *parent, const QString &title, const QString &start) {
-    if (folderChooser())
-        return folderChooser()(parent, title, start);
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
-}
-
 const QString pythonKey = QString::fromLatin1(App::Keys::PythonDirectory);
 } // namespace
 
@@ -41,63 +36,89 @@ FolderChooser setFolderChooser(FolderChooser chooser) {
     return previous;
 }
 
-Engines::ArgosEngine *installArgosBridge(MainWindow &window) {
-    WorkspacePage *page = window.workspace(Engines::EngineId::Argos);
-    auto *engine = new Engines::ArgosEngine(&window);
-    engine->setObjectName(u"ArgosEngine"_s);
-    if (!page)
-        return engine;
+ArgosBridge::ArgosBridge(MainWindow &window)
+    : QObject(&window)
+    , m_window(window)
+    , m_page(window.workspace(Engines::EngineId::Argos))
+    , m_installer(new Engines::ArgosInstaller(this)) {
+    setObjectName(u"ArgosBridge"_s);
+    m_window.consolePane()->setMaximumBlockCount(5000);
 
-    engine->setPythonDirectorySource([page] { return page->fieldValue(pythonKey); });
+    if (m_page) {
+        if (QPushButton *change = m_page->fieldButton(u"Button14"_s))
+            connect(change, &QPushButton::clicked, this, &ArgosBridge::chooseFolder);
+    }
+
+    connect(m_installer, &Engines::ArgosInstaller::started, this, [this] {
+        m_window.consolePane()->show();
+        showLog(u"Installing Argos Translate..."_s);
+    });
+    connect(m_installer, &Engines::ArgosInstaller::outputLine, this, &ArgosBridge::showLog);
+    connect(m_installer, &Engines::ArgosInstaller::finished, this,
+            [this](bool success, const QString &directory, const QString &message) {
+                if (success && m_page && directory != m_page->fieldValue(pythonKey))
+                    m_page->setFieldValue(pythonKey, directory);
+                const QString title = Localisation::tr(u"Python"_s);
+                if (success)
+                    showInformation(&m_window, title, message);
+                else
+                    showWarning(&m_window, title, message);
+            });
+}
+
+Engines::ArgosEngine *ArgosBridge::makeEngine(QObject *parent) {
+    auto *engine = new Engines::ArgosEngine(parent);
+    engine->setInstaller(m_installer);
+    QPointer<WorkspacePage> page = m_page;
+    engine->setPythonDirectorySource(
+        [page] { return page ? page->fieldValue(pythonKey) : QString(); });
     engine->setLanguagePairSource([page] {
+        if (!page)
+            return Engines::ArgosEngine::LanguagePair{};
         return Engines::ArgosEngine::LanguagePair{Engines::languageCodeOf(page->fromEntry()),
                                                   Engines::languageCodeOf(page->toEntry())};
     });
-
-    // "Change...": a folder chooser starting at the field's folder.
-    if (QPushButton *change = page->fieldButton(u"Button14"_s)) {
-        QObject::connect(change, &QPushButton::clicked, page, [page] {
-            QString start = Batch::trimmed(page->fieldValue(pythonKey));
-            if (start.isEmpty())
-                start = QDir::toNativeSeparators(QDir::rootPath());
-            const QString chosen = chooseFolder(page->window(), u"Select folder:"_s, start);
-            if (!chosen.isEmpty())
-                page->setFieldValue(pythonKey, QDir::toNativeSeparators(chosen));
-        });
-    }
-
-    // The console pane becomes the bridge's log: worker diagnostics, downloads, pip's output.
-    QPlainTextEdit *log = window.consolePane();
-    log->setMaximumBlockCount(5000);
-    QObject::connect(engine, &Engines::ArgosEngine::logLine, log,
-                     [log](const QString &line) { log->appendPlainText(line); });
-    QObject::connect(engine, &Engines::ArgosEngine::lineFinished, log,
-                     [log](int, const Engines::LineResult &result) {
-                         if (result.kind == Engines::LineResult::Kind::LineFailed)
-                             log->show();
-                     });
-    QObject::connect(engine, &Engines::ArgosEngine::installationStarted, log, [log] {
-        log->show();
-        log->appendPlainText(u"Installing Argos Translate..."_s);
-    });
-    QObject::connect(
-        engine, &Engines::ArgosEngine::installationFinished, page,
-        [page, &window](bool success, const QString &directory, const QString &message) {
-            if (success && directory != page->fieldValue(pythonKey))
-                page->setFieldValue(pythonKey, directory);
-            if (success)
-                showInformation(&window, Localisation::tr(u"Python"_s), message);
-            else
-                showWarning(&window, Localisation::tr(u"Python"_s), message);
-        });
-
-    // An empty Python directory (not even blanks) is filled by discovery, and so stored.
-    if (page->fieldValue(pythonKey).isEmpty()) {
-        const QString found = Engines::PythonDiscovery::find(App::DataFolder::path());
-        if (!found.isEmpty())
-            page->setFieldValue(pythonKey, found);
-    }
+    connect(engine, &Engines::ArgosEngine::logLine, this, &ArgosBridge::showLog);
+    // A failed line opens the log, where its reason and the worker's output are.
+    connect(engine, &Engines::ArgosEngine::lineFinished, this,
+            [this](int, const Engines::LineResult &result) {
+                if (result.kind == Engines::LineResult::Kind::LineFailed)
+                    m_window.consolePane()->show();
+            });
     return engine;
+}
+
+void ArgosBridge::discoverPythonDirectory() {
+    if (!m_page || !m_page->fieldValue(pythonKey).isEmpty())
+        return;
+    const QString found = Engines::PythonDiscovery::find(App::DataFolder::path());
+    if (!found.isEmpty())
+        m_page->setFieldValue(pythonKey, found);
+}
+
+void ArgosBridge::chooseFolder() {
+    if (!m_page)
+        return;
+    QString start = Batch::trimmed(m_page->fieldValue(pythonKey));
+    if (start.isEmpty())
+        start = QDir::toNativeSeparators(QDir::rootPath());
+    const QString title = u"Select folder:"_s;
+    const QString chosen =
+        folderChooser()
+            ? folderChooser()(&m_window, title, start)
+            : QFileDialog::getExistingDirectory(&m_window, title, start, QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty())
+        m_page->setFieldValue(pythonKey, QDir::toNativeSeparators(chosen));
+}
+
+void ArgosBridge::showLog(const QString &line) {
+    m_window.consolePane()->appendPlainText(line);
+}
+
+ArgosBridge *installArgosBridge(MainWindow &window) {
+    auto *bridge = new ArgosBridge(window);
+    bridge->discoverPythonDirectory();
+    return bridge;
 }
 
 } // namespace Gui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -8,11 +10,13 @@ class QWidget;
 
 namespace Engines {
 class ArgosEngine;
-}
+class ArgosInstaller;
+} // namespace Engines
 
 namespace Gui {
 
 class MainWindow;
+class WorkspacePage;
 
 /// Opens a folder chooser: returns the chosen folder, or empty when the user cancelled.
 using FolderChooser =
@@ -22,12 +26,35 @@ using FolderChooser =
 /// means the system's folder dialog.
 FolderChooser setFolderChooser(FolderChooser chooser);
 
-/// Wires the Argos workspace of the window: creates its engine (owned by the window, object
-/// name "ArgosEngine") reading the Python directory field and the language boxes, connects
-/// "Change..." (`Button14`) to a folder chooser, shows the engine's log and the installer's
-/// output in the console pane (`MemoCMD`), points the field at the directory an installation
-/// ends with, and fills an empty Python directory by discovery. Call it after the stored
-/// settings were applied.
-Engines::ArgosEngine *installArgosBridge(MainWindow &window);
+/// The Argos workspace's window side: "Change..." (`Button14`) with a folder chooser, the
+/// console pane (`MemoCMD`) as the log of the worker and the installer, the installer that
+/// outlives single runs (its outcome points the Python directory field at the folder it
+/// installed into), and engines for runs that read the workspace's controls.
+class ArgosBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit ArgosBridge(MainWindow &window);
+
+    /// An engine for one run: it reads the Python directory field and, for every line, the
+    /// language boxes; it installs through the shared installer and logs to the pane.
+    Engines::ArgosEngine *makeEngine(QObject *parent = nullptr);
+    Engines::ArgosInstaller *installer() const { return m_installer; }
+
+    /// Fills an empty Python directory field (not even blanks) by discovery; the change is
+    /// stored as any change of the field.
+    void discoverPythonDirectory();
+
+private:
+    void chooseFolder();
+    void showLog(const QString &line);
+
+    MainWindow &m_window;
+    QPointer<WorkspacePage> m_page;
+    Engines::ArgosInstaller *m_installer = nullptr;
+};
+
+/// Wires the Argos workspace of the window (see ArgosBridge) and runs the Python discovery.
+/// Call it after the stored settings were applied.
+ArgosBridge *installArgosBridge(MainWindow &window);
 
 } // namespace Gui

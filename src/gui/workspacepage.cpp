@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
@@ -580,30 +581,33 @@ int WorkspacePage::currentRow() const {
 }
 
 QString WorkspacePage::copyText(CopyKind kind) const {
-    static const QString lineEnd = QStringLiteral("\r\n");
-    static const QChar tab = u'\t';
-    QString text;
-    auto append = [&](int row) {
-        const Batch::Row &r = m_rows->row(row);
-        switch (kind) {
-        case CopyKind::Selected:
-        case CopyKind::All:
-            text += r.source + tab + r.translation + lineEnd;
-            break;
-        case CopyKind::LeftSide:
-            text += r.source + lineEnd;
-            break;
-        case CopyKind::RightSide:
-            text += r.translation + lineEnd;
-            break;
-        }
-    };
+    QList<int> rows;
     if (kind == CopyKind::All) {
-        for (int row = 0; row < m_rows->rowCount(); ++row)
-            append(row);
+        rows.resize(m_rows->rowCount());
+        std::iota(rows.begin(), rows.end(), 0);
     } else {
-        for (int row : selectedRows())
-            append(row);
+        rows = selectedRows();
+    }
+    const bool left = kind != CopyKind::RightSide;
+    const bool right = kind != CopyKind::LeftSide;
+
+    // Sized first: a list of a million rows makes a text of tens of megabytes.
+    qsizetype size = 0;
+    for (int row : rows) {
+        const Batch::Row &r = m_rows->row(row);
+        size += (left ? r.source.size() : 0) + (right ? r.translation.size() : 0) + 3;
+    }
+    QString text;
+    text.reserve(size);
+    for (int row : rows) {
+        const Batch::Row &r = m_rows->row(row);
+        if (left)
+            text += r.source;
+        if (left && right)
+            text += u'\t';
+        if (right)
+            text += r.translation;
+        text += u"\r\n";
     }
     return text;
 }
@@ -618,15 +622,39 @@ void WorkspacePage::swapSelectedRows() {
 
 void WorkspacePage::deleteSelectedRows() {
     const QList<int> rows = selectedRows();
-    // Remove runs of neighbouring rows from the bottom up so earlier numbers stay valid.
-    int end = int(rows.size());
-    while (end > 0) {
-        int start = end - 1;
-        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
-            --start;
-        m_rows->removeRows(rows.at(start), end - start);
-        end = start;
+    // Runs of neighbouring rows, first row and length.
+    QList<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append({row, 1});
     }
+    // Few runs: removed one by one from the bottom up, so open pair editors keep their rows.
+    // Many scattered runs would each move the whole tail of a long list; those rows are
+    // rebuilt in one pass instead.
+    constexpr int maxRunsRemovedSingly = 64;
+    if (runs.size() <= maxRunsRemovedSingly) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+            m_rows->removeRows(run->first, run->second);
+        return;
+    }
+    QList<Batch::Row> kept;
+    QList<std::pair<int, QString>> errors;
+    kept.reserve(m_rows->rowCount() - rows.size());
+    auto selected = rows.cbegin();
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (selected != rows.cend() && *selected == row) {
+            ++selected;
+            continue;
+        }
+        if (m_rows->hasErrors() && !m_rows->rowError(row).isEmpty())
+            errors.append({int(kept.size()), m_rows->rowError(row)});
+        kept.append(m_rows->row(row));
+    }
+    m_rows->setRows(std::move(kept));
+    for (const auto &[row, message] : errors)
+        m_rows->setRowError(row, message);
 }
 
 void WorkspacePage::deleteAllRows() {

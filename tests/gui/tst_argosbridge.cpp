@@ -32,6 +32,7 @@ class TestArgosBridge : public QObject {
 private:
     QTemporaryDir m_dataDir;
     std::unique_ptr<MainWindow> m_window;
+    Gui::ArgosBridge *m_bridge = nullptr;
     ArgosEngine *m_engine = nullptr;
     QList<Gui::MessageRequest> m_messages;
     QStringList m_chooserCalls; // title + "|" + start folder
@@ -51,7 +52,8 @@ private:
         }
         m_window = std::make_unique<MainWindow>();
         m_window->restoreSettings(App::SettingsStore::instance());
-        m_engine = Gui::installArgosBridge(*m_window);
+        m_bridge = Gui::installArgosBridge(*m_window);
+        m_engine = m_bridge->makeEngine(m_window.get());
         m_window->show();
     }
 
@@ -147,7 +149,7 @@ private slots:
     }
 
     // Yes to the install question: pip's output goes to the log pane, which shows itself, and
-    // the outcome is told under the "Python" title.
+    // the outcome is told under the "Python" title, also after the asking engine is gone.
     void installationShowsItsOutput() {
         QTemporaryDir temp;
         ArgosFixture::useStandInHome(temp.filePath(u"home"_s));
@@ -160,10 +162,13 @@ private slots:
         QVERIFY(log && !log->isVisible());
 
         QCOMPARE(int(m_engine->readiness().state), int(Engines::Readiness::State::Question));
-        QSignalSpy finished(m_engine, &ArgosEngine::installationFinished);
+        QSignalSpy finished(m_bridge->installer(), &Engines::ArgosInstaller::finished);
         m_engine->answerQuestion(true);
         QVERIFY(log->isVisible());
+        // The run that asked is over and its engine gone; the installation goes on.
+        delete m_engine;
         QVERIFY(finished.wait(30000));
+        m_engine = m_bridge->makeEngine(m_window.get());
         QVERIFY(log->toPlainText().contains(u"Successfully installed argostranslate"_s));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().icon, QMessageBox::Information);
@@ -187,7 +192,8 @@ private slots:
         QFETCH(QString, after);
         QFETCH(int, icon);
         startWindow("[Settings]\nPythonDirectory=/usr/bin\n");
-        emit m_engine->installationFinished(success, success ? after : u"/usr/bin"_s, u"message"_s);
+        emit m_bridge->installer()->finished(success, success ? after : u"/usr/bin"_s,
+                                             u"message"_s);
         QCOMPARE(field()->text(), after);
         QCOMPARE(stored(), after);
         QCOMPARE(m_messages.size(), 1);
@@ -198,7 +204,7 @@ private slots:
     // The engine reads the Python directory field as typed.
     void engineReadsTheWorkspace() {
         startWindow("[Settings]\nPythonDirectory=/p\n");
-        QCOMPARE(m_window->findChild<ArgosEngine *>(u"ArgosEngine"_s), m_engine);
+        QCOMPARE(m_window->findChild<Gui::ArgosBridge *>(u"ArgosBridge"_s), m_bridge);
         field()->setText(u" \t "_s);
         QCOMPARE(int(m_engine->readiness().state),
                  int(Engines::Readiness::State::NeedsCredentials));

@@ -56,6 +56,8 @@ private slots:
     void copyCommandsPutExactText();
     void swapExchangesSelectedRowsOnly();
     void deleteAndSelectAll();
+    void deleteSelectedKeepsTheRestInOrder_data();
+    void deleteSelectedKeepsTheRestInOrder();
     void commandsActOnTheActivePageOnly();
     void paneMenuActsOnItsOwnPane();
     void rightToLeftOnlyAligns();
@@ -434,7 +436,7 @@ void MainWindowTest::credentialsPromptShowsPanelsAndFocusesKeyField() {
     QWidget *focusWhenAsked = nullptr;
     Gui::setMessageHook([&](QWidget *, const Gui::MessageRequest &request) {
         m_messages.append(request);
-        focusWhenAsked = QApplication::focusWidget();
+        focusWhenAsked = m_window->focusWidget();
         return QMessageBox::Ok;
     });
     const QString prompt = QStringLiteral("Please enter your credentials.");
@@ -540,6 +542,44 @@ void MainWindowTest::deleteAndSelectAll() {
     // The pane is not touched: the next rebuild brings the lines back.
     QCOMPARE(argos->textPane()->toPlainText(),
              QStringLiteral("Hello.\nGood morning!\nWhat is your name?"));
+}
+
+void MainWindowTest::deleteSelectedKeepsTheRestInOrder_data() {
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("step"); // every step-th row is selected
+    QTest::newRow("a few scattered rows") << 20 << 3;
+    QTest::newRow("many scattered rows") << 400 << 2;
+}
+
+void MainWindowTest::deleteSelectedKeepsTheRestInOrder() {
+    QFETCH(int, rowCount);
+    QFETCH(int, step);
+    WorkspacePage *argos = page(EngineId::Argos);
+    QList<Batch::Row> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows.append({QString::number(i), QStringLiteral("t") + QString::number(i)});
+    fillRows(argos, rows);
+    argos->rows()->setRowError(1, QStringLiteral("failed line"));
+    QList<int> selected;
+    for (int i = 0; i < rowCount; i += step)
+        selected.append(i);
+    selectRows(argos, selected);
+
+    triggerListCommand(QStringLiteral("Delete1"));
+    QStringList expected;
+    for (int i = 0; i < rowCount; ++i)
+        if (i % step != 0)
+            expected << QString::number(i);
+    QStringList left;
+    for (int i = 0; i < argos->rows()->rowCount(); ++i) {
+        left << argos->rows()->source(i);
+        QCOMPARE(argos->rows()->translation(i), QStringLiteral("t") + argos->rows()->source(i));
+    }
+    QCOMPARE(left, expected);
+    // The failed line keeps its error where it now stands.
+    QCOMPARE(argos->rows()->source(0), QStringLiteral("1"));
+    QCOMPARE(argos->rows()->rowError(0), QStringLiteral("failed line"));
+    QVERIFY(argos->rows()->rowError(1).isEmpty());
 }
 
 void MainWindowTest::commandsActOnTheActivePageOnly() {

@@ -21,8 +21,15 @@ ArgosEngine::ArgosEngine(QObject *parent)
         emit logLine(message);
         emit statusText(message);
     });
-    connect(&m_installer, &ArgosInstaller::outputLine, this, &ArgosEngine::logLine);
-    connect(&m_installer, &ArgosInstaller::finished, this, &ArgosEngine::installationFinished);
+    m_ownInstaller = new ArgosInstaller(this);
+    m_installer = m_ownInstaller;
+    connect(m_ownInstaller, &ArgosInstaller::outputLine, this, &ArgosEngine::logLine);
+    connect(m_ownInstaller, &ArgosInstaller::started, this, &ArgosEngine::installationStarted);
+    connect(m_ownInstaller, &ArgosInstaller::finished, this, &ArgosEngine::installationFinished);
+}
+
+void ArgosEngine::setInstaller(ArgosInstaller *installer) {
+    m_installer = installer ? installer : m_ownInstaller;
 }
 
 void ArgosEngine::setPythonDirectorySource(std::function<QString()> source) {
@@ -82,7 +89,7 @@ Readiness ArgosEngine::readiness() const {
         if (!QFileInfo(file).isFile())
             return Readiness::refused(u"File not found!\r\r"_s + file, u"Python"_s);
     }
-    if (m_installer.isRunning())
+    if (m_installer->isRunning())
         return Readiness::refused(u"Argos Translate is being installed. Please wait until the "
                                   u"installation has finished."_s,
                                   u"Python"_s);
@@ -97,10 +104,9 @@ void ArgosEngine::answerQuestion(bool yes) {
 }
 
 void ArgosEngine::install() {
-    if (m_installer.isRunning())
+    if (m_installer->isRunning())
         return;
-    emit installationStarted();
-    m_installer.start(pythonDirectory(), PythonDiscovery::virtualEnvironmentFolder(dataFolder()));
+    m_installer->start(pythonDirectory(), PythonDiscovery::virtualEnvironmentFolder(dataFolder()));
 }
 
 QString ArgosEngine::beginRun() {

@@ -41,10 +41,15 @@ public:
     /// trimmed, joined with single spaces (an empty start is replaced, not joined), trimmed.
     static QString joinResultLines(QStringView text);
 
+    /// Uses an installer that outlives this engine (the window's, shared by the runs) instead
+    /// of its own. Its output and outcome are then the installer's signals, not this engine's.
+    void setInstaller(ArgosInstaller *installer);
+
     /// Installs the argostranslate package for the current Python directory, in the
-    /// background. installationFinished() tells the outcome.
+    /// background. installationFinished() (or the shared installer's finished()) tells the
+    /// outcome.
     void install();
-    bool isInstalling() const { return m_installer.isRunning(); }
+    bool isInstalling() const { return m_installer->isRunning(); }
 
     QString displayName() const override;
     EngineTraits traits() const override;
@@ -73,7 +78,8 @@ private:
     std::function<LanguagePair()> m_languagePairSource;
     QString m_dataFolder;
     ArgosWorker m_worker;
-    ArgosInstaller m_installer;
+    ArgosInstaller *m_ownInstaller = nullptr;
+    ArgosInstaller *m_installer = nullptr;
     QHash<qint64, int> m_lineOfRequest;
     QHash<qint64, QString> m_textOfRequest;
 };

@@ -40,6 +40,7 @@ void ArgosInstaller::start(const QString &pythonDirectory,
     m_pythonDirectory = pythonDirectory;
     m_environmentFolder = virtualEnvironmentFolder;
     m_cancelled = false;
+    emit started();
     runStep(Step::PipInstall);
 }
 

@@ -26,6 +26,7 @@ public:
     void cancel();
 
 signals:
+    void started();
     /// One line of the installers' output (pip, venv) or a note of what happens next.
     void outputLine(const QString &line);
     /// The end: success, the Python directory that now has the package (the given one or
