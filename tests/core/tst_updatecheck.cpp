@@ -1,11 +1,10 @@
 #include "services/updateanswer.h"
 #include "services/updatecheck.h"
 
-#include <QHostAddress>
+#include "fakehttpserver.h"
+
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -15,70 +14,6 @@ using namespace Services;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A small HTTP server on 127.0.0.1: records each request and answers from a script.
-class LocalHttpServer : public QObject {
-public:
-    struct Answer {
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = "application/json";
-        bool never = false; // keep the connection open and say nothing
-    };
-    struct Request {
-        QByteArray method;
-        QByteArray target;
-        QByteArray headers;
-        QByteArray body;
-    };
-
-    LocalHttpServer() {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
-    }
-    QUrl url(const QString &path) const {
-        return QUrl(u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path));
-    }
-    Answer answer;
-    QList<Request> requests;
-
-private:
-    void onConnection() {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
-        }
-    }
-    void onRead(QTcpSocket *socket) {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        const QByteArray head = buffer.left(headEnd);
-        qsizetype length = 0;
-        for (const QByteArray &line : head.split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        if (buffer.size() < headEnd + 4 + length)
-            return;
-        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-        requests.append(
-            {requestLine.value(0), requestLine.value(1), head, buffer.mid(headEnd + 4, length)});
-        buffer.clear();
-        if (answer.never)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
-                      " Status\r\nContent-Type: " + answer.contentType +
-                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + answer.body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
 
 class MemoryStore : public UpdateCheckStore {
 public:
@@ -114,6 +49,8 @@ struct CheckResult {
 class TestUpdateCheck : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(m_server.listen()); }
+    void init() { m_server.clearRequests(); }
     void noticeRule_data();
     void noticeRule();
     void answerParsing_data();
@@ -132,7 +69,8 @@ private:
     CheckResult runCheck(const QUrl &serviceUrl, MemoryStore &store, QDate today,
                          const QLocale &locale = QLocale::c());
     RecordingNetwork m_network;
-    LocalHttpServer m_server;
+    FakeHttpServer m_server;
+    QUrl serviceUrl() const { return QUrl(m_server.urlText() + u"/update.json"_s); }
 };
 
 CheckResult TestUpdateCheck::runCheck(const QUrl &serviceUrl, MemoryStore &store, QDate today,
@@ -278,11 +216,10 @@ void TestUpdateCheck::serviceAnswers() {
     QFETCH(bool, never);
     QFETCH(bool, due);
     QFETCH(QString, newest);
-    m_server.answer = {status, body, "application/json", never};
-    m_server.requests.clear();
+    m_server.setDefaultAnswer(never ? FakeHttpServer::Answer::neverAnswer()
+                                    : FakeHttpServer::Answer::json(status, body));
     MemoryStore store;
-    const CheckResult result =
-        runCheck(m_server.url(u"/update.json"_s), store, QDate(2026, 12, 13));
+    const CheckResult result = runCheck(serviceUrl(), store, QDate(2026, 12, 13));
     QVERIFY(result.asked);
     QCOMPARE(result.noticeDue, due);
     QCOMPARE(result.newestVersion, newest);
@@ -292,20 +229,19 @@ void TestUpdateCheck::serviceAnswers() {
     QCOMPARE(store.record.lastCheck,
              QLocale::c().toString(QDate(2026, 12, 13), QLocale::ShortFormat));
 
-    QCOMPARE(m_server.requests.size(), 1);
-    const auto &request = m_server.requests.constFirst();
+    QCOMPARE(m_server.requestCount(), 1);
+    const auto &request = m_server.lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
-    const QUrlQuery query(QUrl::fromEncoded(request.target));
-    QCOMPARE(QUrl::fromEncoded(request.target).path(), u"/update.json"_s);
-    QCOMPARE(query.queryItemValue(u"appname"_s, QUrl::FullyDecoded), u"TELVARO - Mirelund"_s);
-    QCOMPARE(query.queryItemValue(u"version"_s), u"4.8"_s);
+    QCOMPARE(request.path, u"/update.json"_s);
+    QCOMPARE(request.query.queryItemValue(u"appname"_s, QUrl::FullyDecoded),
+             u"TELVARO - Mirelund"_s);
+    QCOMPARE(request.query.queryItemValue(u"version"_s), u"4.8"_s);
 }
 
 void TestUpdateCheck::fiveChecksAndThreeNoticesPerDay() {
-    m_server.answer = {200, R"({"version":"4.9"})", "application/json", false};
-    m_server.requests.clear();
+    m_server.setDefaultAnswer(FakeHttpServer::Answer::json(200, R"({"version":"4.9"})"));
     MemoryStore store;
-    const QUrl url = m_server.url(u"/update.json"_s);
+    const QUrl url = serviceUrl();
     const QDate day(2026, 3, 1);
 
     struct Expected {
@@ -319,7 +255,7 @@ void TestUpdateCheck::fiveChecksAndThreeNoticesPerDay() {
         QVERIFY2(result.asked == sameDay[i].asked, qPrintable(u"start %1"_s.arg(i + 1)));
         QVERIFY2(result.noticeDue == sameDay[i].due, qPrintable(u"start %1"_s.arg(i + 1)));
     }
-    QCOMPARE(m_server.requests.size(), 5);
+    QCOMPARE(m_server.requestCount(), 5);
     QCOMPARE(store.record.lastCheckCount, 5);
 
     // The next calendar day starts counting afresh.
@@ -340,12 +276,11 @@ void TestUpdateCheck::fiveChecksAndThreeNoticesPerDay() {
 }
 
 void TestUpdateCheck::switchedOffAsksNothing() {
-    m_server.answer = {200, R"({"version":"4.9"})", "application/json", false};
-    m_server.requests.clear();
+    m_server.setDefaultAnswer(FakeHttpServer::Answer::json(200, R"({"version":"4.9"})"));
     MemoryStore store;
     store.record = {0, QString(), 0};
     UpdateCheck check(&m_network, &store);
-    check.setServiceUrl(m_server.url(u"/update.json"_s));
+    check.setServiceUrl(serviceUrl());
     QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start();
     QVERIFY(!check.isDone()); // reported from the event loop, like every other outcome
@@ -353,7 +288,7 @@ void TestUpdateCheck::switchedOffAsksNothing() {
     QVERIFY(check.isDone());
     QVERIFY(!check.showUpdate());
     QVERIFY(!check.isNoticeDue());
-    QVERIFY(m_server.requests.isEmpty());
+    QCOMPARE(m_server.requestCount(), 0);
     QCOMPARE(store.record.lastCheck, QString()); // nothing recorded either
 }
 

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "aboutdialog.h"
 #include "batch/rowmodel.h"
 #include "mainwindow.h"
 #include "messagebox.h"
@@ -67,6 +68,7 @@ private slots:
     void editorOpensNothingWithoutSelection();
     void questionUsesLookedUpCaptions();
     void statusPanels();
+    void aboutBoxShowsIconNameAndVersion();
     void screenshots();
 
 private:
@@ -807,6 +809,17 @@ void MainWindowTest::statusPanels() {
     m_window->setStatusText(1, QStringLiteral("Translating \"Hello.\"..."));
     QCOMPARE(counts->text(), QStringLiteral("Sent Characters: 6"));
     QCOMPARE(m_window->statusText(1), QStringLiteral("Translating \"Hello.\"..."));
+}
+
+void MainWindowTest::aboutBoxShowsIconNameAndVersion() {
+    Gui::AboutDialog about(m_window.get());
+    QVERIFY(about.isModal());
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("AboutProduct"))->text(),
+             QStringLiteral("Mirelund"));
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("AboutVersion"))->text(),
+             QStringLiteral("Version 4.8"));
+    QVERIFY(!about.findChild<QLabel *>(QStringLiteral("AboutIcon"))->pixmap().isNull());
+    QVERIFY(!m_window->windowIcon().isNull());
 }
 
 // Saves pictures of the window for a person to look at; only when asked for.
