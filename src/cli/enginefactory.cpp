@@ -8,11 +8,9 @@
 #include "engines/apertiuminstallation.h"
 #include "engines/argos/argosengine.h"
 #include "engines/argos/pythondiscovery.h"
-#include "engines/azureengine.h"
-#include "engines/ibmengine.h"
+#include "engines/enginefactory.h"
 #include "engines/languageentry.h"
 #include "engines/languagelists.h"
-#include "engines/openaiengine.h"
 
 namespace Cli {
 
@@ -55,37 +53,39 @@ std::unique_ptr<Engines::Engine> EngineFactory::create(EngineId engine,
     const App::CredentialStore &credentials = App::CredentialStore::instance();
 
     switch (engine) {
-    case EngineId::Azure: {
-        Engines::AzureSettings s;
-        s.key = credentials.value(QString::fromLatin1(App::Keys::AzureKey));
-        s.region = m_settings.azureRegion;
-        s.endpoint = m_settings.azureEndpoint;
-        s.fromCode = fromCode;
-        s.toCode = toCode;
-        return std::make_unique<Engines::AzureEngine>(network, s);
-    }
-    case EngineId::Ibm: {
-        Engines::IbmSettings s;
-        s.key = credentials.value(QString::fromLatin1(App::Keys::IBMAPI));
-        s.serviceUrl = m_settings.ibmUrl;
-        s.fromCode = fromCode;
-        s.toCode = toCode;
-        return std::make_unique<Engines::IbmEngine>(network, s);
-    }
+    case EngineId::Azure:
+    case EngineId::Ibm:
     case EngineId::OpenAI: {
-        Engines::OpenAISettings s;
-        s.key = credentials.value(QString::fromLatin1(App::Keys::OpenAIKey));
-        s.endpoint = m_settings.openAIEndpoint;
-        s.model = m_settings.openAIModel;
-        s.temperature = m_settings.openAITemperature;
-        s.maxTokens = m_settings.openAITokens;
-        s.delayMs = m_settings.openAIDelay;
-        s.fromEntry = languages.fromEntry();
-        s.toEntry = languages.toEntry();
-        // The command line selects by name, so it can never pick "Auto Detect"; a stored
-        // choice can.
-        s.autoDetect = languages.fromIndex == 0;
-        return std::make_unique<Engines::OpenAIEngine>(network, s);
+        // The web engines are made as the window makes them, from the values its fields
+        // would hold.
+        Engines::EngineContext context;
+        context.engine = engine;
+        context.setting = [this, &credentials](const QString &key) -> QString {
+            if (App::CredentialStore::keyNames().contains(key))
+                return credentials.value(key);
+            if (key == QLatin1String(App::Keys::AzureRegion))
+                return m_settings.azureRegion;
+            if (key == QLatin1String(App::Keys::IBMURL))
+                return m_settings.ibmUrl;
+            if (key == QLatin1String(App::Keys::OpenAIModel))
+                return m_settings.openAIModel;
+            if (key == QLatin1String(App::Keys::OpenAITemperature))
+                return m_settings.openAITemperature;
+            if (key == QLatin1String(App::Keys::OpenAITokens))
+                return QString::number(m_settings.openAITokens);
+            if (key == QLatin1String(App::Keys::OpenAIDelay))
+                return QString::number(m_settings.openAIDelay);
+            return {};
+        };
+        context.azureEndpoint = m_settings.azureEndpoint;
+        context.openAIEndpoint = m_settings.openAIEndpoint;
+        context.fromEntry = languages.fromEntry();
+        context.toEntry = languages.toEntry();
+        // The command line selects by name, so it never picks "Auto Detect"; a stored choice
+        // can.
+        context.autoDetect = engine == EngineId::OpenAI && languages.fromIndex == 0;
+        context.network = network;
+        return std::unique_ptr<Engines::Engine>(Engines::EngineFactory::create(context));
     }
     case EngineId::Argos: {
         auto argos = std::make_unique<Engines::ArgosEngine>();

@@ -6,6 +6,7 @@
 #include "engines/argos/argosengine.h"
 #include "engines/argos/argosinstaller.h"
 #include "engines/argos/pythondiscovery.h"
+#include "engines/enginefactory.h"
 #include "engines/languageentry.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -117,6 +118,11 @@ void ArgosBridge::showLog(const QString &line) {
 
 ArgosBridge *installArgosBridge(MainWindow &window) {
     auto *bridge = new ArgosBridge(window);
+    // Runs of the Argos workspace get their engine from this window's bridge.
+    Engines::EngineFactory::registerMaker(
+        Engines::EngineId::Argos,
+        [guarded = QPointer<ArgosBridge>(bridge)](const Engines::EngineContext &, QObject *parent)
+            -> Engines::Engine * { return guarded ? guarded->makeEngine(parent) : nullptr; });
     bridge->discoverPythonDirectory();
     return bridge;
 }

@@ -53,7 +53,8 @@ private:
     Engines::ArgosInstaller *m_installer = nullptr;
 };
 
-/// Wires the Argos workspace of the window (see ArgosBridge) and runs the Python discovery.
+/// Wires the Argos workspace of the window (see ArgosBridge), makes it the maker of Argos
+/// engines for runs and runs the Python discovery.
 /// Call it after the stored settings were applied.
 ArgosBridge *installArgosBridge(MainWindow &window);
 

@@ -4,6 +4,8 @@
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
 #include "argosbridge.h"
+#include "commandlinerun.h"
+#include "filecommands.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -28,9 +30,18 @@ int main(int argc, char *argv[]) {
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
     Gui::installMakerServices(window);
-    Gui::installTranslationRuns(window);
+    Gui::RunController *runs = Gui::installTranslationRuns(window);
+    Gui::installFileCommands(window);
+    // With arguments the window runs one batch unattended, shortly after the loop starts.
+    auto *commandLine = new Gui::CommandLineRun(window, *runs, QApplication::arguments().mid(1));
+    commandLine->schedule();
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
+    // Once: where the keys went when no keyring answered, or why one could not be moved.
+    if (const QString notice = credentials.takeNotice(); !notice.isEmpty())
+        Gui::showInformation(&window, App::ProductInfo::productName(), notice);
+    if (!credentials.lastError().isEmpty())
+        Gui::showError(&window, credentials.lastError());
     return QApplication::exec();
 }

@@ -76,9 +76,20 @@ bool RunController::translateSelectedRows() {
     return startRun(page, selectedOnly);
 }
 
+void RunController::setEngineProvider(Engines::EngineId engine, EngineProvider provider) {
+    m_providers.insert(int(engine), std::move(provider));
+}
+
 bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     if (!page || isRunning())
         return false;
+
+    if (const auto it = m_providers.constFind(int(page->engine())); it != m_providers.constEnd()) {
+        Engines::Engine *engine = (*it)(page);
+        if (!engine)
+            return false;
+        return startWith(page, engine, nullptr, false, selectedOnly);
+    }
 
     auto *network = new QNetworkAccessManager(this);
     Engines::EngineContext context;
@@ -106,17 +117,23 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
         return false;
     }
 
+    return startWith(page, engine, network, true, selectedOnly);
+}
+
+bool RunController::startWith(WorkspacePage *page, Engines::Engine *engine,
+                              QNetworkAccessManager *network, bool ownsEngine, bool selectedOnly) {
     m_page = page;
     m_engine = engine;
     m_network = network;
+    m_ownsEngine = ownsEngine;
     Engines::RunOptions options;
     options.rows = page->rows();
     options.selectedOnly = selectedOnly;
     options.selection = page->selectionModel();
     options.paneText = page->textPane()->toPlainText();
     options.preserveEmptyLines = m_window.preserveEmptyLines();
-    options.fromEntry = context.fromEntry;
-    options.toEntry = context.toEntry;
+    options.fromEntry = page->fromEntry();
+    options.toEntry = page->toEntry();
     return m_driver.start(engine, options);
 }
 
@@ -157,7 +174,7 @@ void RunController::onNotReady(const Engines::Readiness &readiness, const QStrin
 
 void RunController::onFinished(const Engines::RunOutcome &outcome) {
     const Engines::EngineId engine = m_page ? m_page->engine() : Engines::EngineId::Argos;
-    if (m_engine)
+    if (m_engine && m_ownsEngine)
         m_engine->deleteLater();
     if (m_network)
         m_network->deleteLater();

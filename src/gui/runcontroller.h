@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 #include "engines/engineid.h"
 #include "engines/rundriver.h"
@@ -34,6 +37,12 @@ public:
     /// maker. A readiness refusal returns true and ends at once (runFinished(NotStarted)).
     bool startRun(WorkspacePage *page, bool selectedOnly);
 
+    /// Gives the engine of a workspace from outside: the provider's engine is used for every
+    /// run of that workspace and kept afterwards (engines with work beyond a run, such as an
+    /// installer). Without a provider, each run makes its engine with EngineFactory.
+    using EngineProvider = std::function<Engines::Engine *(WorkspacePage *page)>;
+    void setEngineProvider(Engines::EngineId engine, EngineProvider provider);
+
     bool isRunning() const { return m_driver.isRunning(); }
     Engines::RunDriver &driver() { return m_driver; }
     QProgressBar *progressBar() const { return m_progress; }
@@ -43,6 +52,8 @@ signals:
     void runFinished(Engines::EngineId engine, const Engines::RunOutcome &outcome);
 
 private:
+    bool startWith(WorkspacePage *page, Engines::Engine *engine, QNetworkAccessManager *network,
+                   bool ownsEngine, bool selectedOnly);
     void onStop();
     void onNotReady(const Engines::Readiness &readiness, const QString &title);
     void onFinished(const Engines::RunOutcome &outcome);
@@ -52,6 +63,8 @@ private:
     QPointer<WorkspacePage> m_page;
     QPointer<Engines::Engine> m_engine;
     QPointer<QNetworkAccessManager> m_network;
+    bool m_ownsEngine = false;
+    QHash<int, EngineProvider> m_providers;
     QProgressBar *m_progress = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "engines/apertiumengine.h"
 #include "engines/apertiuminstallation.h"
 #include "engines/apertiumpipeline.h"
+#include "processtable.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,27 +42,6 @@ QStringList translationsOf(const QList<LineResult> &results) {
     for (const LineResult &result : results)
         texts.append(result.translation);
     return texts;
-}
-
-// Processes (zombies aside) whose process group is `group`, from /proc.
-int livingProcessesInGroup(qint64 group) {
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // pid (name) state ppid pgrp ...; the name may hold blanks and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -187,8 +167,9 @@ private slots:
         }
 
         ApertiumEngine &engine = runningEngine("English [eng]", "Spanish [spa]");
-        for (qsizetype start = 0; start < lines.size(); start += ApertiumEngine::linesPerExchange) {
-            const QStringList part = lines.mid(start, ApertiumEngine::linesPerExchange);
+        for (qsizetype start = 0; start < lines.size();
+             start += ApertiumEngine::defaultLinesPerExchange) {
+            const QStringList part = lines.mid(start, ApertiumEngine::defaultLinesPerExchange);
             const QList<LineResult> results = exchange(engine, part);
             for (qsizetype i = 0; i < part.size(); ++i) {
                 const int row = int(start + i);
@@ -292,7 +273,7 @@ private slots:
         QTest::newRow("destructor") << true;
     }
     void noProcessOutlivesThePipeline() {
-        if (!QFile::exists("/proc/self/stat"))
+        if (!ProcessTable::isAvailable())
             QSKIP("needs /proc to see the processes");
         QFETCH(bool, byDestructor);
         auto pipeline = std::make_unique<ApertiumPipeline>();
@@ -304,12 +285,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 30000);
         const qint64 group = pipeline->processId();
         QVERIFY(group > 0);
-        QVERIFY(livingProcessesInGroup(group) >= 10); // the shell and the stages
+        QVERIFY(ProcessTable::livingInGroup(group) >= 10); // the shell and the stages
         if (byDestructor)
             pipeline.reset();
         else
             pipeline->stop();
-        QTRY_COMPARE(livingProcessesInGroup(group), 0);
+        QTRY_COMPARE(ProcessTable::livingInGroup(group), 0);
     }
 
 private:

@@ -31,6 +31,7 @@ public:
     QString displayName() const override { return QStringLiteral("Scripted"); }
     Engines::EngineTraits traits() const override { return m_traits; }
     Engines::Readiness readiness() const override { return m_readiness; }
+    void answerQuestion(bool yes) override { answers.append(yes); }
     QString beginRun() override;
     void translate(const QStringList &lines) override;
     void cancel() override;
@@ -42,6 +43,7 @@ public:
 
     QStringList sentLines;        ///< every line, in order
     QList<QStringList> exchanges; ///< the lines of each translate() call
+    QList<bool> answers;          ///< answers to a Readiness::Question
     int beginCount = 0;
     int endCount = 0;
     int cancelCount = 0;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,8 +17,10 @@
 
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "batch/rowmodel.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "runcontroller.h"
 #include "workspacepage.h"
 
 using Engines::EngineId;
@@ -44,11 +47,16 @@ private slots:
             QVERIFY(QFile(m_apertium.filePath(
                               QStringLiteral("share/modes/%1.mode").arg(QLatin1StringView(mode))))
                         .open(QIODevice::WriteOnly));
-        qputenv("PATH", QFile::encodeName(m_apertium.filePath("bin")) + ':' + qgetenv("PATH"));
-        qputenv("APERTIUM_DATADIR", QFile::encodeName(m_apertium.filePath("share")));
+        m_realPath = qgetenv("PATH");
+        m_realDataDir = qgetenv("APERTIUM_DATADIR");
     }
     void init() {
-        Gui::setMessageHook([](QWidget *, const Gui::MessageRequest &) { return QMessageBox::Ok; });
+        useStandIn();
+        m_messages.clear();
+        Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+            m_messages.append(request);
+            return QMessageBox::Ok;
+        });
     }
     void cleanup() {
         m_window.reset();
@@ -142,7 +150,59 @@ private slots:
         QCOMPARE(readSettings(), before); // restoring writes nothing
     }
 
+    // The real Apertium: Translate on the tab fills the rows, with the option of the panel.
+    void translatesThroughTheWindow() {
+        useRealApertium();
+        startWindow();
+        Gui::installTranslationRuns(*m_window);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Apertium);
+        QCOMPARE(page->fromEntry(), QStringLiteral("English [eng]"));
+        QCOMPARE(page->toEntry(), QStringLiteral("Spanish [spa]"));
+        find<QCheckBox>("CheckBoxApertiumMarkUnknown")->click();
+        page->textPane()->setPlainText(QStringLiteral("I have a red\ncar in the garage.\n"
+                                                      "The flibbertigibbet sings."));
+        m_window->translateAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isRunning(), 60000);
+        QVERIFY(page->isResultView());
+        QCOMPARE(page->rows()->rowCount(), 3);
+        QCOMPARE(page->rows()->translation(0), QStringLiteral("Tengo un rojo"));
+        QCOMPARE(page->rows()->translation(1), QStringLiteral("Coche en el garaje."));
+        QCOMPARE(page->rows()->translation(2), QStringLiteral("El *flibbertigibbet canta."));
+        QVERIFY2(m_window->statusText(0).startsWith(QStringLiteral("Sent Characters: ")),
+                 qPrintable(m_window->statusText(0)));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Without Apertium, Translate tells how to install it and leaves the workspace alone.
+    void missingApertiumIsExplained() {
+        QTemporaryDir emptyBin;
+        qputenv("PATH", QFile::encodeName(emptyBin.path()));
+        startWindow();
+        Gui::installTranslationRuns(*m_window);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Apertium);
+        QCOMPARE(page->fromBox()->count(), 0);
+        m_window->translateAction()->trigger();
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().text.contains(
+                     QStringLiteral("sudo apt install apertium apertium-eng-spa")),
+                 qPrintable(m_messages.first().text));
+        QVERIFY(!page->isResultView());
+        QCOMPARE(page->rows()->rowCount(), 0);
+        QVERIFY(!m_window->isRunning());
+    }
+
 private:
+    void useStandIn() {
+        qputenv("PATH", QFile::encodeName(m_apertium.filePath("bin")) + ':' + m_realPath);
+        qputenv("APERTIUM_DATADIR", QFile::encodeName(m_apertium.filePath("share")));
+    }
+    void useRealApertium() {
+        qputenv("PATH", m_realPath);
+        if (m_realDataDir.isNull())
+            qunsetenv("APERTIUM_DATADIR");
+        else
+            qputenv("APERTIUM_DATADIR", m_realDataDir);
+    }
     void startWindow() {
         m_window = std::make_unique<MainWindow>();
         m_window->restoreSettings(App::SettingsStore::instance());
@@ -175,6 +235,9 @@ private:
 
     QTemporaryDir m_dataDir;
     QTemporaryDir m_apertium;
+    QByteArray m_realPath;
+    QByteArray m_realDataDir;
+    QList<Gui::MessageRequest> m_messages;
     std::unique_ptr<MainWindow> m_window;
 };
 

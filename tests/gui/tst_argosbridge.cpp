@@ -1,14 +1,17 @@
 // The Argos workspace in the window: "Change..." with its folder chooser, the Python directory
 // found at start-up, the install question's outcome and the log pane.
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -16,9 +19,12 @@
 #include "app/settingsstore.h"
 #include "argosbridge.h"
 #include "argosfixture.h"
+#include "batch/rowmodel.h"
 #include "engines/argos/argosengine.h"
+#include "engines/rundriver.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "runcontroller.h"
 #include "workspacepage.h"
 
 using namespace Qt::StringLiterals;
@@ -199,6 +205,110 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(int(m_messages.first().icon), icon);
         QCOMPARE(m_messages.first().text, u"message"_s);
+    }
+
+    // A run in the window: the failed row shows its reason as the list's tooltip and in the
+    // log pane, which opens; the other rows are translated.
+    void failedRowInTheWindow() {
+        QTemporaryDir temp;
+        const QString home = temp.filePath(u"home"_s);
+        ArgosFixture::useStandInHome(home);
+        ArgosFixture::installPair(home, u"en"_s, u"ja"_s);
+        qputenv("ARGOS_STANDIN_FAIL", "bad");
+        const QString directory = ArgosFixture::makePythonDirectory(temp.filePath(u"venv"_s), true,
+                                                                    ArgosFixture::Pip::Installs);
+        startWindow("[Settings]\nPythonDirectory=x\n");
+        field()->setText(directory);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
+        page->textPane()->setPlainText(u"Hello.\nbad line\nGood morning!"_s);
+
+        Engines::RunDriver driver;
+        QSignalSpy finished(&driver, &Engines::RunDriver::finished);
+        Engines::RunOptions options;
+        options.rows = page->rows();
+        options.paneText = page->textPane()->toPlainText();
+        options.fromEntry = page->fromEntry();
+        options.toEntry = page->toEntry();
+        connect(&driver, &Engines::RunDriver::resultViewRequested, page,
+                &Gui::WorkspacePage::showResultView);
+        QVERIFY(driver.start(m_engine, options));
+        QVERIFY(finished.wait(20000));
+        qunsetenv("ARGOS_STANDIN_FAIL");
+
+        Batch::RowModel *rows = page->rows();
+        QCOMPARE(rows->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(rows->translation(1), QString());
+        QCOMPARE(rows->translation(2), u"[ja] Good morning!"_s);
+        const QString tip = rows->data(rows->index(1, 1), Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(u"stand-in failure"_s), qPrintable(tip));
+        auto *log = m_window->findChild<QPlainTextEdit *>(u"MemoCMD"_s);
+        QVERIFY(log->isVisible());
+        QVERIFY(log->toPlainText().contains(u"Not translated: \"bad line\""_s));
+
+        const QString folder = qEnvironmentVariable("MIRELUND_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            m_window->findChild<QAction *>(u"Settings1"_s)->trigger();
+            QVERIFY(m_window->grab().save(folder + u"/argos-failed-row.png"_s));
+        }
+    }
+
+    // As a user meets it: Translate asks to install the package, Yes installs it in the
+    // background, Translate again translates; STOP pressed twice while a line hangs ends the
+    // run at once.
+    void windowRunsTheArgosEngine() {
+        QTemporaryDir temp;
+        const QString home = temp.filePath(u"home"_s);
+        ArgosFixture::useStandInHome(home);
+        ArgosFixture::installPair(home, u"en"_s, u"ja"_s);
+        const QString directory = ArgosFixture::makePythonDirectory(temp.filePath(u"venv"_s), false,
+                                                                    ArgosFixture::Pip::Installs);
+        startWindow("[Settings]\nPythonDirectory=x\n");
+        Gui::RunController *runs = Gui::installTranslationRuns(*m_window);
+        QSignalSpy runEnded(runs, &Gui::RunController::runFinished);
+        Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+            m_messages.append(request);
+            return request.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        field()->setText(directory);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
+        page->textPane()->setPlainText(u"Hello.\nhang on\nBye."_s);
+
+        QSignalSpy installed(m_bridge->installer(), &Engines::ArgosInstaller::finished);
+        m_window->translateAction()->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().icon, QMessageBox::Question);
+        QCOMPARE(m_messages.first().title, u"Python"_s);
+        QCOMPARE(m_messages.first().text, u"Install Argos Translate?"_s);
+        QVERIFY(!page->isResultView());
+        QVERIFY(installed.wait(30000));
+        QCOMPARE(m_messages.last().icon, QMessageBox::Information);
+
+        m_window->translateAction()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(runEnded.size(), 2, 20000);
+        QVERIFY(page->isResultView());
+        QCOMPARE(page->rows()->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(page->rows()->translation(1), u"[ja] hang on"_s);
+        QCOMPARE(m_window->statusText(0), QString());
+
+        qputenv("ARGOS_STANDIN_HANG", "hang");
+        QSignalSpy started(&runs->driver(), &Engines::RunDriver::rowStarted);
+        m_window->translateAction()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ArgosFixture::workerPids(home).size() >= 2, 20000);
+        const qint64 worker = ArgosFixture::workerPids(home).last();
+        m_window->stopButton()->click();
+        QTest::qWait(100);
+        QVERIFY(runs->isRunning());
+        m_window->stopButton()->click();
+        QVERIFY(!runs->isRunning());
+        qunsetenv("ARGOS_STANDIN_HANG");
+        QCOMPARE(page->rows()->translation(0), u"[ja] Hello."_s);
+        QCOMPARE(page->rows()->translation(1), QString());
+        QCOMPARE(page->rows()->translation(2), QString());
+        QVERIFY(page->rows()->rowError(1).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!ArgosFixture::processAlive(worker), 2000);
+        QVERIFY(!m_window->isRunning());
     }
 
     // The engine reads the Python directory field as typed.

@@ -23,6 +23,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
+#include "scriptedengine.h"
 #include "workspacepage.h"
 
 using namespace Qt::StringLiterals;
@@ -64,6 +65,7 @@ private slots:
     void stopEndsBeforeTheNextRow();
     void listTranslateSendsSelectedRowsAndIsRefusedWhileRunning();
     void openAITemperatureThatIsNoNumberIsRefused();
+    void providedEngineIsKeptAndAsksItsQuestion();
     void screenshotWhileRunning();
 
 private:
@@ -275,6 +277,48 @@ void RunControllerTest::openAITemperatureThatIsNoNumberIsRefused() {
     QCOMPARE(QApplication::focusWidget(), page->fieldByName(u"Edit6"_s));
     QVERIFY(!page->isResultView());
     QCOMPARE(m_server.requestCount(), 0);
+}
+
+void RunControllerTest::providedEngineIsKeptAndAsksItsQuestion() {
+    ScriptedEngine engine;
+    Engines::EngineTraits traits;
+    traits.showsCount = false;
+    traits.firstRowStatus = u"Initializing, please wait..."_s;
+    engine.setTraits(traits);
+    engine.setReadiness(Engines::Readiness::question(u"Install Argos Translate?"_s, u"Python"_s));
+    m_runs->setEngineProvider(EngineId::Argos, [&](Gui::WorkspacePage *) { return &engine; });
+    m_window->setActiveWorkspace(EngineId::Argos);
+    Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
+    page->textPane()->setPlainText(u"one\ntwo"_s);
+    m_messages.clear();
+    Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+        m_messages.append(request);
+        return QMessageBox::Yes;
+    });
+
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.at(0).text, u"Install Argos Translate?"_s);
+    QCOMPARE(engine.answers, QList<bool>{true});
+    QVERIFY(!page->isResultView());
+
+    // Ready now: a run without the count, the engine kept for the next run.
+    engine.setReadiness(Engines::Readiness::ready());
+    QStringList panel1;
+    connect(&m_runs->driver(), &Engines::RunDriver::statusText, this,
+            [&](int panel, const QString &text) {
+                if (panel == 1)
+                    panel1.append(text);
+            });
+    m_finished->clear();
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(page->rows()->translation(1), u"two!"_s);
+    QCOMPARE(m_window->statusText(0), QString());
+    QCOMPARE(panel1.constFirst(), u"Initializing, please wait..."_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(engine.endCount, 1); // still alive: the test owns it
 }
 
 void RunControllerTest::screenshotWhileRunning() {

@@ -23,7 +23,7 @@ EngineTraits ApertiumEngine::traits() const {
     EngineTraits traits;
     traits.showsCount = true;
     traits.responseTitle = QStringLiteral("Apertium Response:");
-    traits.maxLinesPerExchange = linesPerExchange;
+    traits.maxLinesPerExchange = m_linesPerExchange;
     return traits;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Engines {
 
 class ApertiumPipeline;
@@ -14,8 +16,9 @@ class ApertiumPipeline;
 class ApertiumEngine : public Engine {
     Q_OBJECT
 public:
-    /// Lines one exchange carries; STOP still takes effect after the row being translated.
-    static constexpr int linesPerExchange = 50;
+    /// Lines one exchange carries by default; STOP still takes effect after the row being
+    /// translated.
+    static constexpr int defaultLinesPerExchange = 50;
 
     explicit ApertiumEngine(QObject *parent = nullptr);
     ~ApertiumEngine() override;
@@ -24,6 +27,8 @@ public:
     void setLanguages(const QString &fromEntry, const QString &toEntry);
     /// Keep Apertium's marks on unknown words ("*word"); off by default.
     void setMarkUnknown(bool mark) { m_markUnknown = mark; }
+    /// Lines per exchange (at least 1); 1 makes the run strictly row by row.
+    void setLinesPerExchange(int lines) { m_linesPerExchange = std::max(1, lines); }
 
     QString displayName() const override;
     EngineTraits traits() const override;
@@ -42,6 +47,7 @@ private:
     QString m_fromEntry;
     QString m_toEntry;
     bool m_markUnknown = false;
+    int m_linesPerExchange = defaultLinesPerExchange;
     ApertiumInstallation m_installation;
     QPointer<ApertiumPipeline> m_pipeline;
     int m_linesInExchange = 0;

@@ -1,6 +1,7 @@
 #include "engines/enginefactory.h"
 
 #include "app/settingkeys.h"
+#include "engines/apertiumengine.h"
 #include "engines/azureengine.h"
 #include "engines/ibmengine.h"
 #include "engines/languageentry.h"
@@ -65,6 +66,12 @@ Engine *EngineFactory::create(const EngineContext &context, QObject *parent) {
         s.toEntry = context.toEntry;
         s.autoDetect = context.autoDetect;
         return new OpenAIEngine(context.network, s, parent);
+    }
+    case EngineId::Apertium: {
+        auto *engine = new ApertiumEngine(parent);
+        engine->setLanguages(context.fromEntry, context.toEntry);
+        engine->setMarkUnknown(settingOf(context, App::Keys::ApertiumMarkUnknown) == u"ON");
+        return engine;
     }
     default:
         return nullptr;

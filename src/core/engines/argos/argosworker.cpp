@@ -222,18 +222,22 @@ void ArgosWorker::onStandardError() {
     m_errorBuffer += m_process->readAllStandardError();
     qsizetype end;
     while ((end = m_errorBuffer.indexOf('\n')) >= 0) {
-        noteErrorOutput(QString::fromUtf8(m_errorBuffer.left(end)).trimmed());
+        noteErrorOutput(QString::fromUtf8(m_errorBuffer.left(end)));
         m_errorBuffer.remove(0, end + 1);
     }
     if (m_process->state() == QProcess::NotRunning && !m_errorBuffer.isEmpty()) {
-        noteErrorOutput(QString::fromUtf8(m_errorBuffer).trimmed());
+        noteErrorOutput(QString::fromUtf8(m_errorBuffer));
         m_errorBuffer.clear();
     }
     if (!m_pending.isEmpty())
         armTimer(); // output of any kind shows the worker is alive
 }
 
-void ArgosWorker::noteErrorOutput(const QString &line) {
+void ArgosWorker::noteErrorOutput(const QString &text) {
+    // Indentation stays (tracebacks read better with it); line ends and trailing blanks go.
+    QString line = text;
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
     if (line.isEmpty())
         return;
     m_recentErrors.append(line);

@@ -68,7 +68,7 @@ private:
     void handleMessage(const QByteArray &line);
     void armTimer();
     void detachProcess(bool killIt);
-    void noteErrorOutput(const QString &line);
+    void noteErrorOutput(const QString &text);
 
     QProcess *m_process = nullptr;
     QString m_program;

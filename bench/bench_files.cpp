@@ -1,0 +1,182 @@
+// Speed of the file readers: plain text to rows, a large workbook read natively beside
+// LibreOffice's conversion of the same workbook, and how fast hostile packages are refused.
+// Run: build/release/bench/bench_files [megabytes of text, default 100]
+
+#include "batch/filereader.h"
+#include "batch/officeconverter.h"
+#include "batch/rowmodel.h"
+#include "batch/xlsxreader.h"
+#include "officepackages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double seconds(const QElapsedTimer &timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+template <typename Fn> double bestOf(int runs, Fn &&fn) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        best = std::min(best, seconds(timer));
+    }
+    return best;
+}
+
+void plainText(const QTemporaryDir &dir, int megabytes) {
+    const QString path = dir.filePath(u"text.txt"_s);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write");
+        const QByteArray lines[] = {
+            "The quick brown fox jumps over the lazy dog, again and again.\r\n",
+            "Grüße aus München: ein Satz mit Umlauten und ß.\r\n",
+            "   \r\n",
+            "Numbers 12345, symbols ;:!? and a tab\there.\r\n",
+        };
+        qint64 written = 0;
+        for (int i = 0; written < qint64(megabytes) << 20; ++i) {
+            written += file.write(lines[i % 4]);
+        }
+    }
+    const double size = double(QFileInfo(path).size()) / (1 << 20);
+    Batch::LoadOptions options;
+    options.officeProgram = QString();
+    const Batch::FileLoader loader(options);
+    qsizetype lineCount = 0;
+    const double load = bestOf(3, [&] { lineCount = loader.load(path).lines.size(); });
+    Batch::RowModel model;
+    const double rows = bestOf(3, [&] {
+        const Batch::LoadResult result = loader.load(path);
+        QList<Batch::Row> list;
+        list.reserve(result.lines.size());
+        for (const QString &line : result.lines)
+            list.append({line, {}});
+        model.setRows(std::move(list));
+    });
+    std::printf("plain UTF-8 text, %.0f MB, %lld non-blank lines\n", size,
+                static_cast<long long>(lineCount));
+    std::printf("  file to lines            %7.3f s  %7.0f MB/s\n", load, size / load);
+    std::printf("  file to result rows      %7.3f s  %7.0f MB/s\n", rows, size / rows);
+}
+
+void workbook(const QTemporaryDir &dir) {
+    constexpr int rowCount = 100'000;
+    constexpr int columns = 10;
+    XlsxContent content;
+    for (int i = 0; i < 1000; ++i)
+        content.sharedStrings.append(u"Text number %1 to translate"_s.arg(i));
+    content.numberFormats = {{164, u"#,##0.00"_s}};
+    content.cellFormats = {0, 164};
+    QByteArray rows;
+    rows.reserve(rowCount * 260);
+    const char *letters = "ABCDEFGHIJ";
+    for (int r = 1; r <= rowCount; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\">";
+        for (int c = 0; c < columns; ++c) {
+            const QByteArray ref = QByteArray(1, letters[c]) + n;
+            if (c % 3 == 0)
+                rows += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number((r + c) % 1000) +
+                        "</v></c>";
+            else if (c % 3 == 1)
+                rows += "<c r=\"" + ref + "\"><v>" + QByteArray::number(r * 7 + c) + "</v></c>";
+            else
+                rows += "<c r=\"" + ref + "\" s=\"1\"><v>" + QByteArray::number(r * 1.25 + c) +
+                        "</v></c>";
+        }
+        rows += "</row>";
+    }
+    content.sheets = {{u"Data"_s, rows}};
+    const QString path = dir.filePath(u"big.xlsx"_s);
+    if (!makeXlsx(path, content))
+        qFatal("cannot write workbook");
+    std::printf("\nworkbook %d x %d cells, %.1f MB zipped, sheet XML %.1f MB\n", rowCount, columns,
+                double(QFileInfo(path).size()) / (1 << 20), double(rows.size()) / (1 << 20));
+
+    qsizetype lines = 0;
+    const double native =
+        bestOf(3, [&] { lines = Batch::XlsxReader(QLocale::c()).read(path, path).lines.size(); });
+    std::printf("  native reader            %7.3f s  (%lld lines)\n", native,
+                static_cast<long long>(lines));
+
+    const QString program = Batch::OfficeConverter::findProgram();
+    if (program.isEmpty()) {
+        std::printf("  LibreOffice to CSV       not installed\n");
+        return;
+    }
+    QTemporaryDir out;
+    QElapsedTimer timer;
+    timer.start();
+    const Batch::OfficeConverter converter(program, std::chrono::minutes(10));
+    const Batch::OfficeConverter::Result converted = converter.convert(path, u"csv"_s, out.path());
+    const double office = seconds(timer);
+    if (!converted.error.isEmpty()) {
+        std::printf("  LibreOffice to CSV       failed: %s\n", qPrintable(converted.error));
+        return;
+    }
+    std::printf("  LibreOffice to CSV       %7.3f s\n", office);
+    std::printf("  native is %.1f times faster\n", office / native);
+}
+
+void hostile(const QTemporaryDir &dir) {
+    std::printf("\nrefusing hostile packages\n");
+    const Batch::FileLoader loader([] {
+        Batch::LoadOptions o;
+        o.officeProgram = QString();
+        return o;
+    }());
+    const auto time = [&](const char *what, const QString &path) {
+        QString error;
+        const double t = bestOf(3, [&] { error = loader.load(path).error; });
+        std::printf("  %-34s %7.4f s  %s\n", what, t, error.isEmpty() ? "NOT REFUSED" : "refused");
+    };
+
+    const QString declared = dir.filePath(u"declared.docx"_s);
+    makeDocx(declared, u"<w:p><w:r><w:t>x</w:t></w:r></w:p>"_s);
+    setDeclaredSize(declared, u"word/document.xml"_s, 0xFFFFFFF0u);
+    time("part declaring 4 GB", declared);
+
+    XlsxContent lying;
+    QByteArray many;
+    for (int i = 1; i <= 1'000'000; ++i)
+        many += "<row r=\"" + QByteArray::number(i) + "\"><c><v>1</v></c></row>";
+    lying.sheets = {{u"S"_s, many}};
+    const QString lyingPath = dir.filePath(u"lying.xlsx"_s);
+    makeXlsx(lyingPath, lying);
+    setDeclaredSize(lyingPath, u"xl/worksheets/sheet1.xml"_s, 1000);
+    time("30 MB part declaring 1 KB", lyingPath);
+
+    XlsxContent wide;
+    wide.sheets = {{u"W"_s, "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                            "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"}};
+    const QString widePath = dir.filePath(u"wide.xlsx"_s);
+    makeXlsx(widePath, wide);
+    time("used range of 17 billion cells", widePath);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    QTemporaryDir dir;
+    plainText(dir, megabytes);
+    workbook(dir);
+    hostile(dir);
+    return 0;
+}

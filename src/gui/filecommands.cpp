@@ -1,0 +1,232 @@
+#include "filecommands.h"
+
+#include "filedialogs.h"
+#include "mainwindow.h"
+#include "workspacepage.h"
+
+#include "batch/filereader.h"
+#include "batch/filewriter.h"
+#include "batch/rowmodel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QThread>
+
+namespace Gui {
+
+namespace {
+
+QString text(const char16_t *literal) {
+    return QString::fromUtf16(literal);
+}
+
+} // namespace
+
+/// Holds back the user's input to one window (and its dialogs) while a load runs; painting,
+/// timers and the network go on.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget *window)
+        : QObject(window)
+        , m_window(window) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close: {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->window() == m_window)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+struct FileCommands::Outcome {
+    Batch::LoadResult result;
+    QPlainTextEdit *pane = nullptr;
+};
+
+FileCommands::FileCommands(MainWindow &window)
+    : QObject(&window)
+    , m_window(window) {}
+
+FileCommands::~FileCommands() {
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void FileCommands::load() {
+    if (isLoading())
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.objectName = text(u"OpenDialog1");
+    request.filters = {text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"),
+                       text(u"Any File (*)")};
+    request.defaultSuffix = text(u"txt");
+    const FileDialogAnswer answer = runFileDialog(&m_window, request);
+    if (!answer.files.isEmpty())
+        loadFiles(answer.files);
+}
+
+void FileCommands::showLoadingFile(const QString &path) {
+    m_window.setStatusText(1, text(u"Loading File \"") + QDir::toNativeSeparators(path) +
+                                  text(u"\"..."));
+}
+
+void FileCommands::loadFiles(const QStringList &paths) {
+    if (isLoading() || paths.isEmpty()) {
+        if (isLoading())
+            QApplication::beep();
+        return;
+    }
+    WorkspacePage *page = m_window.activeWorkspace();
+    if (!page)
+        return;
+    page->showTextView();
+    page->textPane()->clear();
+
+    Batch::LoadOptions options;
+    options.preserveEmptyLines = m_window.preserveEmptyLines();
+    m_outcome = std::make_unique<Outcome>();
+    m_outcome->pane = page->textPane();
+    m_statusBefore = m_window.statusText(1);
+    showLoadingFile(paths.first());
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_blocker = new InputBlocker(&m_window);
+
+    Outcome *outcome = m_outcome.get();
+    m_thread = QThread::create([this, outcome, paths, options] {
+        const Batch::FileLoader loader(options);
+        Batch::LoadResult &total = outcome->result;
+        for (const QString &path : paths) {
+            QMetaObject::invokeMethod(
+                this, [this, path] { showLoadingFile(path); }, Qt::QueuedConnection);
+            Batch::LoadResult one = loader.load(path);
+            if (one.marker)
+                total.marker = one.marker;
+            total.lines += one.lines;
+            if (!one.ok()) {
+                total.error = one.error;
+                total.failedFile = one.failedFile;
+                break;
+            }
+            ++total.filesRead;
+        }
+    });
+    connect(m_thread, &QThread::finished, this, &FileCommands::finishLoad);
+    m_thread->start();
+}
+
+void FileCommands::finishLoad() {
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    delete m_blocker;
+    m_blocker = nullptr;
+    QApplication::restoreOverrideCursor();
+    m_window.setStatusText(1, m_statusBefore);
+
+    const std::unique_ptr<Outcome> outcome = std::move(m_outcome);
+    const Batch::LoadResult &result = outcome->result;
+    if (result.marker)
+        m_marker = *result.marker;
+    if (!result.lines.isEmpty())
+        outcome->pane->setPlainText(result.lines.join(u'\n'));
+    emit loadFinished();
+    if (!result.ok())
+        m_window.reportError(result.error);
+}
+
+void FileCommands::save() {
+    WorkspacePage *page = m_window.activeWorkspace();
+    if (!page || isLoading())
+        return;
+
+    enum class Format { PaneText, Results, LanguageFile };
+    Format format = Format::PaneText;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.objectName = text(u"SaveDialog1");
+    request.fileName = m_lastSaveName;
+    request.encodingIndex = m_encodingIndex;
+    if (!page->isResultView()) {
+        request.filters = {text(u"TXT File (*.txt)")};
+        request.defaultSuffix = text(u"txt");
+    } else if (m_marker != Batch::languageFileMarker) {
+        format = Format::Results;
+        request.filters = {text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
+        request.defaultSuffix = text(u"csv");
+    } else {
+        format = Format::LanguageFile;
+        request.filters = {text(u"TXT File (*.txt)")};
+        request.defaultSuffix = text(u"txt");
+    }
+
+    const FileDialogAnswer answer = runFileDialog(&m_window, request);
+    if (answer.files.isEmpty())
+        return;
+    m_encodingIndex = answer.encodingIndex == 0 ? 0 : 1;
+    const QString path = answer.files.first();
+    m_lastSaveName = path;
+
+    const Batch::FileWriter writer;
+    const auto encoding = Batch::OutputEncoding(m_encodingIndex);
+    QString error;
+    bool written = false;
+    switch (format) {
+    case Format::PaneText:
+        written = writer.writePaneText(path, page->textPane()->toPlainText(), encoding, &error);
+        break;
+    case Format::Results: {
+        const QString ending = m_window.lineEnding();
+        const Batch::LineEnding lineEnding = ending == u"\n"   ? Batch::LineEnding::Lf
+                                             : ending == u"\r" ? Batch::LineEnding::Cr
+                                                               : Batch::LineEnding::CrLf;
+        written = writer.writeResults(path, page->rows()->rows(), encoding, lineEnding, &error);
+        break;
+    }
+    case Format::LanguageFile:
+        written = writer.writeLanguageFile(path, page->rows()->rows(), &error);
+        break;
+    }
+    if (!written)
+        m_window.reportError(error);
+}
+
+FileCommands *installFileCommands(MainWindow &window) {
+    auto *commands = new FileCommands(window);
+    QObject::connect(window.loadAction(), &QAction::triggered, commands, &FileCommands::load);
+    QObject::connect(window.saveAction(), &QAction::triggered, commands, &FileCommands::save);
+    QObject::connect(&window, &MainWindow::filesDropped, commands, &FileCommands::loadFiles);
+    return commands;
+}
+
+} // namespace Gui

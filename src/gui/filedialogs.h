@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace Gui {
+
+/// What an open or save dialog is about to ask; handed to the test hook instead of a dialog.
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString objectName;    ///< "OpenDialog1" or "SaveDialog1"
+    QStringList filters;   ///< such as "TXT File (*.txt)", in order
+    QString defaultSuffix; ///< added to a typed name without extension
+    QString fileName;      ///< proposed file (the save dialog offers its last one)
+    int encodingIndex = 1; ///< save only: 0 "ANSI", 1 "UTF-8"
+};
+
+/// The user's answer: no files when cancelled.
+struct FileDialogAnswer {
+    QStringList files;
+    int encodingIndex = 1;
+};
+
+/// Answers file dialogs instead of showing them. Tests set it; the program leaves it empty.
+using FileDialogHook =
+    std::function<FileDialogAnswer(QWidget *parent, const FileDialogRequest &request)>;
+
+/// Replaces the hook; returns the previous one.
+FileDialogHook setFileDialogHook(FileDialogHook hook);
+
+/// Shows the dialog (or asks the hook). The open dialog takes several files; the save dialog
+/// asks before replacing a file and carries the encoding choice "ANSI" / "UTF-8".
+FileDialogAnswer runFileDialog(QWidget *parent, const FileDialogRequest &request);
+
+} // namespace Gui

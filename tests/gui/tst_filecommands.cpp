@@ -1,0 +1,242 @@
+// Loading, dropping and saving files through the main window, with the file dialogs answered
+// by a test hook.
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "batch/rowmodel.h"
+#include "filecommands.h"
+#include "filedialogs.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "platform/locale.h"
+#include "workspacepage.h"
+
+using namespace Qt::StringLiterals;
+using Engines::EngineId;
+using Gui::FileDialogAnswer;
+using Gui::FileDialogRequest;
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dataDir.isValid());
+        qputenv("MIRELUND_DATA_DIR", m_dataDir.path().toUtf8());
+    }
+
+    void init() {
+        m_requests.clear();
+        m_messages.clear();
+        m_answers.clear();
+        Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {
+            m_messages.append(request);
+            return QMessageBox::Ok;
+        });
+        Gui::setFileDialogHook([this](QWidget *, const FileDialogRequest &request) {
+            m_requests.append(request);
+            return m_answers.isEmpty() ? FileDialogAnswer{} : m_answers.takeFirst();
+        });
+        m_window = std::make_unique<Gui::MainWindow>();
+        m_commands = Gui::installFileCommands(*m_window);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_files.isValid());
+    }
+
+    void cleanup() {
+        m_window.reset();
+        Gui::setMessageHook({});
+        Gui::setFileDialogHook({});
+    }
+
+    void loadAppendsFilesInOrderIntoTheActivePane() {
+        const QString a = write(u"a.txt"_s, "1\n2\n");
+        const QString b = write(u"b.txt"_s, "3\n");
+        Gui::WorkspacePage *azure = m_window->workspace(EngineId::Azure);
+        Gui::WorkspacePage *argos = m_window->workspace(EngineId::Argos);
+        m_window->setActiveWorkspace(EngineId::Azure);
+        azure->showResultView();
+        argos->textPane()->setPlainText(u"untouched"_s);
+
+        m_answers.append({{a, b}, 1});
+        m_window->loadAction()->trigger();
+        QVERIFY(waitForLoad());
+
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, FileDialogRequest::Kind::Open);
+        QCOMPARE(m_requests[0].objectName, u"OpenDialog1"_s);
+        QCOMPARE(
+            m_requests[0].filters,
+            (QStringList{u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"_s, u"Any File (*)"_s}));
+        QCOMPARE(m_requests[0].defaultSuffix, u"txt"_s);
+        QVERIFY(!azure->isResultView());
+        QCOMPARE(azure->textPane()->toPlainText(), u"1\n2\n3"_s);
+        QCOMPARE(argos->textPane()->toPlainText(), u"untouched"_s);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void cancelledLoadKeepsThePane() {
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        page->textPane()->setPlainText(u"kept"_s);
+        m_window->loadAction()->trigger();
+        QCOMPARE(m_requests.size(), 1);
+        QVERIFY(!m_commands->isLoading());
+        QCOMPARE(page->textPane()->toPlainText(), u"kept"_s);
+    }
+
+    void preserveEmptyLinesDecidesBlankLines() {
+        const QString path = write(u"blank.txt"_s, "a\n\n  \nb\n");
+        m_window->findChild<QAction *>(u"PreserveEmptyLines1"_s)->setChecked(false);
+        m_commands->loadFiles({path});
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_window->activeWorkspace()->textPane()->toPlainText(), u"a\nb"_s);
+        m_window->findChild<QAction *>(u"PreserveEmptyLines1"_s)->setChecked(true);
+        m_commands->loadFiles({path});
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_window->activeWorkspace()->textPane()->toPlainText(), u"a\n\n  \nb"_s);
+    }
+
+    void droppedFilesGoToTheActiveWorkspaceInDropOrder() {
+        const QString first = write(u"first.txt"_s, "one\n");
+        const QString second = write(u"second.txt"_s, "two\n");
+        m_window->setActiveWorkspace(EngineId::OpenAI);
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::OpenAI);
+        page->showResultView();
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(waitForLoad());
+        QVERIFY(!page->isResultView());
+        QCOMPARE(page->textPane()->toPlainText(), u"two\none"_s);
+    }
+
+    // A failing file is reported by name; the lines before it stay, the files after it are
+    // not read.
+    void failureKeepsEarlierLines() {
+        const QString good = write(u"good.txt"_s, "kept\n");
+        const QString missing = m_files.filePath(u"missing.txt"_s);
+        const QString later = write(u"later.txt"_s, "never\n");
+        m_commands->loadFiles({good, missing, later});
+        QCOMPARE(m_window->statusText(1),
+                 u"Loading File \"%1\"..."_s.arg(QDir::toNativeSeparators(good)));
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_window->activeWorkspace()->textPane()->toPlainText(), u"kept"_s);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].text.contains(u"missing.txt"_s), qPrintable(m_messages[0].text));
+        QCOMPARE(m_window->statusText(1), QString());
+    }
+
+    void saveChoosesTheFormatByViewAndMarker() {
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        const QChar separator = Platform::listSeparator();
+
+        // Text view: the pane text, UTF-8 with a byte-order mark.
+        page->textPane()->setPlainText(u"Hello.\nGrüße"_s);
+        const QString paneFile = m_files.filePath(u"pane.txt"_s);
+        m_answers.append({{paneFile}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().objectName, u"SaveDialog1"_s);
+        QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
+        QCOMPARE(m_requests.last().defaultSuffix, u"txt"_s);
+        QCOMPARE(m_requests.last().encodingIndex, 1);
+        QCOMPARE(read(paneFile), QByteArray("\xEF\xBB\xBFHello.\r\nGr\xC3\xBC\xC3\x9F"
+                                            "e"));
+
+        // Result view: CSV or TXT by the name; the ANSI choice is remembered.
+        page->rows()->setRows({{u"a;b"_s, u"x"_s}, {u"c"_s, u"é"_s}});
+        page->showResultView();
+        m_window->findChild<QAction *>(u"Chr10Only1"_s)->trigger();
+        const QString csv = m_files.filePath(u"result.CSV"_s);
+        m_answers.append({{csv}, 0});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().filters,
+                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s}));
+        QCOMPARE(m_requests.last().defaultSuffix, u"csv"_s);
+        const QByteArray sep = QString(separator).toLatin1();
+        const QByteArray quoted = separator == u';' ? QByteArray("\"a;b\"") : QByteArray("a;b");
+        QCOMPARE(read(csv), quoted + sep + "x\nc" + sep + "\xE9\n");
+
+        const QString txt = m_files.filePath(u"result.txt"_s);
+        m_answers.append({{txt}, 0});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().encodingIndex, 0);
+        QCOMPARE(m_requests.last().fileName, csv);
+        QCOMPARE(read(txt), QByteArray("x\n\xE9\n"));
+
+        // After a language file: entries, UTF-8 with mark and CR LF whatever was chosen.
+        const QString lang = write(u"German.lang.txt"_s, "{Yes}\n{No}Nein\n");
+        m_commands->loadFiles({lang});
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_commands->languageFileMarker(), u".lang.txt"_s);
+        QCOMPARE(page->textPane()->toPlainText(), u"Yes"_s);
+        page->rows()->setRows({{u"Yes"_s, u"Ja"_s}});
+        page->showResultView();
+        const QString out = m_files.filePath(u"out.lang.txt"_s);
+        m_answers.append({{out}, 0});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
+        QCOMPARE(read(out), QByteArray("\xEF\xBB\xBF{Yes}Ja\r\n"));
+
+        // Plain text again: CSV and TXT are back.
+        m_commands->loadFiles({txt});
+        QVERIFY(waitForLoad());
+        page->showResultView();
+        m_window->saveAction()->trigger(); // cancelled
+        QCOMPARE(m_requests.last().filters.size(), 2);
+    }
+
+    void failedSaveIsReported() {
+        m_window->activeWorkspace()->textPane()->setPlainText(u"x"_s);
+        m_answers.append({{m_files.filePath(u"no/such/folder/x.txt"_s)}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].text.contains(u"x.txt"_s), qPrintable(m_messages[0].text));
+    }
+
+private:
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+    static QByteArray read(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    bool waitForLoad() {
+        if (!m_commands->isLoading())
+            return true;
+        QSignalSpy spy(m_commands, &Gui::FileCommands::loadFinished);
+        return spy.wait(10000);
+    }
+
+    QTemporaryDir m_dataDir;
+    QTemporaryDir m_files;
+    std::unique_ptr<Gui::MainWindow> m_window;
+    Gui::FileCommands *m_commands = nullptr;
+    QList<FileDialogRequest> m_requests;
+    QList<FileDialogAnswer> m_answers;
+    QList<Gui::MessageRequest> m_messages;
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "tst_filecommands.moc"
