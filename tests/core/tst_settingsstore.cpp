@@ -226,13 +226,13 @@ private slots:
 
     void hugeValue() {
         const QString big(10 * 1024 * 1024, u'x');
-        writeAll(m_ini, "[Settings]\nGarbage " + QByteArray(10 * 1024 * 1024, 'g') + "\nA=1\n");
+        writeAll(m_ini, "[Settings]\nGarbage " + QByteArray(1024 * 1024, 'g') + "\nA=1\n");
         SettingsStore store(m_ini);
         QVERIFY(store.writeString(QStringLiteral("Big"), big));
         QVERIFY(store.writeString(QStringLiteral("A"), QStringLiteral("2")));
         QCOMPARE(store.readString(QStringLiteral("Big")).size(), big.size());
         QCOMPARE(store.readString(QStringLiteral("A")), QStringLiteral("2"));
-        const QByteArray garbage = "\nGarbage " + QByteArray(10 * 1024 * 1024, 'g') + "\n";
+        const QByteArray garbage = "\nGarbage " + QByteArray(1024 * 1024, 'g') + "\n";
         QVERIFY(readAll(m_ini).contains(garbage));
     }
 

@@ -9,7 +9,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace App {
@@ -72,12 +74,22 @@ public:
         qsizetype pos = m_bodyStart;
         const qsizetype size = m_data.size();
         const char *d = m_data.constData();
+        // The next LF and CR at or after pos (size when none), each searched again only once
+        // passed, so that long lines cost one fast scan.
+        qsizetype nextLf = -1;
+        qsizetype nextCr = -1;
+        auto findFrom = [&](char c, qsizetype from) {
+            const void *hit = std::memchr(d + from, c, size_t(size - from));
+            return hit ? qsizetype(static_cast<const char *>(hit) - d) : size;
+        };
         while (pos < size) {
             Line line;
             line.begin = pos;
-            qsizetype e = pos;
-            while (e < size && d[e] != '\n' && d[e] != '\r')
-                ++e;
+            if (nextLf < pos)
+                nextLf = findFrom('\n', pos);
+            if (nextCr < pos)
+                nextCr = findFrom('\r', pos);
+            const qsizetype e = std::min(nextLf, nextCr);
             line.end = e;
             if (e < size && d[e] == '\r' && e + 1 < size && d[e + 1] == '\n')
                 line.next = e + 2;
