@@ -305,6 +305,12 @@ private slots:
         QTest::newRow("part inflates past its declared size") << "bomb.xlsx"
                                                               << "lying size"
                                                               << "";
+        QTest::newRow("part shorter than it declares") << "short.xlsx"
+                                                       << "declares more"
+                                                       << "damaged";
+        QTest::newRow("corrupted compressed data") << "flipped.xlsx"
+                                                   << "flipped"
+                                                   << "damaged";
         QTest::newRow("used range over 50 million cells") << "wide.xlsx"
                                                           << "huge range"
                                                           << "too large";
@@ -357,6 +363,27 @@ private slots:
             content.sheets = {{u"S"_s, rows}};
             QVERIFY(makeXlsx(path, content));
             QVERIFY(setDeclaredSize(path, u"xl/worksheets/sheet1.xml"_s, 1000));
+        } else if (kind == u"declares more" || kind == u"flipped") {
+            // The sheet is nearly all of the archive.
+            XlsxContent content;
+            QByteArray rows;
+            for (int i = 1; i <= 20000; ++i)
+                rows += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" +
+                        QByteArray::number(i * 7919 % 10007) + "</v></c></row>";
+            content.sheets = {{u"S"_s, rows}};
+            QVERIFY(makeXlsx(path, content));
+            if (kind == u"declares more") {
+                QVERIFY(setDeclaredSize(path, u"xl/worksheets/sheet1.xml"_s,
+                                        quint32(rows.size() + 2000)));
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QByteArray bytes = file.readAll();
+                for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+                    bytes[i] = char(~bytes[i]);
+                QVERIFY(file.seek(0));
+                QCOMPARE(file.write(bytes), bytes.size());
+            }
         } else if (kind == u"huge range") {
             XlsxContent content;
             content.sheets = {{u"Wide"_s,
@@ -376,6 +403,88 @@ private slots:
         QVERIFY2(result.error.contains(word ? u"Word document"_s : u"Excel workbook"_s) ||
                      kind == u"missing",
                  qPrintable(result.error));
+    }
+
+    // Large sheets are cut into stretches of rows read side by side. Whatever the layout, the
+    // lines are those of reading the sheet from top to bottom.
+    void largeSheets_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("rows in order, with gaps and short rows") << "gaps";
+        QTest::newRow("a comment full of row tags") << "comment";
+        QTest::newRow("cells whose text looks like row tags") << "cdata";
+        QTest::newRow("rows without numbers") << "unnumbered";
+        QTest::newRow("rows in reverse order") << "reversed";
+        QTest::newRow("a damaged row near the end") << "damaged";
+    }
+    void largeSheets() {
+        QFETCH(QString, layout);
+        constexpr int rowCount = 40'000; // about 4 MB of sheet
+        QByteArray sheet;
+        QStringList expected(rowCount, u",,,,"_s);
+        std::vector<QByteArray> rows(rowCount + 1);
+        for (int row = 1; row <= rowCount; ++row) {
+            if (row % 7 == 3 && layout == u"gaps")
+                continue; // no row element at all
+            const QByteArray n = QByteArray::number(row);
+            QByteArray xml =
+                layout == u"unnumbered" ? QByteArray("<row>") : "<row r=\"" + n + "\">";
+            QString line;
+            const int cells = layout == u"gaps" ? 1 + row % 5 : 5;
+            for (int c = 0; c < cells; ++c) {
+                const QByteArray ref = QByteArray(1, char('A' + c)) + n;
+                if (layout == u"cdata" && c == 1) {
+                    xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t><![CDATA[<row r=\"" + n +
+                           "\">]]></t></is></c>";
+                    line += u"<row r=\"%1\">"_s.arg(row);
+                } else {
+                    xml +=
+                        "<c r=\"" + ref + "\"><v>" + QByteArray::number(row * 10 + c) + "</v></c>";
+                    line += QString::number(row * 10 + c);
+                }
+                line += u',';
+            }
+            line += QString(5 - cells, u',');
+            line.chop(1);
+            expected[row - 1] = line;
+            xml += "</row>";
+            rows[size_t(row)] = xml;
+        }
+        if (layout == u"reversed") {
+            for (int row = rowCount; row >= 1; --row)
+                sheet += rows[size_t(row)];
+        } else {
+            for (int row = 1; row <= rowCount; ++row) {
+                sheet += rows[size_t(row)];
+                if (layout == u"comment" && row == rowCount / 3) {
+                    sheet += "<!--";
+                    for (int i = 0; i < 100'000; ++i)
+                        sheet += " <row r=\"1\"><c><v>9</v></c></row>";
+                    sheet += "-->";
+                }
+                if (layout == u"damaged" && row == rowCount - 10)
+                    sheet += "<row r=\"0\"/>";
+            }
+        }
+        XlsxContent content;
+        content.sheets = {{u"Big"_s, sheet},
+                          {u"After"_s, "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"big.xlsx"_s);
+        QVERIFY(makeXlsx(path, content));
+        const Batch::LoadResult result = FileLoader(noConverter()).load(path);
+        if (layout == u"damaged") {
+            QVERIFY(!result.ok());
+            QVERIFY2(result.error.contains(u"row 0 in the sheet \"Big\""_s),
+                     qPrintable(result.error));
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        expected << u","_s << u",1"_s;
+        QCOMPARE(result.lines.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(result.lines[i] == expected[i],
+                     qPrintable(u"line %1: %2 instead of %3"_s.arg(i + 1).arg(result.lines[i],
+                                                                              expected[i])));
     }
 
     // A part larger than the bound is refused before it is inflated.

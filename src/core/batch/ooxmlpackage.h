@@ -37,6 +37,10 @@ public:
     QString mainPart() { return relatedPart(QString(), u"officeDocument"); }
 
     std::unique_ptr<QIODevice> openPart(const QString &name) { return m_archive.openPart(name); }
+    /// See ZipArchive::inflatePart.
+    bool inflatePart(const QString &name, QByteArray *bytes) {
+        return m_archive.inflatePart(name, bytes);
+    }
 
     /// Why the last operation failed, in words for the user.
     QString errorString() const { return m_error.isEmpty() ? m_archive.errorString() : m_error; }

@@ -11,7 +11,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +112,7 @@ public:
         : m_package(package)
         , m_limits(limits) {
         m_context.locale = locale;
+        m_decimalPoint = locale.decimalPoint();
     }
 
     // Returns an error reason, empty on success.
@@ -294,8 +297,11 @@ private:
             if (value.isEmpty())
                 return {};
             if (format.isGeneral()) {
-                if (QString quick = plainGeneral(value); !quick.isNull())
-                    return quick;
+                if (const QByteArrayView quick = plainGeneral(value); !quick.isNull()) {
+                    QString text;
+                    appendPlainNumber(&text, quick);
+                    return text;
+                }
             }
             double number = 0;
             const auto [end, error] =
@@ -335,8 +341,10 @@ private:
         return QString::fromUtf8(value); // the error's text, such as #DIV/0!
     }
 
-    // The General text of a number written plainly ("42", "-3.5"), without parsing it.
-    QString plainGeneral(QByteArrayView value) const {
+    // The General text of a number written plainly ("42", "-3.5") as it stands in the cell,
+    // without parsing it (the decimal point still to be replaced); a null view when the
+    // number needs formatting.
+    static QByteArrayView plainGeneral(QByteArrayView value) {
         const qsizetype n = value.size();
         if (n == 0 || n > 12)
             return {};
@@ -362,52 +370,232 @@ private:
                 text.chop(1);
         }
         if (text == "-0")
-            return u"0"_s;
-        QString shown = QString::fromLatin1(text);
-        if (point >= 0 && shown.contains(u'.'))
-            shown.replace(u'.', m_context.locale.decimalPoint());
-        return shown;
+            return "0";
+        return text;
+    }
+
+    // Appends the text of plainGeneral() with the locale's decimal point.
+    void appendPlainNumber(QString *out, QByteArrayView text) const {
+        const qsizetype start = out->size();
+        out->append(QLatin1StringView(text));
+        if (const qsizetype point = text.indexOf('.'); point >= 0)
+            out->replace(start + point, 1, m_decimalPoint);
+    }
+
+    // Appends a cell's shown text (nothing for a cell that shows nothing); the usual cells
+    // without making a string of their own.
+    void appendCellText(QString *out, CellType type, QByteArrayView value, int style) const {
+        const bool general =
+            style <= 0 || style >= m_formats.size() || m_formats.at(style).isGeneral();
+        if (general && type == CellType::Number) {
+            if (const QByteArrayView quick = plainGeneral(value); !quick.isNull()) {
+                appendPlainNumber(out, quick);
+                return;
+            }
+        } else if (general && type == CellType::SharedString) {
+            qsizetype index = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), index);
+            if (error == std::errc() && end == value.data() + value.size() && index >= 0 &&
+                index < m_strings.size())
+                out->append(m_strings.at(index));
+            return;
+        }
+        out->append(cellText(type, value, style));
     }
 
     QString readSheet(const QString &name, const QString &part, QStringList *lines) {
-        // Cells almost always come row by row, left to right: lines are then built as they
-        // come. Otherwise the sheet is read again, collecting the cells to sort them.
-        bool outOfOrder = false;
-        QString error = readSheet(name, part, lines, false, &outOfOrder);
-        if (error.isEmpty() && outOfOrder)
-            error = readSheet(name, part, lines, true, &outOfOrder);
-        return error;
+        QByteArray bytes;
+        if (m_package.inflatePart(part, &bytes)) {
+            bool readWhole = false;
+            QString error = readSheetInPieces(name, part, bytes, lines, &readWhole);
+            if (!readWhole)
+                return error;
+            // Cells out of order, a damaged sheet or an unusual layout: read it in one go,
+            // which also gives the exact error.
+            return readSheetAtOnce(
+                name, part,
+                [&] {
+                    SheetSource source;
+                    source.xml = std::make_unique<XmlScanner>(bytes);
+                    return source;
+                },
+                lines);
+        }
+        if (!m_package.errorString().isEmpty())
+            return m_package.errorString();
+        // A very large sheet streams from the archive, inflated on a second thread so that
+        // inflating and parsing overlap.
+        return readSheetAtOnce(
+            name, part,
+            [&] {
+                SheetSource source;
+                if (std::unique_ptr<QIODevice> stream = m_package.openPart(part)) {
+                    source.device = std::make_unique<ReadAheadDevice>(std::move(stream));
+                    source.xml = std::make_unique<XmlScanner>(source.device.get());
+                }
+                return source;
+            },
+            lines);
     }
 
-    QString readSheet(const QString &name, const QString &part, QStringList *lines,
-                      bool collectCells, bool *outOfOrder) {
+    // A sheet to scan and, when it streams, the device it streams from.
+    struct SheetSource {
+        std::unique_ptr<QIODevice> device;
+        std::unique_ptr<XmlScanner> xml;
+    };
+
+    // What reading a stretch of a sheet's rows gives.
+    struct SheetRows {
+        QStringList lines;            // for rows firstRow, firstRow + 1, ... up to the last
+        std::vector<int> lineColumns; // with text; how many columns each line holds
+        int firstRow = 0;
+        std::vector<Cell> cells; // instead of lines, when the cells are collected to be sorted
+        int lastRow = 0;         // the used range seen
+        int lastColumn = 0;
+        bool outOfOrder = false;    // cells not row by row, left to right
+        bool unnumberedRow = false; // a row without its number (so its place is unknown)
         QString error;
-        std::unique_ptr<QIODevice> part_device = open(part, &error);
-        if (!part_device)
-            return error;
-        // Inflating and parsing overlap: sheets are the bulk of a workbook.
-        ReadAheadDevice device(std::move(part_device));
-        XmlScanner xml(&device);
-        std::vector<Cell> cells;
-        // Built as the cells come: one line per row up to the current one, and how many
-        // columns each line holds so far.
-        QStringList sheetLines;
-        std::vector<int> lineColumns;
+        QString commaRun;
+        QString cellText; // the cell being read
+
+        int lastLineRow() const { return firstRow + int(lines.size()) - 1; }
+        // n commas (a shared run, so that padding allocates nothing).
+        QStringView commas(int n) {
+            if (commaRun.size() < n)
+                commaRun = QString(n, u',');
+            return QStringView(commaRun).first(n);
+        }
+    };
+
+    template <typename MakeScanner>
+    QString readSheetAtOnce(const QString &name, const QString &part, MakeScanner makeScanner,
+                            QStringList *lines) {
+        // Cells almost always come row by row, left to right: lines are then built as they
+        // come. Otherwise the sheet is read again, collecting the cells to sort them.
+        for (const bool collectCells : {false, true}) {
+            const SheetSource source = makeScanner();
+            if (!source.xml)
+                return m_package.errorString();
+            SheetRows rows;
+            readRows(*source.xml, name, part, false, collectCells, &rows);
+            if (!rows.error.isEmpty())
+                return rows.error;
+            if (rows.outOfOrder)
+                continue;
+            return appendSheet(name, {&rows}, lines);
+        }
+        return {};
+    }
+
+    // A large sheet held in memory is cut into stretches of whole rows that are read side by
+    // side, one per processor. Sets *readWhole when the sheet has to be read in one go instead.
+    QString readSheetInPieces(const QString &name, const QString &part, const QByteArray &bytes,
+                              QStringList *lines, bool *readWhole) {
+        *readWhole = true;
+        constexpr qsizetype minimumPiece = 1 << 20;
+        const int processors = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        // A few pieces per processor, taken in turn, even out processors that run slower.
+        const qsizetype pieceCount = std::min<qsizetype>(
+            processors * 4, std::max<qsizetype>(1, bytes.size() / minimumPiece));
+        if (pieceCount < 2 || processors < 2)
+            return {};
+
+        // The elements open inside the sheet's rows (the worksheet and its sheetData), and
+        // where the rows begin.
+        XmlScanner head(bytes);
+        XmlScanner::Token token;
+        while ((token = head.next()) != XmlScanner::Token::EndOfDocument &&
+               token != XmlScanner::Token::Error) {
+            if (token == XmlScanner::Token::StartElement && isName(head.name(), "sheetData"))
+                break;
+        }
+        const QList<QByteArray> open = head.openElements();
+        if (token != XmlScanner::Token::StartElement || open.size() != 2 ||
+            bytes.at(head.position() - 2) == '/')
+            return {};
+        const QByteArray &sheetData = open.last();
+        const QByteArray rowTag =
+            '<' + sheetData.first(sheetData.size() - qsizetype(sizeof "sheetData") + 1) + "row";
+
+        // Cut before a row's start tag. Text cannot hold a raw "<"; should a comment or a
+        // CDATA section hold one, the stretch before it ends inside them and the check of the
+        // stretches below sends the sheet to be read whole.
+        std::vector<qsizetype> cuts{0};
+        const qsizetype rowsStart = head.position();
+        for (qsizetype i = 1; i < pieceCount; ++i) {
+            qsizetype at = rowsStart + (bytes.size() - rowsStart) * i / pieceCount;
+            for (;;) {
+                at = bytes.indexOf(rowTag, std::max(at, cuts.back() + 1));
+                if (at < 0)
+                    break;
+                const qsizetype after = at + rowTag.size();
+                const char c = after < bytes.size() ? bytes.at(after) : '\0';
+                if (c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r')
+                    break;
+                ++at;
+            }
+            if (at < 0)
+                break;
+            cuts.push_back(at);
+        }
+        if (cuts.size() < 2)
+            return {};
+        cuts.push_back(bytes.size());
+
+        const size_t count = cuts.size() - 1;
+        std::vector<SheetRows> pieces(count);
+        std::vector<QList<QByteArray>> openAtEnd(count);
+        const auto readPiece = [&](size_t i) {
+            const bool first = i == 0;
+            const bool last = i + 1 == count;
+            XmlScanner xml(bytes, cuts[i], cuts[i + 1], first ? QList<QByteArray>() : open, !last);
+            readRows(xml, name, part, !first, false, &pieces[i]);
+            openAtEnd[i] = xml.openElements();
+        };
+        std::atomic<size_t> nextPiece = 0;
+        const auto work = [&] {
+            for (size_t i; (i = nextPiece++) < count;)
+                readPiece(i);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < std::min<int>(processors, int(count)); ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+
+        std::vector<SheetRows *> inOrder;
+        int lastLineRow = 0;
+        for (size_t i = 0; i < count; ++i) {
+            SheetRows &piece = pieces[i];
+            if (!piece.error.isEmpty() || piece.outOfOrder || piece.unnumberedRow ||
+                (i + 1 < count && openAtEnd[i] != open))
+                return {};
+            if (!piece.lines.isEmpty()) {
+                if (piece.firstRow <= lastLineRow)
+                    return {};
+                lastLineRow = piece.lastLineRow();
+            }
+            inOrder.push_back(&piece);
+        }
+        *readWhole = false;
+        return appendSheet(name, inOrder, lines);
+    }
+
+    // Reads a sheet's rows from the scanner into *rows (errors too). insideRows: the scan
+    // starts in the middle of the sheet's rows.
+    void readRows(XmlScanner &xml, const QString &name, const QString &part, bool insideRows,
+                  bool collectCells, SheetRows *rows) {
         QString line;
         int lineRow = 0;
         int lineColumnCount = 0;
-        int lastRow = 0;
-        int lastColumn = 0;
         int row = 0;
         int column = 0;
-        const auto tooLarge = [&](qint64 cellCount) {
-            return u"the sheet \"%1\" is too large to read: its used range spans %2 cells "
-                   u"(at most %3 are read)"_s.arg(name, m_context.locale.toString(cellCount),
-                                                  m_context.locale.toString(m_limits.maxCells));
-        };
+        const auto fail = [&](const QString &error) { rows->error = error; };
 
         // The cell being read.
-        bool inSheetData = false;
+        bool inSheetData = insideRows;
         bool inCell = false;
         bool inValue = false;
         bool inInline = false;
@@ -416,6 +604,8 @@ private:
         CellType type = CellType::Number;
         int style = 0;
         QByteArray value; // UTF-8
+        QByteArrayView valueView;
+        bool valueCopied = true;
         bool done = false;
         while (!done) {
             switch (xml.next()) {
@@ -427,14 +617,18 @@ private:
                     break;
                 } else if (isName(element, "row")) {
                     const QByteArrayView r = xml.rawAttribute("r");
+                    if (r.isEmpty() && insideRows)
+                        rows->unnumberedRow = true;
                     row = r.isEmpty() ? row + 1 : r.toInt();
                     column = 0;
                     if (row < 1 || row > maxRows)
-                        return u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(
-                            QString::fromUtf8(r), name);
+                        return fail(u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(
+                            QString::fromUtf8(r), name));
                 } else if (isName(element, "c")) {
                     inCell = true;
-                    value.clear();
+                    value.truncate(0); // keeps the allocation for the next cell
+                    valueView = {};
+                    valueCopied = false;
                     type = cellTypeOf(xml.rawAttribute("t"));
                     style = xml.rawAttribute("s").toInt();
                     const QByteArrayView reference = xml.rawAttribute("r");
@@ -442,8 +636,8 @@ private:
                         int cellRow = 0;
                         if (!parseReference(reference, &column, &cellRow) || column > maxColumns ||
                             cellRow > maxRows)
-                            return u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
-                                QString::fromUtf8(reference), name);
+                            return fail(u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
+                                QString::fromUtf8(reference), name));
                         if (cellRow > 0)
                             row = cellRow;
                     } else {
@@ -452,8 +646,9 @@ private:
                     if (row == 0)
                         row = 1;
                     if (column > maxColumns)
-                        return u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(
-                            name);
+                        return fail(
+                            u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(
+                                name));
                 } else if (inCell && isName(element, "v")) {
                     inValue = true;
                 } else if (inCell && isName(element, "is")) {
@@ -479,29 +674,34 @@ private:
                     inSheetData = false;
                 } else if (isName(element, "c") && inCell) {
                     inCell = false;
-                    lastRow = std::max(lastRow, row);
-                    lastColumn = std::max(lastColumn, column);
-                    if (qint64(lastRow) * lastColumn > m_limits.maxCells)
-                        return tooLarge(qint64(lastRow) * lastColumn);
-                    QString text = cellText(type, value, style);
+                    rows->lastRow = std::max(rows->lastRow, row);
+                    rows->lastColumn = std::max(rows->lastColumn, column);
+                    if (qint64(rows->lastRow) * rows->lastColumn > m_limits.maxCells)
+                        return fail(tooLarge(name, qint64(rows->lastRow) * rows->lastColumn));
+                    QString &text = rows->cellText;
+                    text.truncate(0); // keeps the allocation for the next cell
+                    appendCellText(&text, type, valueCopied ? QByteArrayView(value) : valueView,
+                                   style);
                     if (text.isEmpty())
                         break;
                     if (collectCells) {
-                        cells.push_back({row, column, std::move(text)});
+                        rows->cells.push_back({row, column, text});
                         break;
                     }
                     if (row < lineRow || (row == lineRow && column <= lineColumnCount)) {
-                        *outOfOrder = true;
-                        return {};
+                        rows->outOfOrder = true;
+                        return;
                     }
                     if (row > lineRow) {
                         if (lineRow > 0) {
-                            sheetLines.append(line);
-                            lineColumns.push_back(lineColumnCount);
-                        }
-                        for (int empty = lineRow + 1; empty < row; ++empty) {
-                            sheetLines.append(QString());
-                            lineColumns.push_back(0);
+                            rows->lines.append(line);
+                            rows->lineColumns.push_back(lineColumnCount);
+                            for (int empty = lineRow + 1; empty < row; ++empty) {
+                                rows->lines.append(QString());
+                                rows->lineColumns.push_back(0);
+                            }
+                        } else {
+                            rows->firstRow = row;
                         }
                         // The next line is likely as long as this one.
                         const qsizetype previous = line.size();
@@ -510,7 +710,7 @@ private:
                         lineRow = row;
                         lineColumnCount = 0;
                     }
-                    line += commas(column - lineColumnCount - (lineColumnCount ? 0 : 1));
+                    line += rows->commas(column - lineColumnCount - (lineColumnCount ? 0 : 1));
                     line += text;
                     lineColumnCount = column;
                 }
@@ -518,6 +718,17 @@ private:
             }
             case XmlScanner::Token::Characters:
                 if (inValue || (inInline && inText && phonetic == 0)) {
+                    // Mostly a value is one piece of text without references, which a
+                    // scanner of a document in memory lets stand where it is.
+                    if (!valueCopied && valueView.isNull() && !xml.textHasReferences() &&
+                        xml.keepsText()) {
+                        valueView = xml.rawText();
+                        break;
+                    }
+                    if (!valueCopied) {
+                        value = valueView.toByteArray();
+                        valueCopied = true;
+                    }
                     if (xml.textHasReferences())
                         value += xml.text().toUtf8();
                     else
@@ -528,45 +739,66 @@ private:
                 done = true;
                 break;
             case XmlScanner::Token::Error:
-                return scanError(xml, part);
+                return fail(scanError(xml, part));
             }
         }
+        if (lineRow > 0) {
+            rows->lines.append(line);
+            rows->lineColumns.push_back(lineColumnCount);
+        }
+    }
 
+    QString tooLarge(const QString &name, qint64 cellCount) const {
+        return u"the sheet \"%1\" is too large to read: its used range spans %2 cells "
+               u"(at most %3 are read)"_s.arg(name, m_context.locale.toString(cellCount),
+                                              m_context.locale.toString(m_limits.maxCells));
+    }
+
+    // Appends a sheet's lines, read in one or more stretches of rows: every line runs to the
+    // last used column, and rows without text are empty lines.
+    QString appendSheet(const QString &name, const std::vector<SheetRows *> &pieces,
+                        QStringList *lines) {
         // An empty sheet still has a used range of one cell: one empty line.
-        lastRow = std::max(lastRow, 1);
-        lastColumn = std::max(lastColumn, 1);
+        int lastRow = 1;
+        int lastColumn = 1;
+        for (const SheetRows *piece : pieces) {
+            lastRow = std::max(lastRow, piece->lastRow);
+            lastColumn = std::max(lastColumn, piece->lastColumn);
+        }
+        if (qint64(lastRow) * lastColumn > m_limits.maxCells)
+            return tooLarge(name, qint64(lastRow) * lastColumn);
         m_cellsRead += qint64(lastRow) * lastColumn;
         if (m_cellsRead > m_limits.maxCells)
-            return tooLarge(m_cellsRead);
-        if (collectCells) {
+            return tooLarge(name, m_cellsRead);
+        if (pieces.size() == 1 && !pieces.front()->cells.empty()) {
+            std::vector<Cell> &cells = pieces.front()->cells;
             std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
                 return a.row != b.row ? a.row < b.row : a.column < b.column;
             });
             appendLines(cells, lastRow, lastColumn, lines);
             return {};
         }
-        if (lineRow > 0) {
-            sheetLines.append(line);
-            lineColumns.push_back(lineColumnCount);
-        }
-        // Every line runs to the last used column; rows after the last written one are empty.
         lines->reserve(lines->size() + lastRow);
-        for (int i = 0; i < lastRow; ++i) {
-            const int written = i < sheetLines.size() ? lineColumns[size_t(i)] : 0;
-            QString rowLine = i < sheetLines.size() ? std::move(sheetLines[i]) : QString();
-            const int missing = lastColumn - written - (written ? 0 : 1);
-            if (missing > 0)
-                rowLine += commas(missing);
-            lines->append(std::move(rowLine));
+        const QString empty(lastColumn - 1, u',');
+        int nextRow = 1;
+        for (SheetRows *piece : pieces) {
+            if (piece->lines.isEmpty())
+                continue;
+            for (; nextRow < piece->firstRow; ++nextRow)
+                lines->append(empty);
+            for (qsizetype i = 0; i < piece->lines.size(); ++i) {
+                const int written = piece->lineColumns[size_t(i)];
+                QString line = std::move(piece->lines[i]);
+                const int missing = lastColumn - written - (written ? 0 : 1);
+                if (missing > 0)
+                    line += QStringView(empty).first(missing);
+                lines->append(std::move(line));
+            }
+            nextRow = piece->lastLineRow() + 1;
         }
+        for (; nextRow <= lastRow; ++nextRow)
+            lines->append(empty);
         return {};
-    }
-
-    // n commas (a shared run, so that padding allocates nothing).
-    QStringView commas(int n) {
-        if (m_commas.size() < n)
-            m_commas = QString(n, u',');
-        return QStringView(m_commas).first(n);
     }
 
     static void appendLines(const std::vector<Cell> &cells, int lastRow, int lastColumn,
@@ -602,7 +834,7 @@ private:
     QStringList m_strings;
     QList<NumberFormat> m_formats;
     qint64 m_cellsRead = 0;
-    QString m_commas;
+    QString m_decimalPoint;
 };
 
 } // namespace

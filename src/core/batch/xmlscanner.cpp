@@ -31,6 +31,35 @@ QByteArrayView localPart(QByteArrayView name) {
 XmlScanner::XmlScanner(QIODevice *device)
     : m_device(device) {}
 
+XmlScanner::XmlScanner(const QByteArray &document)
+    : m_device(nullptr)
+    , m_buffer(document)
+    , m_end(document.size())
+    , m_atEnd(true) {}
+
+XmlScanner::XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
+                       const QList<QByteArray> &openElements, bool openAtEnd)
+    : XmlScanner(document) {
+    m_pos = from;
+    m_end = to;
+    m_started = from > 0; // a byte-order mark can only stand at the very start
+    m_openAtEnd = openAtEnd;
+    for (const QByteArray &name : openElements) {
+        m_openStarts.push_back(m_openNames.size());
+        m_openNames.append(name);
+    }
+}
+
+QList<QByteArray> XmlScanner::openElements() const {
+    QList<QByteArray> names;
+    for (size_t i = 0; i < m_openStarts.size(); ++i) {
+        const qsizetype end =
+            i + 1 < m_openStarts.size() ? m_openStarts[i + 1] : m_openNames.size();
+        names.append(m_openNames.sliced(m_openStarts[i], end - m_openStarts[i]));
+    }
+    return names;
+}
+
 bool XmlScanner::fill(qsizetype needed) {
     // Reads more data after m_end until `needed` bytes are available after m_pos, or the
     // device ends. The buffer only grows here (positions stay valid); it is compacted at the
@@ -163,7 +192,7 @@ QString XmlScanner::text() const {
 }
 
 XmlScanner::Token XmlScanner::startTag(qsizetype end) {
-    // m_buffer[m_pos] == '<', m_buffer[end] == '>'.
+    // m_buffer.at(m_pos) == '<', m_buffer.at(end) == '>'.
     const char *data = m_buffer.constData();
     qsizetype i = m_pos + 1;
     qsizetype nameStart = i;
@@ -247,7 +276,7 @@ XmlScanner::Token XmlScanner::next() {
     }
     // Move what is left to the front once most of the buffer has been read, so that the
     // buffer keeps its size and is never copied elsewhere.
-    if (m_pos > 0 && m_pos * 2 > m_buffer.size()) {
+    if (m_device && m_pos > 0 && m_pos * 2 > m_buffer.size()) {
         std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_end - m_pos));
         m_end -= m_pos;
         m_pos = 0;
@@ -257,11 +286,11 @@ XmlScanner::Token XmlScanner::next() {
         if (!fill(1)) {
             if (m_deviceFailed)
                 return fail(m_device->errorString());
-            if (!m_openStarts.empty())
+            if (!m_openStarts.empty() && !m_openAtEnd)
                 return fail(u"the document ends inside an element"_s);
             return Token::EndOfDocument;
         }
-        if (m_buffer[m_pos] != '<') {
+        if (m_buffer.at(m_pos) != '<') {
             const qsizetype lt = find('<', m_pos);
             const qsizetype end = lt < 0 ? m_end : lt;
             if (m_deviceFailed)
@@ -288,7 +317,7 @@ XmlScanner::Token XmlScanner::next() {
         }
         if (!fill(2))
             return fail(u"the document ends inside a tag"_s);
-        const char second = m_buffer[m_pos + 1];
+        const char second = m_buffer.at(m_pos + 1);
         if (second == '?' || second == '!')
             fill(9);
         const QByteArrayView head = data().sliced(m_pos);
@@ -326,7 +355,7 @@ XmlScanner::Token XmlScanner::next() {
             if (i >= m_end && !fill(i - m_pos + 1))
                 return fail(m_deviceFailed ? m_device->errorString()
                                            : u"the document ends inside a tag"_s);
-            const char c = m_buffer[i];
+            const char c = m_buffer.at(i);
             if (quote) {
                 if (c == quote)
                     quote = 0;
@@ -339,9 +368,9 @@ XmlScanner::Token XmlScanner::next() {
             }
             ++i;
         }
-        if (m_buffer[m_pos + 1] == '/') {
+        if (m_buffer.at(m_pos + 1) == '/') {
             qsizetype nameEnd = i;
-            while (nameEnd > m_pos + 2 && isSpace(m_buffer[nameEnd - 1]))
+            while (nameEnd > m_pos + 2 && isSpace(m_buffer.at(nameEnd - 1)))
                 --nameEnd;
             const QByteArrayView qualified = data().sliced(m_pos + 2, nameEnd - m_pos - 2);
             const qsizetype open = m_openStarts.empty() ? 0 : m_openStarts.back();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <cstring>
@@ -29,6 +30,13 @@ public:
     enum class Token { StartElement, EndElement, Characters, EndOfDocument, Error };
 
     explicit XmlScanner(QIODevice *device);
+    /// Scans a document held in memory (shared, not copied).
+    explicit XmlScanner(const QByteArray &document);
+    /// Scans the bytes [from, to) of a document in memory as a stretch of it: the elements
+    /// named in openElements (qualified names, outermost first) are open where it starts,
+    /// and with openAtEnd elements may still be open where it ends.
+    XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
+               const QList<QByteArray> &openElements, bool openAtEnd);
 
     Token next();
 
@@ -44,6 +52,14 @@ public:
     /// it holds any references ("&amp;" ...) to resolve.
     QByteArrayView rawText() const { return m_rawText; }
     bool textHasReferences() const { return m_textHasReferences; }
+    /// True when rawText() views stay valid while the scanner lives (a document in memory);
+    /// otherwise only until the next token.
+    bool keepsText() const { return m_device == nullptr; }
+
+    /// The qualified names of the open elements, outermost first.
+    QList<QByteArray> openElements() const;
+    /// Where the scan stands in a document held in memory (the offset of the next token).
+    qsizetype position() const { return m_pos; }
 
     /// Why the scan failed (after Token::Error).
     QString errorString() const { return m_error; }
@@ -73,6 +89,7 @@ private:
     bool m_deviceFailed = false;
     bool m_pendingEnd = false; // an empty-element tag still owes its end tag
     bool m_rootDone = false;
+    bool m_openAtEnd = false;
     QByteArrayView m_name;
     QByteArray m_nameCopy;
     std::vector<Attribute> m_attributes;

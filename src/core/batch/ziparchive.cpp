@@ -4,6 +4,16 @@
 
 #include <zip.h>
 
+#ifdef MIRELUND_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace Batch {
@@ -14,6 +24,54 @@ QString limitMessage() {
     return u"it would take more memory to unpack than a document may use "
            u"(damaged or hostile archive)"_s;
 }
+
+#ifdef MIRELUND_HAVE_LIBDEFLATE
+// Parts up to this size are inflated in one go (much faster than streaming); larger ones,
+// which only hostile or enormous documents have, stream through a small buffer.
+constexpr zip_uint64_t wholePartSize = zip_uint64_t(256) << 20;
+
+// Asks the system to back a large buffer with huge pages: on some machines touching fresh
+// memory page by page costs more than inflating into it.
+void adviseLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size) {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t page = 4096;
+    if (size < qsizetype(4 << 20))
+        return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+#endif
+
+/// A part inflated whole; all of it is available at once.
+class InflatedPartDevice : public QIODevice {
+public:
+    explicit InflatedPartDevice(QByteArray bytes)
+        : m_bytes(std::move(bytes)) {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return m_bytes.size() - m_pos + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_pos);
+        std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
 
 } // namespace
 
@@ -122,33 +180,46 @@ bool ZipArchive::contains(const QString &name) const {
     return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::unique_ptr<QIODevice> ZipArchive::openPart(const QString &name) {
+bool ZipArchive::locate(const QString &name, std::uint64_t *index, struct zip_stat *stat) {
     setError(QString());
     if (!m_zip) {
         setError(u"the archive is not open"_s);
-        return nullptr;
+        return false;
     }
-    const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (index < 0) {
+    const zip_int64_t found = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (found < 0) {
         setError(u"the part \"%1\" is missing"_s.arg(name));
-        return nullptr;
+        return false;
     }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0) {
+    *index = zip_uint64_t(found);
+    zip_stat_init(stat);
+    if (zip_stat_index(m_zip, *index, 0, stat) != 0) {
         setError(QString::fromUtf8(zip_error_strerror(zip_get_error(m_zip))));
-        return nullptr;
+        return false;
     }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+    if ((stat->valid & ZIP_STAT_ENCRYPTION_METHOD) && stat->encryption_method != ZIP_EM_NONE) {
         setError(u"it is encrypted"_s);
-        return nullptr;
+        return false;
     }
-    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(m_limits.maxPartSize) ||
-        stat.size > zip_uint64_t(m_limits.maxTotalSize - m_totalRead)) {
+    if (!(stat->valid & ZIP_STAT_SIZE) || stat->size > zip_uint64_t(m_limits.maxPartSize) ||
+        stat->size > zip_uint64_t(m_limits.maxTotalSize - m_totalRead)) {
         setError(limitMessage(), true);
-        return nullptr;
+        return false;
     }
-    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    return true;
+}
+
+std::unique_ptr<QIODevice> ZipArchive::openPart(const QString &name) {
+    QByteArray bytes;
+    if (inflatePart(name, &bytes))
+        return std::make_unique<InflatedPartDevice>(std::move(bytes));
+    if (!m_error.isEmpty())
+        return nullptr;
+    std::uint64_t index = 0;
+    zip_stat_t stat;
+    if (!locate(name, &index, &stat))
+        return nullptr;
+    zip_file_t *file = zip_fopen_index(m_zip, index, 0);
     if (!file) {
         setError(u"the archive is damaged (%1)"_s.arg(
             QString::fromUtf8(zip_error_strerror(zip_get_error(m_zip)))));
@@ -157,21 +228,66 @@ std::unique_ptr<QIODevice> ZipArchive::openPart(const QString &name) {
     return std::make_unique<ZipPartDevice>(this, file, qint64(stat.size));
 }
 
-bool ZipArchive::readPart(const QString &name, QByteArray *bytes) {
-    std::unique_ptr<QIODevice> device = openPart(name);
-    if (!device)
+bool ZipArchive::inflatePart([[maybe_unused]] const QString &name,
+                             [[maybe_unused]] QByteArray *bytes) {
+    setError(QString());
+#ifdef MIRELUND_HAVE_LIBDEFLATE
+    std::uint64_t index = 0;
+    zip_stat_t stat;
+    if (!locate(name, &index, &stat))
         return false;
-    bytes->clear();
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = device->read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        bytes->append(buffer, n);
+    if (stat.size > wholePartSize || !(stat.valid & ZIP_STAT_COMP_METHOD) ||
+        stat.comp_method != ZIP_CM_DEFLATE || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+        !(stat.valid & ZIP_STAT_CRC))
+        return false; // streamed instead
+    const auto damaged = [&](const QString &reason) {
+        setError(u"the archive is damaged (%1)"_s.arg(reason));
+        return false;
+    };
+    // The compressed bytes lie inside the archive file, so they cannot be larger than it.
+    if (stat.comp_size > zip_uint64_t(m_file.size()))
+        return damaged(u"a part is larger than the archive"_s);
+    zip_file_t *file = zip_fopen_index(m_zip, index, ZIP_FL_COMPRESSED);
+    if (!file)
+        return damaged(QString::fromUtf8(zip_error_strerror(zip_get_error(m_zip))));
+    QByteArray compressed(qsizetype(stat.comp_size), Qt::Uninitialized);
+    const zip_int64_t got = zip_fread(file, compressed.data(), stat.comp_size);
+    zip_fclose(file);
+    if (got != zip_int64_t(stat.comp_size))
+        return damaged(u"a part is cut off"_s);
+
+    if (!reserve(qint64(stat.size)))
+        return false;
+    QByteArray inflated(qsizetype(stat.size), Qt::Uninitialized);
+    adviseLargePages(inflated.data(), inflated.size());
+    struct Decompressor {
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    } decompressor;
+    if (!decompressor.d) {
+        setError(u"out of memory"_s);
+        return false;
     }
+    size_t size = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(decompressor.d, compressed.constData(), compressed.size(),
+                                      inflated.data(), size_t(inflated.size()), &size);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        // More data than the part declared: damaged, or built to exhaust memory.
+        setError(limitMessage(), true);
+        return false;
+    }
+    if (result != LIBDEFLATE_SUCCESS)
+        return damaged(u"invalid compressed data"_s);
+    if (size != size_t(inflated.size()))
+        return damaged(u"a part is shorter than it declares"_s);
+    if (libdeflate_crc32(0, inflated.constData(), size) != stat.crc)
+        return damaged(u"CRC error"_s);
+    *bytes = std::move(inflated);
     return true;
+#else
+    return false;
+#endif
 }
 
 } // namespace Batch

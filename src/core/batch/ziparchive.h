@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QIODevice;
 struct zip;
+struct zip_stat;
 
 namespace Batch {
 
@@ -36,12 +38,15 @@ public:
     /// Whether a part exists (names compare without letter case, as packages require).
     bool contains(const QString &name) const;
 
-    /// Streams one part. Reading past a limit fails with an error on the device; the error
-    /// is then also in errorString().
+    /// Streams one part. Parts of ordinary size are inflated at once when the part is
+    /// opened; the device's bytesAvailable() then covers the whole part. Reading past a limit fails
+    /// with an error on the device; the error is then also in errorString().
     std::unique_ptr<QIODevice> openPart(const QString &name);
 
-    /// Reads a whole part; on failure returns false and sets errorString().
-    bool readPart(const QString &name, QByteArray *bytes);
+    /// Inflates a part of ordinary size whole, the quickest way to read it. Returns false
+    /// with an empty errorString() when the part is to be streamed with openPart instead (a
+    /// very large part, an unusual compression), and false with an error when it failed.
+    bool inflatePart(const QString &name, QByteArray *bytes);
 
     /// Why the last operation failed, in words for the user.
     QString errorString() const { return m_error; }
@@ -51,6 +56,7 @@ public:
 private:
     friend class ZipPartDevice;
     bool reserve(qint64 bytes);
+    bool locate(const QString &name, std::uint64_t *index, struct zip_stat *stat);
     void setError(const QString &message, bool limit = false);
 
     QFile m_file;
