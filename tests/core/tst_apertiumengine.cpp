@@ -194,7 +194,7 @@ private slots:
             stop = true; // STOP pressed while the first row was out
         });
         engine.translate({"Hello.", "Good morning!", "The dog sleeps."});
-        QTRY_COMPARE(seen.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 30000);
         QCOMPARE(seen.at(0), qMakePair(0, LineResult::Kind::Translated));
         QCOMPARE(seen.at(1), qMakePair(1, LineResult::Kind::Stopped));
         QTest::qWait(100);

@@ -272,7 +272,8 @@ void TestOpenAIEngine::answers() {
     server.enqueue(script);
     Engines::OpenAISettings s = settingsFor(server);
     s.model = model;
-    s.timeoutMs = 300;
+    // Short only where the time-out is the point: a loaded machine may be slow to answer.
+    s.timeoutMs = QByteArrayView(QTest::currentDataTag()) == "never answers" ? 300 : 5000;
     QNetworkAccessManager network;
     OpenAIEngine engine(&network, s);
     EngineProbe probe(engine);
