@@ -488,8 +488,8 @@ private:
         return {};
     }
 
-    // A large sheet held in memory is cut into stretches of whole rows that are read side by
-    // side, one per processor. Sets *readWhole when the sheet has to be read in one go instead.
+    // A large sheet held in memory is cut into stretches of whole rows that the processors
+    // read side by side. Sets *readWhole when the sheet has to be read in one go instead.
     QString readSheetInPieces(const QString &name, const QString &part, const QByteArray &bytes,
                               QStringList *lines, bool *readWhole) {
         *readWhole = true;
