@@ -118,6 +118,28 @@ private slots:
         QVERIFY(result.lines == expected);
     }
 
+    // A byte that is not UTF-8 anywhere in a large file, early or late in a piece, sends the
+    // whole file to the legacy code page.
+    void largeLegacyFile_data() {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("first line") << 0;
+        QTest::newRow("second half of the first piece") << 900'000;
+        QTest::newRow("last line") << 2'000'000;
+    }
+    void largeLegacyFile() {
+        QFETCH(int, linesBefore);
+        QByteArray bytes = QByteArray("ab\r\n").repeated(linesBefore);
+        bytes += "caf\xE9\r\n";
+        bytes += QByteArray("ab\r\n").repeated(2'000'000 - linesBefore);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, u"legacy.txt"_s, bytes);
+        const Batch::LoadResult result = FileLoader(options(false)).load(path);
+        QVERIFY(result.ok());
+        QCOMPARE(result.lines.size(), 2'000'001);
+        QCOMPARE(result.lines.at(linesBefore), u"café"_s);
+        QCOMPARE(result.lines.last(), linesBefore == 2'000'000 ? u"café"_s : u"ab"_s);
+    }
+
     void languageFile_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +77,42 @@ bool isBlankBytes(QByteArrayView line) {
     return true;
 }
 
+// Appends the lines of UTF-8 text that ends at a line break (or at the end of the file);
+// false when strict and the text is not valid UTF-8. A large piece is split at a line feed
+// and its second half decoded on another thread: making the strings is most of the work.
+bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
+                     QStringList *lines) {
+    const auto decodeInto = [&](QByteArrayView part, QStringList *out) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless |
+                                   QStringConverter::Flag::ConvertInitialBom);
+        return forEachByteLine(part, [&](QByteArrayView line) {
+            // A byte of 32 or below is a control or space character in UTF-8 too, so a blank
+            // line can be told from its bytes.
+            if (!preserveEmptyLines && isBlankBytes(line))
+                return true;
+            out->append(decoder.decode(line));
+            return !(strict && decoder.hasError());
+        });
+    };
+    constexpr qsizetype splitAbove = 1 << 20;
+    static const bool severalProcessors = std::thread::hardware_concurrency() > 1;
+    const qsizetype lineFeed =
+        text.size() > splitAbove && severalProcessors ? text.indexOf('\n', text.size() / 2) : -1;
+    if (lineFeed < 0 || lineFeed + 1 >= text.size())
+        return decodeInto(text, lines);
+    QStringList second;
+    second.reserve((text.size() - lineFeed) / 16);
+    bool secondValid = true;
+    std::thread helper([&] { secondValid = decodeInto(text.sliced(lineFeed + 1), &second); });
+    const bool firstValid = decodeInto(text.first(lineFeed + 1), lines);
+    helper.join();
+    if (!firstValid || !secondValid)
+        return false;
+    lines->append(std::move(second));
+    return true;
+}
+
 } // namespace
 
 QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEmptyLines,
@@ -140,16 +177,6 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
     // Room for lines of 16 bytes on average: growing the list while reading would copy it
     // again and again; unused room is never touched.
     lines.reserve(qsizetype(std::min<qint64>(file.size() / 16 + 16, 1 << 26)));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    const auto addLine = [&](QByteArrayView line) {
-        // A byte of 32 or below is a control or space character in UTF-8 too, so a blank line
-        // can be told from its bytes.
-        if (!preserveEmptyLines && isBlankBytes(line))
-            return true;
-        lines.append(decoder.decode(line));
-        return !(strict && decoder.hasError());
-    };
     // One buffer for the whole read: the unread end of a piece moves to its front.
     qsizetype kept = mark == ByteOrderMark::Utf8 ? 0 : head;
     bool valid = utf8;
@@ -172,7 +199,7 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
             cut = std::max(lineFeed, carriageReturn) + 1;
         }
         if (cut > 0)
-            valid = forEachByteLine(data.first(cut), addLine);
+            valid = appendUtf8Lines(data.first(cut), preserveEmptyLines, strict, &lines);
         kept = filled - cut;
         if (kept > 0 && cut > 0)
             std::memmove(buffer.data(), buffer.constData() + cut, size_t(kept));
