@@ -436,6 +436,15 @@ private slots:
                     xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t><![CDATA[<row r=\"" + n +
                            "\">]]></t></is></c>";
                     line += u"<row r=\"%1\">"_s.arg(row);
+                } else if (c == 2) {
+                    // A shared string, and a number in a format of its own.
+                    xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(row % 3) +
+                           "</v></c>";
+                    line += u"shared %1"_s.arg(row % 3);
+                } else if (c == 3) {
+                    xml += "<c r=\"" + ref + "\" s=\"1\"><v>" + QByteArray::number(row) +
+                           ".125</v></c>";
+                    line += QString::number(row) + u".13"_s;
                 } else {
                     xml +=
                         "<c r=\"" + ref + "\"><v>" + QByteArray::number(row * 10 + c) + "</v></c>";
@@ -466,6 +475,9 @@ private slots:
             }
         }
         XlsxContent content;
+        content.sharedStrings = {u"shared 0"_s, u"shared 1"_s, u"shared 2"_s};
+        content.numberFormats = {{164, u"0.00"_s}};
+        content.cellFormats = {0, 164};
         content.sheets = {{u"Big"_s, sheet},
                           {u"After"_s, "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"}};
         QTemporaryDir dir;
