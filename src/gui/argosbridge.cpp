@@ -60,10 +60,13 @@ ArgosBridge::ArgosBridge(MainWindow &window)
                 if (success && m_page && directory != m_page->fieldValue(pythonKey))
                     m_page->setFieldValue(pythonKey, directory);
                 const QString title = Localisation::tr(u"Python"_s);
-                if (success)
+                if (success) {
+                    // Nothing in the log needs reading any more; after a failure it stays open.
+                    m_window.consolePane()->hide();
                     showInformation(&m_window, title, message);
-                else
+                } else {
                     showWarning(&m_window, title, message);
+                }
             });
 }
 

@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "aboutdialog.h"
 #include "apertiumworkspace.h"
 #include "app/credentialstore.h"
@@ -86,6 +88,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_consolePane->setReadOnly(true);
     m_consolePane->setMaximumHeight(120);
     m_consolePane->hide();
+    // The log opens by itself when there is something to read there; its menu closes it.
+    m_consolePane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_consolePane, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(m_consolePane->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(text(u"Hide Log"), m_consolePane, &QWidget::hide);
+        menu->exec(m_consolePane->viewport()->mapToGlobal(at));
+    });
     layout->addWidget(m_consolePane);
     setCentralWidget(central);
 

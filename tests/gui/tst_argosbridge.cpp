@@ -176,6 +176,7 @@ private slots:
         QVERIFY(finished.wait(30000));
         m_engine = m_bridge->makeEngine(m_window.get());
         QVERIFY(log->toPlainText().contains(u"Successfully installed argostranslate"_s));
+        QVERIFY(!log->isVisible()); // done: the message says so
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().icon, QMessageBox::Information);
         QCOMPARE(m_messages.first().title, u"Python"_s);
@@ -198,8 +199,11 @@ private slots:
         QFETCH(QString, after);
         QFETCH(int, icon);
         startWindow("[Settings]\nPythonDirectory=/usr/bin\n");
+        auto *log = m_window->findChild<QPlainTextEdit *>(u"MemoCMD"_s);
+        log->show();
         emit m_bridge->installer()->finished(success, success ? after : u"/usr/bin"_s,
                                              u"message"_s);
+        QCOMPARE(log->isVisible(), !success); // a failure's log stays to be read
         QCOMPARE(field()->text(), after);
         QCOMPARE(stored(), after);
         QCOMPARE(m_messages.size(), 1);
