@@ -22,14 +22,8 @@ QByteArray headerValue(const QString &text) {
 
 AzureEngine::AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
                          QObject *parent)
-    : Engine(parent)
-    , m_settings(settings)
-    , m_exchange(network) {
-    m_exchange.setTimeout(settings.timeoutMs);
-    m_exchange.setRetryPolicy(settings.retry);
-    m_exchange.setStopQuery([this] { return stopRequested(); });
-    connect(&m_exchange, &HttpExchange::finished, this, &AzureEngine::onAnswer);
-}
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
+    , m_settings(settings) {}
 
 QString AzureEngine::defaultEndpoint() {
     return QStringLiteral("https://api.cognitive.microsofttranslator.com");
@@ -99,55 +93,20 @@ QString AzureEngine::beginRun() {
     return {};
 }
 
-void AzureEngine::translate(const QStringList &lines) {
-    m_lines = lines;
-    m_index = 0;
-    sendCurrent();
-}
-
-void AzureEngine::sendCurrent() {
-    if (m_index >= m_lines.size())
-        return;
+void AzureEngine::sendLine() {
     QNetworkRequest request = WebService::jsonRequest(m_url);
     request.setRawHeader("Ocp-Apim-Subscription-Key", headerValue(m_settings.key));
     request.setRawHeader("Ocp-Apim-Subscription-Region", headerValue(m_settings.region));
-    m_exchange.post(request, requestBody(m_lines.at(m_index)));
+    exchange().post(request, requestBody(currentLine()));
 }
 
 void AzureEngine::onAnswer(const HttpResult &result) {
-    const QString &line = m_lines.at(m_index);
-    LineResult outcome;
-    if (result.error == HttpResult::Error::Stopped) {
-        outcome = LineResult::failure(LineResult::Kind::Stopped, result.errorText);
-    } else if (!result.answered() || result.status >= 500) {
-        outcome = LineResult::failure(LineResult::Kind::TransportError,
-                                      WebService::failureMessage(displayName(), result));
-    } else if (const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt) {
-        outcome = LineResult::translated(*text);
-    } else {
-        const QString shown = result.status == 200 ? WebService::bodyText(result.body)
-                                                   : WebService::errorMessageOf(result.body);
-        outcome = LineResult::failure(LineResult::Kind::NoTranslation, shown, line, shown);
-    }
-    WebService::redactSecret(outcome, m_settings.key);
-    const quint64 generation = m_generation;
-    const int index = m_index;
-    emit lineFinished(index, outcome);
-    if (generation != m_generation || !outcome.isTranslated())
-        return;
-    ++m_index;
-    sendCurrent();
-}
-
-void AzureEngine::cancel() {
-    ++m_generation;
-    m_exchange.cancel();
-    m_lines.clear();
-    m_index = 0;
-}
-
-void AzureEngine::endRun() {
-    cancel();
+    if (std::optional<LineResult> failed = failedExchange(result))
+        finishLine(*failed);
+    else if (const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt)
+        finishLine(LineResult::translated(*text));
+    else
+        finishLine(noTranslation(result, currentLine()));
 }
 
 } // namespace Engines

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "engines/engine.h"
-#include "engines/httpexchange.h"
+#include "engines/webengine.h"
 
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace Engines {
 
@@ -23,7 +20,7 @@ struct AzureSettings {
 };
 
 /// Microsoft Azure Translator, REST version 3.0: one POST per line.
-class AzureEngine : public Engine {
+class AzureEngine : public WebEngine {
     Q_OBJECT
 public:
     AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
@@ -36,9 +33,6 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
-    void translate(const QStringList &lines) override;
-    void cancel() override;
-    void endRun() override;
 
     /// {endpoint}/translate?api-version=3.0&from=..&to=..
     QUrl requestUrl() const;
@@ -48,15 +42,11 @@ public:
     static std::optional<QString> translationIn(const QByteArray &body);
 
 private:
-    void sendCurrent();
-    void onAnswer(const HttpResult &result);
+    void sendLine() override;
+    void onAnswer(const HttpResult &result) override;
 
     AzureSettings m_settings;
-    HttpExchange m_exchange;
     QUrl m_url;
-    QStringList m_lines;
-    int m_index = 0;
-    quint64 m_generation = 0;
 };
 
 } // namespace Engines

@@ -12,15 +12,10 @@
 namespace Engines {
 
 IbmEngine::IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings, QObject *parent)
-    : Engine(parent)
-    , m_settings(settings)
-    , m_exchange(network) {
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
+    , m_settings(settings) {
     if (m_settings.models.isEmpty())
         m_settings.models = LanguageLists::ibmModels();
-    m_exchange.setTimeout(settings.timeoutMs);
-    m_exchange.setRetryPolicy(settings.retry);
-    m_exchange.setStopQuery([this] { return stopRequested(); });
-    connect(&m_exchange, &HttpExchange::finished, this, &IbmEngine::onAnswer);
 }
 
 QString IbmEngine::credentialsPrompt() {
@@ -99,40 +94,27 @@ QString IbmEngine::beginRun() {
     return {};
 }
 
-void IbmEngine::translate(const QStringList &lines) {
-    m_lines = lines;
-    m_index = 0;
+void IbmEngine::sendLine() {
     m_step = 0;
-    if (!m_lines.isEmpty())
-        m_stepText = m_lines.constFirst();
+    m_stepText = currentLine();
     sendStep();
 }
 
 void IbmEngine::sendStep() {
-    if (m_index >= m_lines.size())
-        return;
     QNetworkRequest request = WebService::jsonRequest(m_url);
     const QByteArray credentials = QByteArrayLiteral("apikey:") + m_settings.key.toUtf8();
     request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    m_exchange.post(request, requestBody(m_stepText, m_chain.at(m_step)));
+    exchange().post(request, requestBody(m_stepText, m_chain.at(m_step)));
 }
 
 void IbmEngine::onAnswer(const HttpResult &result) {
-    const QString &line = m_lines.at(m_index);
-    if (result.error == HttpResult::Error::Stopped) {
-        finishLine(LineResult::failure(LineResult::Kind::Stopped, result.errorText));
-        return;
-    }
-    if (!result.answered() || result.status >= 500) {
-        finishLine(LineResult::failure(LineResult::Kind::TransportError,
-                                       WebService::failureMessage(displayName(), result)));
+    if (std::optional<LineResult> failed = failedExchange(result)) {
+        finishLine(*failed);
         return;
     }
     const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt;
     if (!text) {
-        const QString shown = result.status == 200 ? WebService::bodyText(result.body)
-                                                   : WebService::errorMessageOf(result.body);
-        finishLine(LineResult::failure(LineResult::Kind::NoTranslation, shown, line, shown));
+        finishLine(noTranslation(result, currentLine()));
         return;
     }
     if (m_step + 1 >= m_chain.size()) {
@@ -146,37 +128,11 @@ void IbmEngine::onAnswer(const HttpResult &result) {
     }
     ++m_step;
     m_stepText = *text;
-    const quint64 generation = m_generation;
+    const quint64 before = generation();
     emit statusText(RunDriver::translatingText(m_stepText));
-    emit charactersSent(escapedLength(line));
-    if (generation == m_generation)
+    emit charactersSent(escapedLength(currentLine()));
+    if (generation() == before)
         sendStep();
-}
-
-void IbmEngine::finishLine(LineResult result) {
-    WebService::redactSecret(result, m_settings.key);
-    const quint64 generation = m_generation;
-    emit lineFinished(m_index, result);
-    if (generation != m_generation || !result.isTranslated())
-        return;
-    ++m_index;
-    m_step = 0;
-    if (m_index < m_lines.size()) {
-        m_stepText = m_lines.at(m_index);
-        sendStep();
-    }
-}
-
-void IbmEngine::cancel() {
-    ++m_generation;
-    m_exchange.cancel();
-    m_lines.clear();
-    m_index = 0;
-    m_step = 0;
-}
-
-void IbmEngine::endRun() {
-    cancel();
 }
 
 } // namespace Engines

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "engines/engine.h"
-#include "engines/httpexchange.h"
+#include "engines/webengine.h"
 
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace Engines {
 
@@ -26,7 +23,7 @@ struct IbmSettings {
 /// IBM Cloud Language Translator, REST version 3. A pair with a model of its own is sent
 /// directly; any other pair goes through English, two requests per line, with a stop test
 /// between them.
-class IbmEngine : public Engine {
+class IbmEngine : public WebEngine {
     Q_OBJECT
 public:
     IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings,
@@ -38,9 +35,6 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
-    void translate(const QStringList &lines) override;
-    void cancel() override;
-    void endRun() override;
 
     /// True when the pair has a model of its own (exact letter case).
     bool isDirect() const;
@@ -56,19 +50,15 @@ public:
     static qint64 escapedLength(const QString &line);
 
 private:
+    void sendLine() override;
     void sendStep();
-    void onAnswer(const HttpResult &result);
-    void finishLine(LineResult result);
+    void onAnswer(const HttpResult &result) override;
 
     IbmSettings m_settings;
-    HttpExchange m_exchange;
     QUrl m_url;
     QStringList m_chain;
-    QStringList m_lines;
-    int m_index = 0;
     int m_step = 0;
     QString m_stepText; // what the current step sends
-    quint64 m_generation = 0;
 };
 
 } // namespace Engines

@@ -37,14 +37,9 @@ bool isWorthRetrying(int status, const QByteArray &body) {
 
 OpenAIEngine::OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings &settings,
                            QObject *parent)
-    : Engine(parent)
-    , m_settings(settings)
-    , m_exchange(network) {
-    m_exchange.setTimeout(settings.timeoutMs);
-    m_exchange.setRetryPolicy(settings.retry);
-    m_exchange.setRetryFilter(isWorthRetrying);
-    m_exchange.setStopQuery([this] { return stopRequested(); });
-    connect(&m_exchange, &HttpExchange::finished, this, &OpenAIEngine::onAnswer);
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
+    , m_settings(settings) {
+    exchange().setRetryFilter(isWorthRetrying);
 }
 
 QString OpenAIEngine::credentialsPrompt() {
@@ -172,19 +167,11 @@ QString OpenAIEngine::beginRun() {
     return {};
 }
 
-void OpenAIEngine::translate(const QStringList &lines) {
-    m_lines = lines;
-    m_index = 0;
-    sendCurrent();
-}
-
-void OpenAIEngine::sendCurrent() {
-    if (m_index >= m_lines.size())
-        return;
-    m_prompt = prompt(m_lines.at(m_index));
+void OpenAIEngine::sendLine() {
+    m_prompt = prompt(currentLine());
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
     request.setRawHeader("Authorization", "Bearer " + m_settings.key.toUtf8());
-    m_exchange.post(request, requestBody(m_prompt));
+    exchange().post(request, requestBody(m_prompt));
 }
 
 void OpenAIEngine::onAnswer(const HttpResult &result) {
@@ -209,24 +196,7 @@ void OpenAIEngine::onAnswer(const HttpResult &result) {
     } else {
         outcome = LineResult::translated(joined);
     }
-    WebService::redactSecret(outcome, m_settings.key);
-    const quint64 generation = m_generation;
-    emit lineFinished(m_index, outcome);
-    if (generation != m_generation || !outcome.isTranslated())
-        return;
-    ++m_index;
-    sendCurrent();
-}
-
-void OpenAIEngine::cancel() {
-    ++m_generation;
-    m_exchange.cancel();
-    m_lines.clear();
-    m_index = 0;
-}
-
-void OpenAIEngine::endRun() {
-    cancel();
+    finishLine(outcome);
 }
 
 } // namespace Engines

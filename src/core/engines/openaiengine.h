@@ -1,13 +1,10 @@
 #pragma once
 
-#include "engines/engine.h"
-#include "engines/httpexchange.h"
+#include "engines/webengine.h"
 
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace Engines {
 
@@ -35,7 +32,7 @@ struct OpenAIUsage {
 
 /// OpenAI chat completions or completions, by the model's name: one POST per line with an
 /// instruction prompt around it.
-class OpenAIEngine : public Engine {
+class OpenAIEngine : public WebEngine {
     Q_OBJECT
 public:
     enum class ModelFamily {
@@ -54,9 +51,6 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
-    void translate(const QStringList &lines) override;
-    void cancel() override;
-    void endRun() override;
 
     /// The instruction prompt around a source line.
     QString prompt(const QString &line) const;
@@ -70,15 +64,11 @@ public:
     OpenAIUsage lastUsage() const { return m_usage; }
 
 private:
-    void sendCurrent();
-    void onAnswer(const HttpResult &result);
+    void sendLine() override;
+    void onAnswer(const HttpResult &result) override;
 
     OpenAISettings m_settings;
-    HttpExchange m_exchange;
-    QStringList m_lines;
     QString m_prompt;
-    int m_index = 0;
-    quint64 m_generation = 0;
     OpenAIUsage m_usage;
 };
 
