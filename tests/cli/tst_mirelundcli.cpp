@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "fakehttpserver.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -45,17 +46,9 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     void writeFile(const QString &name, const QByteArray &bytes) {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        writeTestFile(path(name), bytes);
     }
-
-    QByteArray readFile(const QString &name) {
-        QFile f(path(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return f.readAll();
-    }
+    QByteArray readFile(const QString &name) { return readTestFile(path(name)); }
 
     // Runs the program while the event loop keeps serving the fake service.
     CliRun run(const QStringList &arguments, const QByteArray &stdinBytes = {},

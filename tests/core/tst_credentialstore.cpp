@@ -5,22 +5,12 @@
 
 #include "app/credentialstore.h"
 #include "app/settingsstore.h"
+#include "testfiles.h"
 
 using App::CredentialStore;
 using App::SettingsStore;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -105,12 +95,12 @@ private slots:
         QCOMPARE(again.takeNotice(), QString());
 
         QVERIFY(again.setValue(QStringLiteral("AzureKey"), QString()));
-        QVERIFY(!readAll(m_credentialsPath).contains("AzureKey"));
+        QVERIFY(!readTestFile(m_credentialsPath).contains("AzureKey"));
         QVERIFY(!again.setValue(QStringLiteral("NotAKey"), QStringLiteral("x")));
     }
 
     void looseFallbackFileIsTightened() {
-        writeAll(m_credentialsPath, "[Settings]\nIBMAPI=ibm-secret\n");
+        writeTestFile(m_credentialsPath, "[Settings]\nIBMAPI=ibm-secret\n");
         QFile::setPermissions(m_credentialsPath,
                               OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         SettingsStore settings(m_settingsPath);
@@ -121,17 +111,18 @@ private slots:
     }
 
     void keysMoveOutOfSettings() {
-        writeAll(m_settingsPath, "; kept\n[Settings]\nAzureKey=az-secret\nAzureRegion=westeurope\n"
-                                 "IBMAPI=\nopenaikey=oa-secret\nOpenAIKey=second copy\n");
+        writeTestFile(m_settingsPath,
+                      "; kept\n[Settings]\nAzureKey=az-secret\nAzureRegion=westeurope\n"
+                      "IBMAPI=\nopenaikey=oa-secret\nOpenAIKey=second copy\n");
         SettingsStore settings(m_settingsPath);
         CredentialStore store(fileOnly());
         store.load(settings);
         QCOMPARE(store.value(QStringLiteral("AzureKey")), QStringLiteral("az-secret"));
         QCOMPARE(store.value(QStringLiteral("OpenAIKey")), QStringLiteral("oa-secret"));
         QCOMPARE(store.value(QStringLiteral("IBMAPI")), QString());
-        QCOMPARE(readAll(m_settingsPath),
+        QCOMPARE(readTestFile(m_settingsPath),
                  QByteArray("; kept\n[Settings]\nAzureRegion=westeurope\n"));
-        const QByteArray kept = readAll(m_credentialsPath);
+        const QByteArray kept = readTestFile(m_credentialsPath);
         QVERIFY(kept.contains("AzureKey=az-secret"));
         QVERIFY(kept.contains("OpenAIKey=oa-secret"));
         QVERIFY(!kept.contains("IBMAPI"));
@@ -141,14 +132,14 @@ private slots:
     // Where the store cannot take a key, the key stays in settings.ini rather than being lost,
     // and no message carries it.
     void keyStaysWhenTheStoreRefuses() {
-        writeAll(m_settingsPath, "[Settings]\nAzureKey=az-secret\n");
+        writeTestFile(m_settingsPath, "[Settings]\nAzureKey=az-secret\n");
         CredentialStore::Options options = fileOnly();
         options.fallbackFile = m_dir->filePath(QStringLiteral("missing/credentials.ini"));
         SettingsStore settings(m_settingsPath);
         CredentialStore store(options);
         store.load(settings);
         QCOMPARE(store.value(QStringLiteral("AzureKey")), QStringLiteral("az-secret"));
-        QVERIFY(readAll(m_settingsPath).contains("AzureKey=az-secret"));
+        QVERIFY(readTestFile(m_settingsPath).contains("AzureKey=az-secret"));
 
         QVERIFY(!store.setValue(QStringLiteral("OpenAIKey"), QStringLiteral("oa-secret")));
         QVERIFY(store.lastError().startsWith(QStringLiteral("Unable to write to ")));
@@ -166,7 +157,7 @@ private slots:
     void environmentWinsAndIsNeverWritten() {
         QFETCH(QString, key);
         QFETCH(QByteArray, variable);
-        writeAll(m_credentialsPath, "[Settings]\n" + key.toUtf8() + "=stored\n");
+        writeTestFile(m_credentialsPath, "[Settings]\n" + key.toUtf8() + "=stored\n");
         qputenv(variable.constData(), "from-environment");
         SettingsStore settings(m_settingsPath);
         CredentialStore store(fileOnly());
@@ -175,8 +166,8 @@ private slots:
         QCOMPARE(store.value(key), QStringLiteral("from-environment"));
         // The window echoes the value into its field; that must not store it.
         QVERIFY(store.setValue(key, store.value(key)));
-        QVERIFY(!readAll(m_credentialsPath).contains("from-environment"));
-        QVERIFY(readAll(m_credentialsPath).contains("=stored"));
+        QVERIFY(!readTestFile(m_credentialsPath).contains("from-environment"));
+        QVERIFY(readTestFile(m_credentialsPath).contains("=stored"));
         qputenv(variable.constData(), "");
         QVERIFY(!store.isOverridden(key)); // an empty variable decides nothing
         QCOMPARE(store.value(key), QStringLiteral("stored"));
@@ -188,7 +179,7 @@ private slots:
         const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS",
                 "unix:path=" + QFile::encodeName(m_dir->filePath(QStringLiteral("no-bus"))));
-        writeAll(m_settingsPath, "[Settings]\nOpenAIKey=oa-secret\n");
+        writeTestFile(m_settingsPath, "[Settings]\nOpenAIKey=oa-secret\n");
         SettingsStore settings(m_settingsPath);
         CredentialStore::Options options = withKeyring();
         options.timeoutMs = 2000;
@@ -197,8 +188,8 @@ private slots:
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
         QVERIFY(store.usingFallback());
         QCOMPARE(store.value(QStringLiteral("OpenAIKey")), QStringLiteral("oa-secret"));
-        QVERIFY(readAll(m_credentialsPath).contains("OpenAIKey=oa-secret"));
-        QVERIFY(!readAll(m_settingsPath).contains("OpenAIKey"));
+        QVERIFY(readTestFile(m_credentialsPath).contains("OpenAIKey=oa-secret"));
+        QVERIFY(!readTestFile(m_settingsPath).contains("OpenAIKey"));
         QVERIFY(!store.takeNotice().isEmpty());
     }
 
@@ -208,8 +199,8 @@ private slots:
                 QFAIL("no Secret Service answered");
             QSKIP("no Secret Service on the session bus");
         }
-        writeAll(m_settingsPath, "[Settings]\nAzureKey=az-secret\nAzureRegion=eastus\n");
-        writeAll(m_credentialsPath, "[Settings]\nIBMAPI=ibm-from-file\n");
+        writeTestFile(m_settingsPath, "[Settings]\nAzureKey=az-secret\nAzureRegion=eastus\n");
+        writeTestFile(m_credentialsPath, "[Settings]\nIBMAPI=ibm-from-file\n");
         {
             SettingsStore settings(m_settingsPath);
             CredentialStore store(withKeyring());
@@ -221,8 +212,8 @@ private slots:
             QCOMPARE(store.takeNotice(), QString());
         }
         // Out of both files, into the keyring.
-        QCOMPARE(readAll(m_settingsPath), QByteArray("[Settings]\nAzureRegion=eastus\n"));
-        QVERIFY(!readAll(m_credentialsPath).contains("IBMAPI"));
+        QCOMPARE(readTestFile(m_settingsPath), QByteArray("[Settings]\nAzureRegion=eastus\n"));
+        QVERIFY(!readTestFile(m_credentialsPath).contains("IBMAPI"));
 
         SettingsStore settings(m_settingsPath);
         CredentialStore again(withKeyring());

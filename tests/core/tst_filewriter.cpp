@@ -4,6 +4,7 @@
 #include "batch/filewriter.h"
 #include "platform/legacycodec.h"
 
+#include "testfiles.h"
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -99,7 +100,7 @@ private slots:
         QVERIFY2(writer.writeResults(path, rows, OutputEncoding(encoding), LineEnding(lineEnding),
                                      &error),
                  qPrintable(error));
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(readTestFile(path), bytes);
     }
 
     void paneAndLanguageFiles_data() {
@@ -149,7 +150,7 @@ private slots:
                             ? writer.writePaneText(path, text, OutputEncoding(encoding), &error)
                             : writer.writeLanguageFile(path, rows, &error);
         QVERIFY2(ok, qPrintable(error));
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(readTestFile(path), bytes);
     }
 
     // A failed save names the file and leaves what was there before untouched.
@@ -174,16 +175,8 @@ private slots:
                             QFileDevice::ExeOwner);
         if (written)
             QSKIP("running with rights that ignore file permissions");
-        QCOMPARE(readAll(existing), QByteArray("old\n"));
+        QCOMPARE(readTestFile(existing), QByteArray("old\n"));
         QVERIFY2(error.contains(u"keep.txt"_s), qPrintable(error));
-    }
-
-private:
-    static QByteArray readAll(const QString &path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return file.readAll();
     }
 };
 

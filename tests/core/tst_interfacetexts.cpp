@@ -1,5 +1,6 @@
 #include "localisation/interfacetexts.h"
 
+#include "testfiles.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -11,12 +12,6 @@ using Localisation::InterfaceTexts;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
 QByteArray utf16(QStringConverter::Encoding encoding, const QString &text) {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder(text);
@@ -26,8 +21,8 @@ QByteArray utf16(QStringConverter::Encoding encoding, const QString &text) {
 struct LanguageFolder {
     QTemporaryDir dir;
     explicit LanguageFolder(const QByteArray &content) {
-        writeFile(dir.filePath(u"LanguageCodes.csv"_s), "1031,German.lang.txt\r\n");
-        writeFile(dir.filePath(u"German.lang.txt"_s), content);
+        writeTestFile(dir.filePath(u"LanguageCodes.csv"_s), "1031,German.lang.txt\r\n");
+        writeTestFile(dir.filePath(u"German.lang.txt"_s), content);
     }
 };
 
@@ -124,9 +119,9 @@ void TestInterfaceTexts::choosesFileByLangId() {
     QFETCH(QString, loaded);
 
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"LanguageCodes.csv"_s), csv);
+    writeTestFile(dir.filePath(u"LanguageCodes.csv"_s), csv);
     for (const QString &name : files)
-        writeFile(dir.filePath(name), "{Yes}" + name.toUtf8() + "\n");
+        writeTestFile(dir.filePath(name), "{Yes}" + name.toUtf8() + "\n");
 
     QCOMPARE(InterfaceTexts::loadFrom(dir.path(), quint16(langId)), QString());
     if (loaded.isEmpty()) {
@@ -140,10 +135,10 @@ void TestInterfaceTexts::choosesFileByLangId() {
 
 void TestInterfaceTexts::listsOnlyLanguageFiles() {
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"German.lang.txt"_s), "");
-    writeFile(dir.filePath(u"Old.LANG.TXT"_s), "");
-    writeFile(dir.filePath(u"notes.txt"_s), "");
-    writeFile(dir.filePath(u"LanguageCodes.csv"_s), "1031,Folder.lang.txt\n");
+    writeTestFile(dir.filePath(u"German.lang.txt"_s), "");
+    writeTestFile(dir.filePath(u"Old.LANG.TXT"_s), "");
+    writeTestFile(dir.filePath(u"notes.txt"_s), "");
+    writeTestFile(dir.filePath(u"LanguageCodes.csv"_s), "1031,Folder.lang.txt\n");
     QVERIFY(QDir(dir.path()).mkdir(u"Folder.lang.txt"_s));
 
     QCOMPARE(InterfaceTexts::loadFrom(dir.path(), 1031), QString());

@@ -7,6 +7,7 @@
 #include "batch/xlsxreader.h"
 #include "officepackages.h"
 
+#include "testfiles.h"
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -57,15 +58,6 @@ const QStringList workbookLines = {
     u"second sheet,"_s,
     u",b2"_s,
 };
-
-QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write fixture");
-    file.write(bytes);
-    return path;
-}
 
 QStringList docxLines(const QString &body, const QString &styles = {}) {
     QTemporaryDir dir;
@@ -329,9 +321,9 @@ private slots:
         const QString path = dir.filePath(name);
         const bool word = name.endsWith(u".docx"_s);
         if (kind == u"garbage") {
-            writeBytes(dir, name, "This is plain text, not a package.");
+            writeTestFile(dir, name, "This is plain text, not a package.");
         } else if (kind == u"encrypted") {
-            writeBytes(dir, name, encryptedOfficeFileBytes());
+            writeTestFile(dir, name, encryptedOfficeFileBytes());
         } else if (kind == u"empty zip") {
             ZipMaker zip;
             zip.add(u"readme.txt"_s, "nothing");
@@ -555,9 +547,9 @@ private slots:
     void converterTimeout() {
 #ifdef Q_OS_UNIX
         QTemporaryDir dir;
-        const QString script = writeBytes(dir, u"soffice"_s, "#!/bin/sh\nsleep 30\n");
+        const QString script = writeTestFile(dir, u"soffice"_s, "#!/bin/sh\nsleep 30\n");
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QString doc = writeBytes(dir, u"old.doc"_s, "x");
+        const QString doc = writeTestFile(dir, u"old.doc"_s, "x");
         LoadOptions o = noConverter();
         o.officeProgram = script;
         o.officeTimeout = std::chrono::milliseconds(500);

@@ -4,26 +4,16 @@
 #include <QTest>
 
 #include "app/settingsstore.h"
+#include "testfiles.h"
 
 using App::SettingsStore;
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // Whether file permissions stop this process (they do not for a superuser).
 bool permissionsEnforced(const QString &dir) {
     const QString probe = dir + QStringLiteral("/perm-probe");
-    writeAll(probe, "x");
+    writeTestFile(probe, "x");
     QFile::setPermissions(probe, QFileDevice::ReadOwner);
     QFile f(probe);
     const bool enforced = !f.open(QIODevice::WriteOnly | QIODevice::Append);
@@ -98,7 +88,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, present);
         QFETCH(QString, value);
-        writeAll(m_ini, file);
+        writeTestFile(m_ini, file);
         SettingsStore store(m_ini);
         QCOMPARE(store.contains(key), present);
         QCOMPARE(store.readString(key, QStringLiteral("<default>")),
@@ -128,7 +118,7 @@ private slots:
     void readInt() {
         QFETCH(QString, stored);
         QFETCH(int, expected);
-        writeAll(m_ini, "[Settings]\nN=" + stored.toUtf8() + "\n");
+        writeTestFile(m_ini, "[Settings]\nN=" + stored.toUtf8() + "\n");
         SettingsStore store(m_ini);
         QCOMPARE(store.readInt(QStringLiteral("N"), -1), expected);
         QCOMPARE(store.readInt(QStringLiteral("Missing"), 9), 9);
@@ -175,10 +165,10 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
-            writeAll(m_ini, before);
+            writeTestFile(m_ini, before);
         SettingsStore store(m_ini);
         QVERIFY(store.writeString(key, value));
-        QCOMPARE(readAll(m_ini), after);
+        QCOMPARE(readTestFile(m_ini), after);
     }
 
     void valuesReadBackAsWritten_data() {
@@ -209,31 +199,31 @@ private slots:
     void otherProgramEditsBetweenWrites() {
         SettingsStore store(m_ini);
         QVERIFY(store.writeString(QStringLiteral("A"), QStringLiteral("1")));
-        writeAll(m_ini, readAll(m_ini) + "Edited=yes\n");
+        writeTestFile(m_ini, readTestFile(m_ini) + "Edited=yes\n");
         QCOMPARE(store.readString(QStringLiteral("Edited")), QStringLiteral("yes"));
         QVERIFY(store.writeString(QStringLiteral("B"), QStringLiteral("2")));
-        QCOMPARE(readAll(m_ini), QByteArray("[Settings]\nA=1\nEdited=yes\nB=2\n"));
+        QCOMPARE(readTestFile(m_ini), QByteArray("[Settings]\nA=1\nEdited=yes\nB=2\n"));
     }
 
     void removeDropsEveryCopy() {
-        writeAll(m_ini, "[Settings]\nAzureKey=s1\nA=1\nazurekey=s2\n[Other]\nAzureKey=keep\n");
+        writeTestFile(m_ini, "[Settings]\nAzureKey=s1\nA=1\nazurekey=s2\n[Other]\nAzureKey=keep\n");
         SettingsStore store(m_ini);
         QVERIFY(store.remove(QStringLiteral("AzureKey")));
-        QCOMPARE(readAll(m_ini), QByteArray("[Settings]\nA=1\n[Other]\nAzureKey=keep\n"));
+        QCOMPARE(readTestFile(m_ini), QByteArray("[Settings]\nA=1\n[Other]\nAzureKey=keep\n"));
         QVERIFY(!store.contains(QStringLiteral("AzureKey")));
         QVERIFY(store.remove(QStringLiteral("Missing")));
     }
 
     void hugeValue() {
         const QString big(10 * 1024 * 1024, u'x');
-        writeAll(m_ini, "[Settings]\nGarbage " + QByteArray(1024 * 1024, 'g') + "\nA=1\n");
+        writeTestFile(m_ini, "[Settings]\nGarbage " + QByteArray(1024 * 1024, 'g') + "\nA=1\n");
         SettingsStore store(m_ini);
         QVERIFY(store.writeString(QStringLiteral("Big"), big));
         QVERIFY(store.writeString(QStringLiteral("A"), QStringLiteral("2")));
         QCOMPARE(store.readString(QStringLiteral("Big")).size(), big.size());
         QCOMPARE(store.readString(QStringLiteral("A")), QStringLiteral("2"));
         const QByteArray garbage = "\nGarbage " + QByteArray(1024 * 1024, 'g') + "\n";
-        QVERIFY(readAll(m_ini).contains(garbage));
+        QVERIFY(readTestFile(m_ini).contains(garbage));
     }
 
     void refusedWrite_data() {
@@ -258,7 +248,7 @@ private slots:
         } else {
             if (!permissionsEnforced(dir.path()))
                 QSKIP("file permissions do not apply to this user");
-            writeAll(ini, content);
+            writeTestFile(ini, content);
             if (situation == u"readonly-file") {
                 lockedFile = ini;
                 QFile::setPermissions(ini, QFileDevice::ReadOwner);
@@ -284,10 +274,10 @@ private slots:
             QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner);
         if (situation.startsWith(u"readonly") || situation.startsWith(u"unreadable")) {
-            QCOMPARE(readAll(ini), content); // nothing lost
+            QCOMPARE(readTestFile(ini), content); // nothing lost
             // Once writable again, the next change goes through.
             QVERIFY(store.writeString(QStringLiteral("B"), QStringLiteral("2")));
-            QCOMPARE(readAll(ini), QByteArray("[Settings]\nA=1\nB=2\n; note\n"));
+            QCOMPARE(readTestFile(ini), QByteArray("[Settings]\nA=1\nB=2\n; note\n"));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "batch/filereader.h"
 #include "batch/textlines.h"
 
+#include "testfiles.h"
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -11,15 +12,6 @@ using Batch::FileLoader;
 using Batch::LoadOptions;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write fixture");
-    file.write(bytes);
-    return path;
-}
 
 LoadOptions options(bool preserveEmpty, int codePage = 1252) {
     LoadOptions o;
@@ -77,7 +69,7 @@ private slots:
         QFETCH(int, codePage);
         QFETCH(QStringList, lines);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"input.csv"_s, bytes);
+        const QString path = writeTestFile(dir, u"input.csv"_s, bytes);
         const Batch::LoadResult result = FileLoader(options(preserveEmpty, codePage)).load(path);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, lines);
@@ -106,7 +98,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             bytes += QByteArray(i % 37, char('a' + i % 26)) + "\xC3\xA9" + breaks[i % 4];
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"large.txt"_s, bytes);
+        const QString path = writeTestFile(dir, u"large.txt"_s, bytes);
         const Batch::LoadResult result = FileLoader(options(preserveEmpty)).load(path);
         QVERIFY(result.ok());
         QStringList expected;
@@ -132,7 +124,7 @@ private slots:
         bytes += "caf\xE9\r\n";
         bytes += QByteArray("ab\r\n").repeated(2'000'000 - linesBefore);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"legacy.txt"_s, bytes);
+        const QString path = writeTestFile(dir, u"legacy.txt"_s, bytes);
         const Batch::LoadResult result = FileLoader(options(false)).load(path);
         QVERIFY(result.ok());
         QCOMPARE(result.lines.size(), 2'000'001);
@@ -158,7 +150,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"German.lang.txt"_s, bytes);
+        const QString path = writeTestFile(dir, u"German.lang.txt"_s, bytes);
         const Batch::LoadResult result = FileLoader(options(false)).load(path);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, lines);
@@ -167,7 +159,7 @@ private slots:
 
     void languageFileNotUtf8() {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"Bad.lang.txt"_s, "{caf\xE9}\n");
+        const QString path = writeTestFile(dir, u"Bad.lang.txt"_s, "{caf\xE9}\n");
         const Batch::LoadResult result = FileLoader(options(false)).load(path);
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(u"Bad.lang.txt"_s), qPrintable(result.error));
@@ -206,7 +198,7 @@ private slots:
     // Without LibreOffice a legacy Word file is read as text, as without Word.
     void legacyOfficeFileWithoutConverterIsText() {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, u"old.doc"_s, "line one\nline two\n");
+        const QString path = writeTestFile(dir, u"old.doc"_s, "line one\nline two\n");
         const Batch::LoadResult result = FileLoader(options(false)).load(path);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, (QStringList{u"line one"_s, u"line two"_s}));
@@ -216,9 +208,9 @@ private slots:
     // Several files append in order; a failure keeps what came before and stops there.
     void severalFiles() {
         QTemporaryDir dir;
-        const QString a = writeFile(dir, u"a.txt"_s, "1\n2\n");
-        const QString b = writeFile(dir, u"b.txt"_s, "3\n");
-        const QString lang = writeFile(dir, u"x.lang.txt"_s, "{k}\n");
+        const QString a = writeTestFile(dir, u"a.txt"_s, "1\n2\n");
+        const QString b = writeTestFile(dir, u"b.txt"_s, "3\n");
+        const QString lang = writeTestFile(dir, u"x.lang.txt"_s, "{k}\n");
         const QString missing = dir.filePath(u"missing.txt"_s);
         const FileLoader loader(options(false));
 
@@ -246,7 +238,7 @@ private slots:
         QVERIFY(!folder.ok());
         QVERIFY(folder.error.contains(QDir::toNativeSeparators(dir.path())));
 
-        const QString locked = writeFile(dir, u"locked.txt"_s, "x");
+        const QString locked = writeTestFile(dir, u"locked.txt"_s, "x");
         QFile(locked).setPermissions(QFileDevice::WriteOwner);
         const Batch::LoadResult result = loader.load(locked);
         QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

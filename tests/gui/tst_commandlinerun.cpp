@@ -19,6 +19,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
+#include "testfiles.h"
 #include "workspacepage.h"
 
 using Engines::EngineId;
@@ -57,10 +58,7 @@ private:
         return run;
     }
 
-    QByteArray readFile(const QString &name) {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readFile(const QString &name) { return readTestFile(path(name)); }
 
     QString panel(int i) const {
         return m_window->findChild<QLabel *>(QStringLiteral("StatusBar1Panel%1").arg(i))->text();

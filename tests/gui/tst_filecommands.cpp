@@ -18,6 +18,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "platform/locale.h"
+#include "testfiles.h"
 #include "workspacepage.h"
 
 using namespace Qt::StringLiterals;
@@ -156,8 +157,8 @@ private slots:
         QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
         QCOMPARE(m_requests.last().defaultSuffix, u"txt"_s);
         QCOMPARE(m_requests.last().encodingIndex, 1);
-        QCOMPARE(read(paneFile), QByteArray("\xEF\xBB\xBFHello.\r\nGr\xC3\xBC\xC3\x9F"
-                                            "e"));
+        QCOMPARE(readTestFile(paneFile), QByteArray("\xEF\xBB\xBFHello.\r\nGr\xC3\xBC\xC3\x9F"
+                                                    "e"));
 
         // Result view: CSV or TXT by the name; the ANSI choice is remembered.
         page->rows()->setRows({{u"a;b"_s, u"x"_s}, {u"c"_s, u"é"_s}});
@@ -171,14 +172,14 @@ private slots:
         QCOMPARE(m_requests.last().defaultSuffix, u"csv"_s);
         const QByteArray sep = QString(separator).toLatin1();
         const QByteArray quoted = separator == u';' ? QByteArray("\"a;b\"") : QByteArray("a;b");
-        QCOMPARE(read(csv), quoted + sep + "x\nc" + sep + "\xE9\n");
+        QCOMPARE(readTestFile(csv), quoted + sep + "x\nc" + sep + "\xE9\n");
 
         const QString txt = m_files.filePath(u"result.txt"_s);
         m_answers.append({{txt}, 0});
         m_window->saveAction()->trigger();
         QCOMPARE(m_requests.last().encodingIndex, 0);
         QCOMPARE(m_requests.last().fileName, csv);
-        QCOMPARE(read(txt), QByteArray("x\n\xE9\n"));
+        QCOMPARE(readTestFile(txt), QByteArray("x\n\xE9\n"));
 
         // After a language file: entries, UTF-8 with mark and CR LF whatever was chosen.
         const QString lang = write(u"German.lang.txt"_s, "{Yes}\n{No}Nein\n");
@@ -192,7 +193,7 @@ private slots:
         m_answers.append({{out}, 0});
         m_window->saveAction()->trigger();
         QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
-        QCOMPARE(read(out), QByteArray("\xEF\xBB\xBF{Yes}Ja\r\n"));
+        QCOMPARE(readTestFile(out), QByteArray("\xEF\xBB\xBF{Yes}Ja\r\n"));
 
         // Plain text again: CSV and TXT are back.
         m_commands->loadFiles({txt});
@@ -212,15 +213,7 @@ private slots:
 
 private:
     QString write(const QString &name, const QByteArray &bytes) {
-        const QString path = m_files.filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-        return path;
-    }
-    static QByteArray read(const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        return writeTestFile(m_files, name, bytes);
     }
     bool waitForLoad() {
         if (!m_commands->isLoading())
