@@ -32,25 +32,7 @@ private:
 
     void configure(ArgosEngine &engine, const QString &directory, const QString &from = u"en"_s,
                    const QString &to = u"ja"_s) {
-        engine.setPythonDirectorySource([directory] { return directory; });
-        engine.setLanguagePairSource([from, to] { return ArgosEngine::LanguagePair{from, to}; });
-        engine.setDataFolder(m_temp.filePath(u"data"_s));
-    }
-
-    // Sends the lines one by one as the run driver does and collects the results.
-    QList<LineResult> translateOneByOne(ArgosEngine &engine, const QStringList &lines) {
-        QList<LineResult> results;
-        if (!engine.beginRun().isEmpty())
-            return results;
-        QSignalSpy spy(&engine, &ArgosEngine::lineFinished);
-        for (const QString &line : lines) {
-            engine.translate({line});
-            if (spy.isEmpty() && !spy.wait(15000))
-                break;
-            results << spy.takeFirst().at(1).value<LineResult>();
-        }
-        engine.endRun();
-        return results;
+        ArgosFixture::configure(engine, directory, m_temp.filePath(u"data"_s), from, to);
     }
 
 private slots:
@@ -157,7 +139,7 @@ private slots:
         QFETCH(QString, line);
         ArgosEngine engine;
         configure(engine, m_pythonDirectory);
-        const QList<LineResult> results = translateOneByOne(engine, {line, line});
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {line, line});
         QCOMPARE(results.size(), 2);
         for (const LineResult &result : results) {
             QVERIFY2(result.isTranslated(), qPrintable(result.message));
@@ -172,7 +154,7 @@ private slots:
         ArgosEngine engine;
         configure(engine, m_pythonDirectory);
         const QList<LineResult> results =
-            translateOneByOne(engine, {u"Hello."_s, u"multi line"_s, u"Bye."_s});
+            ArgosFixture::translateOneByOne(engine, {u"Hello."_s, u"multi line"_s, u"Bye."_s});
         QCOMPARE(results.size(), 3);
         QCOMPARE(results.at(0).translation, u"[ja] Hello."_s);
         QCOMPARE(results.at(1).translation, u"[ja] multi line  multi line"_s);
@@ -190,7 +172,7 @@ private slots:
         engine.setLanguagePairSource([&calls] {
             return ArgosEngine::LanguagePair{u"en"_s, ++calls == 1 ? u"ja"_s : u"de"_s};
         });
-        const QList<LineResult> results = translateOneByOne(engine, {u"a"_s, u"b"_s});
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {u"a"_s, u"b"_s});
         QCOMPARE(results.size(), 2);
         QCOMPARE(results.at(0).translation, u"[ja] a"_s);
         QCOMPARE(results.at(1).translation, u"[de] b"_s);
@@ -204,7 +186,7 @@ private slots:
         QSignalSpy status(&engine, &ArgosEngine::statusText);
         QSignalSpy log(&engine, &ArgosEngine::logLine);
         const QList<LineResult> results =
-            translateOneByOne(engine, {u"one"_s, u"two"_s, u"three"_s});
+            ArgosFixture::translateOneByOne(engine, {u"one"_s, u"two"_s, u"three"_s});
         QCOMPARE(results.size(), 3);
         QCOMPARE(results.at(2).translation, u"[de] three"_s);
         QCOMPARE(ArgosFixture::countCalls(m_home, u"update_package_index"_s), 1);
@@ -260,7 +242,7 @@ private slots:
         ArgosEngine engine;
         configure(engine, m_pythonDirectory, u"en"_s, to);
         QSignalSpy log(&engine, &ArgosEngine::logLine);
-        const QList<LineResult> results = translateOneByOne(engine, lines);
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, lines);
         QCOMPARE(results.size(), lines.size());
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(results.at(i).isTranslated(), translated.at(i));
@@ -304,7 +286,7 @@ private slots:
         qputenv("ARGOS_STANDIN_BROKEN", "1");
         ArgosEngine engine;
         configure(engine, m_pythonDirectory);
-        const QList<LineResult> results = translateOneByOne(engine, {u"a"_s, u"b"_s});
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {u"a"_s, u"b"_s});
         QCOMPARE(results.size(), 2);
         for (const LineResult &result : results) {
             QCOMPARE(int(result.kind), int(LineResult::Kind::LineFailed));
@@ -320,7 +302,7 @@ private slots:
         ArgosEngine engine;
         configure(engine, directory);
         QVERIFY(engine.readiness().isReady());
-        const QList<LineResult> results = translateOneByOne(engine, {u"a"_s, u"b"_s});
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {u"a"_s, u"b"_s});
         QCOMPARE(results.size(), 2);
         for (const LineResult &result : results) {
             QCOMPARE(int(result.kind), int(LineResult::Kind::LineFailed));
@@ -334,7 +316,8 @@ private slots:
         ArgosEngine engine;
         configure(engine, m_pythonDirectory);
         engine.setTimeouts(15000, 300);
-        const QList<LineResult> results = translateOneByOne(engine, {u"hang here"_s, u"fine"_s});
+        const QList<LineResult> results =
+            ArgosFixture::translateOneByOne(engine, {u"hang here"_s, u"fine"_s});
         QCOMPARE(results.size(), 2);
         QCOMPARE(int(results.at(0).kind), int(LineResult::Kind::LineFailed));
         QVERIFY2(results.at(0).message.contains(u"no answer within 0.3 s"_s),
@@ -380,7 +363,8 @@ private slots:
         if (engine) {
             // A new run starts a new worker.
             qunsetenv("ARGOS_STANDIN_HANG");
-            const QList<LineResult> results = translateOneByOne(*engine, {u"again"_s});
+            const QList<LineResult> results =
+                ArgosFixture::translateOneByOne(*engine, {u"again"_s});
             QCOMPARE(results.size(), 1);
             QCOMPARE(results.first().translation, u"[ja] again"_s);
         }

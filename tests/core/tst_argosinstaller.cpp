@@ -22,24 +22,7 @@ private:
     QTemporaryDir m_temp;
 
     void configure(ArgosEngine &engine, const QString &directory) {
-        engine.setPythonDirectorySource([directory] { return directory; });
-        engine.setLanguagePairSource([] { return ArgosEngine::LanguagePair{u"en"_s, u"ja"_s}; });
-        engine.setDataFolder(m_temp.filePath(u"data"_s));
-    }
-
-    QList<LineResult> translateOneByOne(ArgosEngine &engine, const QStringList &lines) {
-        QList<LineResult> results;
-        if (!engine.beginRun().isEmpty())
-            return results;
-        QSignalSpy spy(&engine, &ArgosEngine::lineFinished);
-        for (const QString &line : lines) {
-            engine.translate({line});
-            if (spy.isEmpty() && !spy.wait(15000))
-                break;
-            results << spy.takeFirst().at(1).value<LineResult>();
-        }
-        engine.endRun();
-        return results;
+        ArgosFixture::configure(engine, directory, m_temp.filePath(u"data"_s));
     }
 
 private slots:
@@ -93,7 +76,7 @@ private slots:
         // The next run checks again.
         QCOMPARE(engine.readiness().isReady(), success);
         if (success) {
-            const QList<LineResult> results = translateOneByOne(engine, {u"Hi"_s});
+            const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {u"Hi"_s});
             QCOMPARE(results.size(), 1);
             QCOMPARE(results.first().translation, u"[ja] Hi"_s);
         }
@@ -143,7 +126,7 @@ private slots:
         QCOMPARE(Engines::PythonDiscovery::findOutsideWindows(data), environment);
         engine.setPythonDirectorySource([environment] { return environment; });
         QVERIFY(engine.readiness().isReady());
-        const QList<LineResult> results = translateOneByOne(engine, {u"Hi"_s});
+        const QList<LineResult> results = ArgosFixture::translateOneByOne(engine, {u"Hi"_s});
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().translation, u"[ja] Hi"_s);
     }

@@ -24,10 +24,7 @@ private:
     QString m_home;
 
     void configure(ArgosEngine &engine) {
-        const QString directory = m_pythonDirectory;
-        engine.setPythonDirectorySource([directory] { return directory; });
-        engine.setLanguagePairSource([] { return ArgosEngine::LanguagePair{u"en"_s, u"ja"_s}; });
-        engine.setDataFolder(m_temp.filePath(u"data"_s));
+        ArgosFixture::configure(engine, m_pythonDirectory, m_temp.filePath(u"data"_s));
     }
 
     static RunOptions options(Batch::RowModel *rows, const QString &pane) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -89,6 +90,31 @@ QString ArgosFixture::python() {
 
 QString ArgosFixture::standInSource() {
     return QStringLiteral(MIRELUND_FAKES_DIR) + u"/argostranslate"_s;
+}
+
+void ArgosFixture::configure(Engines::ArgosEngine &engine, const QString &directory,
+                             const QString &dataFolder, const QString &from, const QString &to) {
+    engine.setPythonDirectorySource([directory] { return directory; });
+    engine.setLanguagePairSource([from, to] {
+        return Engines::ArgosEngine::LanguagePair{from, to};
+    });
+    engine.setDataFolder(dataFolder);
+}
+
+QList<Engines::LineResult> ArgosFixture::translateOneByOne(Engines::ArgosEngine &engine,
+                                                           const QStringList &lines) {
+    QList<Engines::LineResult> results;
+    if (!engine.beginRun().isEmpty())
+        return results;
+    QSignalSpy spy(&engine, &Engines::ArgosEngine::lineFinished);
+    for (const QString &line : lines) {
+        engine.translate({line});
+        if (spy.isEmpty() && !spy.wait(15000))
+            break;
+        results << spy.takeFirst().at(1).value<Engines::LineResult>();
+    }
+    engine.endRun();
+    return results;
 }
 
 int ArgosFixture::run(const QString &program, const QStringList &arguments, QString *output,

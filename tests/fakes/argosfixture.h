@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engines/argos/argosengine.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +41,15 @@ public:
     static QList<qint64> workerPids(const QString &home);
     /// Whether a process with that id still runs (zombies count as ended).
     static bool processAlive(qint64 pid);
+
+    /// Points an engine at a Python directory, a language pair and a data folder.
+    static void configure(Engines::ArgosEngine &engine, const QString &directory,
+                          const QString &dataFolder, const QString &from = QStringLiteral("en"),
+                          const QString &to = QStringLiteral("ja"));
+    /// Sends the lines one at a time, as the run driver does, and collects their results
+    /// (fewer when one does not come within 15 s).
+    static QList<Engines::LineResult> translateOneByOne(Engines::ArgosEngine &engine,
+                                                        const QStringList &lines);
 
     /// Runs a program to its end; returns its exit code (-1 when it could not run).
     static int run(const QString &program, const QStringList &arguments, QString *output = nullptr,
