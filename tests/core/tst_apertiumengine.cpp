@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "savedenvironment.h"
 #include <map>
 #include <memory>
 
@@ -55,18 +56,9 @@ private slots:
         QVERIFY2(installation.hasPair("eng", "spa") && installation.hasPair("spa", "eng"),
                  "Apertium with apertium-eng-spa is needed: run scripts/setup-deps");
     }
-    void init() {
-        m_savedPath = qgetenv("PATH");
-        m_savedDataDir = qgetenv("APERTIUM_DATADIR");
-    }
+    void init() { m_saved = SavedEnvironment({"PATH", "APERTIUM_DATADIR"}); }
     void cleanupTestCase() { m_engines.clear(); }
-    void cleanup() {
-        qputenv("PATH", m_savedPath);
-        if (m_savedDataDir.isNull())
-            qunsetenv("APERTIUM_DATADIR");
-        else
-            qputenv("APERTIUM_DATADIR", m_savedDataDir);
-    }
+    void cleanup() { m_saved.restore(); }
 
     // Each line is translated on its own, whatever its neighbours are.
     void linesStayApart_data() {
@@ -324,8 +316,7 @@ private:
     }
 
     std::map<QString, std::unique_ptr<ApertiumEngine>> m_engines;
-    QByteArray m_savedPath;
-    QByteArray m_savedDataDir;
+    SavedEnvironment m_saved;
 };
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)

@@ -5,6 +5,7 @@
 #include "engines/apertiumpackages.h"
 #include "engines/apertiumstreamformat.h"
 
+#include "savedenvironment.h"
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,17 +23,8 @@ static QByteArray withNul(const char *text) {
 class TestApertiumLanguages : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        m_savedPath = qgetenv("PATH");
-        m_savedDataDir = qgetenv("APERTIUM_DATADIR");
-    }
-    void cleanup() {
-        qputenv("PATH", m_savedPath);
-        if (m_savedDataDir.isNull())
-            qunsetenv("APERTIUM_DATADIR");
-        else
-            qputenv("APERTIUM_DATADIR", m_savedDataDir);
-    }
+    void init() { m_saved = SavedEnvironment({"PATH", "APERTIUM_DATADIR"}); }
+    void cleanup() { m_saved.restore(); }
 
     void entries_data() {
         QTest::addColumn<QString>("code");
@@ -281,8 +273,7 @@ private:
         qputenv("APERTIUM_DATADIR", QFile::encodeName(dir.filePath("share")));
     }
 
-    QByteArray m_savedPath;
-    QByteArray m_savedDataDir;
+    SavedEnvironment m_saved;
 };
 
 QTEST_GUILESS_MAIN(TestApertiumLanguages)

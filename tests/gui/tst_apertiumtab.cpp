@@ -21,6 +21,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
+#include "savedenvironment.h"
 #include "workspacepage.h"
 
 using Engines::EngineId;
@@ -47,8 +48,7 @@ private slots:
             QVERIFY(QFile(m_apertium.filePath(
                               QStringLiteral("share/modes/%1.mode").arg(QLatin1StringView(mode))))
                         .open(QIODevice::WriteOnly));
-        m_realPath = qgetenv("PATH");
-        m_realDataDir = qgetenv("APERTIUM_DATADIR");
+        m_real = SavedEnvironment({"PATH", "APERTIUM_DATADIR"});
     }
     void init() {
         useStandIn();
@@ -193,16 +193,10 @@ private slots:
 
 private:
     void useStandIn() {
-        qputenv("PATH", QFile::encodeName(m_apertium.filePath("bin")) + ':' + m_realPath);
+        qputenv("PATH", QFile::encodeName(m_apertium.filePath("bin")) + ':' + m_real.value("PATH"));
         qputenv("APERTIUM_DATADIR", QFile::encodeName(m_apertium.filePath("share")));
     }
-    void useRealApertium() {
-        qputenv("PATH", m_realPath);
-        if (m_realDataDir.isNull())
-            qunsetenv("APERTIUM_DATADIR");
-        else
-            qputenv("APERTIUM_DATADIR", m_realDataDir);
-    }
+    void useRealApertium() { m_real.restore(); }
     void startWindow() {
         m_window = std::make_unique<MainWindow>();
         m_window->restoreSettings(App::SettingsStore::instance());
@@ -235,8 +229,7 @@ private:
 
     QTemporaryDir m_dataDir;
     QTemporaryDir m_apertium;
-    QByteArray m_realPath;
-    QByteArray m_realDataDir;
+    SavedEnvironment m_real;
     QList<Gui::MessageRequest> m_messages;
     std::unique_ptr<MainWindow> m_window;
 };
