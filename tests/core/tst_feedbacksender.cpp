@@ -1,151 +1,33 @@
 #include "services/feedbackform.h"
 #include "services/feedbacksender.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QSslCertificate>
-#include <QSslKey>
-#include <QSslServer>
+#include <QSslConfiguration>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
-#include <memory>
+#include "fakehttpserver.h"
+#include "recordingnetwork.h"
 
 using namespace Services;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A small HTTP server on 127.0.0.1, plain or with TLS: records each request and answers from a
-// script. The TLS certificate is a self-signed one for 127.0.0.1 kept with the fixtures.
-class LocalHttpServer : public QObject {
-public:
-    struct Answer {
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = "text/plain";
-        QByteArray location; // for redirects
-        bool never = false;  // keep the connection open and say nothing
-    };
-    struct Request {
-        QByteArray method;
-        QByteArray target;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-        QByteArray header(const QByteArray &name) const {
-            for (const auto &[key, value] : headers) {
-                if (key.compare(name, Qt::CaseInsensitive) == 0)
-                    return value;
-            }
-            return {};
-        }
-    };
+using Answer = FakeHttpServer::Answer;
+using Transport = FakeHttpServer::Transport;
 
-    explicit LocalHttpServer(bool tls) {
-        if (tls) {
-            auto server = std::make_unique<QSslServer>();
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.setLocalCertificate(certificate());
-            QFile keyFile(QStringLiteral(MIRELUND_FIXTURES_DIR "/tls/loopback.key"));
-            if (keyFile.open(QIODevice::ReadOnly))
-                configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
-            server->setSslConfiguration(configuration);
-            m_server = std::move(server);
-        } else {
-            m_server = std::make_unique<QTcpServer>();
-        }
-        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
-                &LocalHttpServer::onConnection);
-        if (!m_server->listen(QHostAddress::LocalHost))
-            qWarning("cannot listen on 127.0.0.1");
-        m_scheme = tls ? u"https"_s : u"http"_s;
-    }
-
-    static QSslCertificate certificate() {
-        const auto certificates =
-            QSslCertificate::fromPath(QStringLiteral(MIRELUND_FIXTURES_DIR "/tls/loopback.crt"));
-        return certificates.value(0);
-    }
-
-    QUrl url(const QString &path) const {
-        return QUrl(u"%1://127.0.0.1:%2%3"_s.arg(m_scheme).arg(m_server->serverPort()).arg(path));
-    }
-
-    Answer answer;
-    QList<Request> requests;
-
-private:
-    void onConnection() {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
-            if (socket->bytesAvailable() > 0)
-                onRead(socket);
-        }
-    }
-
-    void onRead(QTcpSocket *socket) {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        Request request;
-        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            const QByteArray name = lines[i].left(colon).trimmed();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            request.headers.append({name, value});
-            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = value.toLongLong();
-        }
-        if (buffer.size() < headEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headEnd + 4, length);
-        buffer.clear();
-        requests.append(request);
-        if (answer.never)
-            return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) +
-                          " Status\r\nContent-Type: " + answer.contentType +
-                          "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                          "\r\nConnection: close\r\n";
-        if (!answer.location.isEmpty())
-            head += "Location: " + answer.location + "\r\n";
-        socket->write(head + "\r\n" + answer.body);
-        socket->disconnectFromHost();
-    }
-
-    std::unique_ptr<QTcpServer> m_server;
-    QString m_scheme;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
-
-// Remembers every request handed to the network, before any connection is made.
-class RecordingNetwork : public QNetworkAccessManager {
-public:
-    QList<QUrl> urls;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
-                                 QIODevice *data) override {
-        urls.append(request.url());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
+QUrl feedbackUrl(const FakeHttpServer &server) {
+    return QUrl(server.urlText() + u"/php/feedback.php"_s);
+}
 
 QSslConfiguration trustingTestCertificate() {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificate(LocalHttpServer::certificate());
+    configuration.addCaCertificate(FakeHttpServer::tlsCertificate());
     return configuration;
 }
 
@@ -175,7 +57,7 @@ private:
 };
 
 void TestFeedbackSender::initTestCase() {
-    QVERIFY2(!LocalHttpServer::certificate().isNull(), "test certificate missing");
+    QVERIFY2(!FakeHttpServer::tlsCertificate().isNull(), "test certificate missing");
 }
 
 TestFeedbackSender::Outcome TestFeedbackSender::send(FeedbackSender &sender, const QUrl &url,
@@ -233,38 +115,40 @@ void TestFeedbackSender::answers() {
     QFETCH(bool, never);
     QFETCH(bool, arrived);
 
-    LocalHttpServer server(tls);
-    server.answer = {status, body, contentType, {}, never};
+    FakeHttpServer server;
+    QVERIFY(server.listen(tls ? Transport::Tls : Transport::Plain));
+    server.setDefaultAnswer(never ? Answer::neverAnswer()
+                                  : Answer::text(status, body, contentType));
     FeedbackSender sender(&m_network);
     sender.setTimeout(std::chrono::milliseconds(300));
     sender.setSslConfiguration(trustingTestCertificate());
     const auto sentBefore = m_network.urls.size();
 
-    const Outcome outcome =
-        send(sender, server.url(u"/php/feedback.php"_s), feedbackFields(u"Hello"_s, {}));
+    const Outcome outcome = send(sender, feedbackUrl(server), feedbackFields(u"Hello"_s, {}));
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.signalCount, 1);
     QCOMPARE(outcome.arrived, arrived);
     QVERIFY(!sender.isBusy());
     QCOMPARE(sender.errorString().isEmpty(), arrived);
     // One request, never a second attempt by another way.
-    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requestCount(), 1);
     QCOMPARE(m_network.urls.size(), sentBefore + 1);
 }
 
 void TestFeedbackSender::formArrivesAsSent() {
-    LocalHttpServer server(true);
-    server.answer.body = "OK";
+    FakeHttpServer server;
+    QVERIFY(server.listen(Transport::Tls));
+    server.setDefaultAnswer(Answer::text(200, "OK"));
     FeedbackSender sender(&m_network);
     sender.setSslConfiguration(trustingTestCertificate());
     const QString text = composeFeedbackText(FeedbackChoice::Like, u"I like it!"_s,
                                              u"I dislike it!"_s, u"Fast & good = 100%"_s);
-    const Outcome outcome = send(sender, server.url(u"/php/feedback.php"_s),
-                                 feedbackFields(text, u"me+x@example.com"_s));
+    const Outcome outcome =
+        send(sender, feedbackUrl(server), feedbackFields(text, u"me+x@example.com"_s));
     QVERIFY(outcome.arrived);
 
-    QCOMPARE(server.requests.size(), 1);
-    const auto &request = server.requests.constFirst();
+    QCOMPARE(server.requestCount(), 1);
+    const auto &request = server.requests().constFirst();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.target, QByteArray("/php/feedback.php"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
@@ -291,14 +175,14 @@ void TestFeedbackSender::formArrivesAsSent() {
 
 void TestFeedbackSender::untrustedCertificateFails() {
     // Certificate checks stay on: a server the system does not trust gets no feedback.
-    LocalHttpServer server(true);
-    server.answer.body = "OK";
+    FakeHttpServer server;
+    QVERIFY(server.listen(Transport::Tls));
+    server.setDefaultAnswer(Answer::text(200, "OK"));
     FeedbackSender sender(&m_network);
-    const Outcome outcome =
-        send(sender, server.url(u"/php/feedback.php"_s), feedbackFields(u"Hello"_s, {}));
+    const Outcome outcome = send(sender, feedbackUrl(server), feedbackFields(u"Hello"_s, {}));
     QVERIFY(outcome.finished);
     QVERIFY(!outcome.arrived);
-    QVERIFY(server.requests.isEmpty());
+    QVERIFY(server.requests().isEmpty());
 }
 
 void TestFeedbackSender::noPlainHttpFallback() {
@@ -343,12 +227,13 @@ void TestFeedbackSender::refusesPlainHttpToOtherHosts() {
 }
 
 void TestFeedbackSender::refusesRedirectToPlainHttp() {
-    LocalHttpServer server(false);
-    server.answer = {307, {}, "text/plain", "http://192.0.2.7/php/feedback.php", false};
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(
+        Answer::text(307, {}).withHeader("Location", "http://192.0.2.7/php/feedback.php"));
     FeedbackSender sender(&m_network);
     sender.setTimeout(std::chrono::milliseconds(300));
-    const Outcome outcome =
-        send(sender, server.url(u"/php/feedback.php"_s), feedbackFields(u"Hello"_s, {}));
+    const Outcome outcome = send(sender, feedbackUrl(server), feedbackFields(u"Hello"_s, {}));
     QVERIFY(outcome.finished);
     QVERIFY(!outcome.arrived);
     QVERIFY2(sender.errorString().startsWith(u"Refused to follow"_s),

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include "recordingnetwork.h"
 #include <functional>
 
 using namespace Services;
@@ -23,19 +24,6 @@ public:
         record.lastCheckCount = count;
     }
     UpdateCheckRecord record;
-};
-
-// Remembers every request handed to the network, before any connection is made.
-class RecordingNetwork : public QNetworkAccessManager {
-public:
-    QList<QUrl> urls;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
-                                 QIODevice *data) override {
-        urls.append(request.url());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
 };
 
 struct CheckResult {

@@ -1,7 +1,12 @@
 #include "fakehttpserver.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -66,9 +71,7 @@ FakeHttpServer::Answer FakeHttpServer::Answer::closeAtOnce() {
 }
 
 FakeHttpServer::FakeHttpServer(QObject *parent)
-    : QObject(parent) {
-    connect(&m_server, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
-}
+    : QObject(parent) {}
 
 FakeHttpServer::~FakeHttpServer() {
     for (Connection *c : std::as_const(m_connections)) {
@@ -78,17 +81,39 @@ FakeHttpServer::~FakeHttpServer() {
     }
 }
 
-bool FakeHttpServer::listen() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+bool FakeHttpServer::listen(Transport transport) {
+    m_transport = transport;
+    if (transport == Transport::Tls) {
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(tlsCertificate());
+        QFile keyFile(QStringLiteral(MIRELUND_FIXTURES_DIR "/tls/loopback.key"));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            return false;
+        configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+        server->setSslConfiguration(configuration);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // Over TLS a connection is handed over once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &FakeHttpServer::onNewConnection);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QSslCertificate FakeHttpServer::tlsCertificate() {
+    return QSslCertificate::fromPath(QStringLiteral(MIRELUND_FIXTURES_DIR "/tls/loopback.crt"))
+        .value(0);
 }
 
 quint16 FakeHttpServer::port() const {
-    return m_server.serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QUrl FakeHttpServer::url() const {
     QUrl u;
-    u.setScheme(QStringLiteral("http"));
+    u.setScheme(m_transport == Transport::Tls ? QStringLiteral("https") : QStringLiteral("http"));
     u.setHost(QStringLiteral("127.0.0.1"));
     u.setPort(port());
     return u;
@@ -116,7 +141,7 @@ bool FakeHttpServer::waitForRequests(int count, int timeoutMs) {
 }
 
 void FakeHttpServer::onNewConnection() {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto *c = new Connection;
         c->socket = socket;
         c->serial = ++m_connectionCount;

@@ -12,10 +12,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
+class QSslCertificate;
 class QTcpSocket;
 
-/// An HTTP/1.1 server on 127.0.0.1 that stands in for a web service in tests.
+/// An HTTP/1.1 server on 127.0.0.1 that stands in for a web service in tests, plain or over
+/// TLS with a self-signed certificate for 127.0.0.1 kept with the fixtures.
 ///
 /// Every request is recorded (method, path, query, headers, body). Answers come from a script:
 /// queued answers are used in order, then the handler (if set), then the default answer
@@ -79,11 +82,15 @@ public:
     explicit FakeHttpServer(QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
+    enum class Transport { Plain, Tls };
+
     /// Listens on 127.0.0.1 on a free port.
-    bool listen();
+    bool listen(Transport transport = Transport::Plain);
     quint16 port() const;
-    /// "http://127.0.0.1:<port>" without a trailing slash.
+    /// "http://127.0.0.1:<port>" (https over TLS) without a trailing slash.
     QUrl url() const;
+    /// The certificate the server shows over TLS; a client must be told to trust it.
+    static QSslCertificate tlsCertificate();
     QString urlText() const { return url().toString(); }
 
     /// Queues answers used one after another for the next requests.
@@ -116,7 +123,8 @@ private:
     void write(Connection *c, const Answer &answer, bool closeAfter);
     Answer nextAnswer(const Request &request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    Transport m_transport = Transport::Plain;
     QList<Request> m_requests;
     std::deque<Answer> m_queue;
     Handler m_handler;
