@@ -4,6 +4,7 @@
 #include "engines/rundriver.h"
 #include "fakehttpserver.h"
 
+#include "runrecorder.h"
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,26 +272,19 @@ void TestAzureEngine::errorAnswerEndsRunWithWarning() {
     AzureEngine engine(&network, settingsFor(server));
     Batch::RowModel rows;
     Engines::RunDriver driver;
-    QStringList warnings;
-    Engines::RunOutcome outcome;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::warning, this,
-            [&](const QString &, const QString &text) { warnings.append(text); });
-    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
-        outcome = o;
-        loop.quit();
-    });
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.paneText = u"Hello.\nGood \"morning\"\nNever sent"_s;
     options.fromEntry = u"English [en]"_s;
     options.toEntry = u"Japanese [ja]"_s;
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
+    QVERIFY(rec.wait());
 
-    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
-    QCOMPARE(warnings,
-             QStringList{u"Good \"morning\"\ren-ja\r\rAzure Response:\rNot authorized.\r\n"_s});
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
+    QCOMPARE(
+        rec.warnings,
+        QStringList{u"WARNING|Good \"morning\"\ren-ja\r\rAzure Response:\rNot authorized.\r\n"_s});
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(rows.translation(0), u"こんにちは。"_s);
     QCOMPARE(rows.translation(1), QString());
@@ -305,23 +299,16 @@ void TestAzureEngine::serverErrorEndsRunAsFailure() {
     AzureEngine engine(&network, settingsFor(server));
     Batch::RowModel rows;
     Engines::RunDriver driver;
-    int warnings = 0;
-    Engines::RunOutcome outcome;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::warning, this, [&] { ++warnings; });
-    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
-        outcome = o;
-        loop.quit();
-    });
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.paneText = u"a\nb"_s;
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
-    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::Failed);
-    QCOMPARE(outcome.message,
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Failed);
+    QCOMPARE(rec.outcome.message,
              u"Microsoft Azure Translator answered with the status 503.\r\rBusy."_s);
-    QCOMPARE(warnings, 0);
+    QVERIFY(rec.warnings.isEmpty());
     QCOMPARE(server.requestCount(), 3); // retried, then given up; "b" never sent
     QVERIFY(!driver.isRunning());
 }

@@ -4,6 +4,7 @@
 #include "engines/rundriver.h"
 #include "fakehttpserver.h"
 
+#include "runrecorder.h"
 #include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -217,21 +218,16 @@ void TestIbmEngine::pivotReportsSecondStepAndCountsTwice() {
     IbmEngine engine(&network, settingsFor(server, u"ja"_s, u"fr"_s));
     Batch::RowModel rows;
     Engines::RunDriver driver;
-    QStringList panel0;
-    QStringList panel1;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::statusText, this,
-            [&](int panel, const QString &t) { (panel == 0 ? panel0 : panel1).append(t); });
-    connect(&driver, &Engines::RunDriver::finished, &loop, &QEventLoop::quit);
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.paneText = u"日本\"語\""_s; // 5 characters, 7 in the service's escaped form
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
+    QVERIFY(rec.wait());
     QCOMPARE(rows.translation(0), u"en-fr:ja-en:日本\"語\""_s);
-    QCOMPARE(panel1, (QStringList{u"Translating \"日本\"語\"\"..."_s,
-                                  u"Translating \"ja-en:日本\"語\"\"..."_s, QString()}));
-    QCOMPARE(panel0, (QStringList{QString(), u"Sent Characters: 12"_s}));
+    QCOMPARE(rec.panel1, (QStringList{u"Translating \"日本\"語\"\"..."_s,
+                                      u"Translating \"ja-en:日本\"語\"\"..."_s, QString()}));
+    QCOMPARE(rec.panel0, (QStringList{QString(), u"Sent Characters: 12"_s}));
 }
 
 void TestIbmEngine::stopBetweenThePivotRequests() {
@@ -252,19 +248,14 @@ void TestIbmEngine::stopBetweenThePivotRequests() {
         if (row == 1)
             driver.stop();
     });
-    Engines::RunOutcome outcome;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
-        outcome = o;
-        loop.quit();
-    });
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.selectedOnly = true;
     options.selection = &selection;
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
-    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::Stopped);
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Stopped);
     QCOMPARE(modelsSent(server), (QStringList{u"ja-en"_s, u"en-fr"_s, u"ja-en"_s}));
     QCOMPARE(rows.translation(0), u"en-fr:ja-en:one"_s);
     QCOMPARE(rows.translation(1), u"old two"_s);

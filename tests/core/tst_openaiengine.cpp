@@ -4,6 +4,7 @@
 #include "engines/rundriver.h"
 #include "fakehttpserver.h"
 
+#include "runrecorder.h"
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -369,25 +370,18 @@ void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
     OpenAIEngine engine(&network, s);
     Batch::RowModel rows;
     Engines::RunDriver driver;
-    QStringList warnings;
-    Engines::RunOutcome outcome;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::warning, this,
-            [&](const QString &, const QString &text) { warnings.append(text); });
-    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
-        outcome = o;
-        loop.quit();
-    });
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.paneText = u"one\ntwo\nthree"_s;
     options.fromEntry = s.fromEntry;
     options.toEntry = s.toEntry;
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
-    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
-    QCOMPARE(warnings, QStringList{PromptHead +
-                                   u"two\ren-ja\r\rOpenAI Response:\rInvalid temperature.\r\n"_s});
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
+    QCOMPARE(rec.warnings,
+             QStringList{u"WARNING|"_s + PromptHead +
+                         u"two\ren-ja\r\rOpenAI Response:\rInvalid temperature.\r\n"_s});
     QCOMPARE(rows.translation(0), u"一"_s);
     QCOMPARE(rows.translation(1), QString()); // never the service's error text
     QCOMPARE(server.requestCount(), 2);
@@ -410,24 +404,16 @@ void TestOpenAIEngine::noConnectionShowsErrorBox() {
     OpenAIEngine engine(&network, s);
     Batch::RowModel rows;
     Engines::RunDriver driver;
-    QStringList boxes;
-    Engines::RunOutcome outcome;
-    QEventLoop loop;
-    connect(&driver, &Engines::RunDriver::errorBox, this,
-            [&](const QString &title, const QString &text) { boxes.append(title + u'|' + text); });
-    connect(&driver, &Engines::RunDriver::finished, this, [&](const Engines::RunOutcome &o) {
-        outcome = o;
-        loop.quit();
-    });
+    RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
     options.paneText = u"a\nb"_s;
     QVERIFY(driver.start(&engine, options));
-    loop.exec();
-    QCOMPARE(outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.constFirst().startsWith(u"ERROR|Could not connect to 127.0.0.1"),
-             qPrintable(boxes.constFirst()));
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);
+    QCOMPARE(rec.errorBoxes.size(), 1);
+    QVERIFY2(rec.errorBoxes.constFirst().startsWith(u"ERROR|Could not connect to 127.0.0.1"),
+             qPrintable(rec.errorBoxes.constFirst()));
     QCOMPARE(rows.translation(0), QString());
 }
 

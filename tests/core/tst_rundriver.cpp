@@ -1,5 +1,6 @@
 #include "batch/rowmodel.h"
 #include "engines/rundriver.h"
+#include "runrecorder.h"
 #include "scriptedengine.h"
 
 #include <QElapsedTimer>
@@ -19,71 +20,6 @@ Q_DECLARE_METATYPE(LineResult::Kind)
 Q_DECLARE_METATYPE(RunOutcome::Kind)
 
 namespace {
-
-// Everything a run told the window, in order.
-struct Recorder {
-    QStringList panel0;
-    QStringList panel1;
-    QList<int> started;
-    QList<int> translated;
-    QList<int> failed;
-    QStringList warnings; // title + "|" + text
-    QStringList errorBoxes;
-    QList<QPair<int, int>> progress;
-    QList<bool> running;
-    int resultViewRequests = 0;
-    int notReady = 0;
-    Readiness readiness;
-    QString readinessTitle;
-    bool done = false;
-    RunOutcome outcome;
-
-    RunDriver *driver;
-
-    explicit Recorder(RunDriver &d)
-        : driver(&d) {
-        QObject::connect(&d, &RunDriver::statusText, &d, [this](int panel, const QString &text) {
-            (panel == 0 ? panel0 : panel1).append(text);
-        });
-        QObject::connect(&d, &RunDriver::rowStarted, &d, [this](int row) { started.append(row); });
-        QObject::connect(&d, &RunDriver::rowTranslated, &d,
-                         [this](int row, const QString &) { translated.append(row); });
-        QObject::connect(&d, &RunDriver::rowFailed, &d,
-                         [this](int row, const QString &) { failed.append(row); });
-        QObject::connect(&d, &RunDriver::warning, &d, [this](const QString &t, const QString &x) {
-            warnings.append(t + u'|' + x);
-        });
-        QObject::connect(&d, &RunDriver::errorBox, &d, [this](const QString &t, const QString &x) {
-            errorBoxes.append(t + u'|' + x);
-        });
-        QObject::connect(&d, &RunDriver::progress, &d, [this](int a, int b) {
-            progress.append({a, b});
-        });
-        QObject::connect(&d, &RunDriver::runningChanged, &d,
-                         [this](bool on) { running.append(on); });
-        QObject::connect(&d, &RunDriver::resultViewRequested, &d, [this] { ++resultViewRequests; });
-        QObject::connect(&d, &RunDriver::notReady, &d,
-                         [this](const Readiness &r, const QString &title) {
-                             ++notReady;
-                             readiness = r;
-                             readinessTitle = title;
-                         });
-        QObject::connect(&d, &RunDriver::finished, &d, [this](const RunOutcome &o) {
-            done = true;
-            outcome = o;
-        });
-    }
-    // A real event loop: qWaitFor() sleeps between turns, which would slow long runs down.
-    bool wait(int timeoutMs = 10000) {
-        if (done)
-            return true;
-        QEventLoop loop;
-        QObject::connect(driver, &RunDriver::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done;
-    }
-};
 
 RunOptions fullRun(Batch::RowModel *rows, const QString &pane, bool preserve = false) {
     RunOptions o;
@@ -134,7 +70,7 @@ void TestRunDriver::fullRunCountsAndStatusTexts() {
     Batch::RowModel rows;
     ScriptedEngine engine;
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QVERIFY(driver.start(&engine, fullRun(&rows, u"Hello.\nGood morning!\nWhat is your name?"_s)));
     QVERIFY(rec.wait());
 
@@ -185,7 +121,7 @@ void TestRunDriver::blankRowsAreSkippedAndNotCounted() {
     ScriptedEngine engine;
     RunDriver driver;
     driver.stop(); // a stop flag left over would end a run at a blank row if it were looked at
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"  A\n\n \t \nB"_s, true));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Completed);
@@ -203,7 +139,7 @@ void TestRunDriver::stopDuringSecondOfFiveRows() {
     ScriptedEngine engine;
     engine.setAnswerDelay(5);
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QObject::connect(&driver, &RunDriver::rowStarted, &driver, [&](int row) {
         if (row == 1)
             driver.stop();
@@ -225,7 +161,7 @@ void TestRunDriver::newRunAfterStopRunsNormally() {
     ScriptedEngine engine;
     RunDriver driver;
     driver.stop();
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"a\nb"_s));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Completed);
@@ -246,7 +182,7 @@ void TestRunDriver::selectedRowsMode() {
 
     ScriptedEngine engine;
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QString row3WhenRow1Sent;
     QObject::connect(&driver, &RunDriver::rowStarted, &driver, [&](int row) {
         if (row == 1)
@@ -323,7 +259,7 @@ void TestRunDriver::failures() {
         return LineResult::translated(line + u'!');
     });
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     RunOptions options = fullRun(&rows, {});
     options.selectedOnly = true;
     options.selection = &selection;
@@ -372,7 +308,7 @@ void TestRunDriver::responseWarningText() {
         return LineResult::failure(LineResult::Kind::NoTranslation, u"m"_s, line, u"a\nb"_s);
     });
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"Hello."_s));
     QVERIFY(rec.wait());
     QCOMPARE(rec.warnings, QStringList{u"WARNING|Hello.\ren-ja\r\rAzure Response:\ra\r\nb\r\n"_s});
@@ -386,7 +322,7 @@ void TestRunDriver::notReadyChangesNothing() {
         Readiness::needsCredentials(u"Please enter your credentials."_s, u"Edit5"_s));
     RunDriver driver;
     driver.stop();
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QVERIFY(driver.start(&engine, fullRun(&rows, u"new text"_s)));
     QVERIFY(rec.done);
     QCOMPARE(rec.outcome.kind, RunOutcome::Kind::NotStarted);
@@ -407,7 +343,7 @@ void TestRunDriver::setupErrorEndsRunWithCleanUp() {
     ScriptedEngine engine;
     engine.setSetupError(u"no host"_s);
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"a"_s));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Failed);
@@ -429,7 +365,7 @@ void TestRunDriver::engineTraits() {
         ScriptedEngine engine;
         engine.setTraits(traits);
         RunDriver driver;
-        Recorder rec(driver);
+        RunRecorder rec(driver);
         driver.start(&engine, fullRun(&rows, pane, true));
         QVERIFY(rec.wait());
         QCOMPARE(rec.panel0, QStringList{QString()}); // emptied at the start, never filled
@@ -449,7 +385,7 @@ void TestRunDriver::delayBeforeEveryRowButTheFirst() {
     ScriptedEngine engine;
     engine.setTraits(traits);
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QElapsedTimer clock;
     QList<qint64> startedAt;
     QObject::connect(&driver, &RunDriver::rowStarted, &driver,
@@ -473,7 +409,7 @@ void TestRunDriver::extraStatusAndCharactersFromEngine() {
         e.emitCharacters(line.size());
     });
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"abc\nde"_s));
     QVERIFY(rec.wait());
     QCOMPARE(rec.panel0,
@@ -497,7 +433,7 @@ void TestRunDriver::engineSeesStopBetweenItsRequests() {
         return engine.isStopRequested() ? LineResult::failure(LineResult::Kind::Stopped, {})
                                         : LineResult::translated(line + u'!');
     });
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     RunOptions options = fullRun(&rows, {});
     options.selectedOnly = true;
     options.selection = &selection;
@@ -517,7 +453,7 @@ void TestRunDriver::manyLinesPerExchange() {
     engine.setTraits(traits);
     engine.setAnswerDelay(1);
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, u"a\n\nb\nc\nd\ne"_s, true));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Completed);
@@ -533,7 +469,7 @@ void TestRunDriver::rowRemovedWhileItsLineIsOut() {
     ScriptedEngine engine;
     engine.setAnswerDelay(5);
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     bool removed = false;
     QObject::connect(&driver, &RunDriver::rowStarted, &driver, [&](int row) {
         if (row == 1 && !removed)
@@ -555,7 +491,7 @@ void TestRunDriver::engineAnsweringAtOnceDoesNotNest() {
     Batch::RowModel rows;
     ScriptedEngine engine; // answers inside translate()
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     driver.start(&engine, fullRun(&rows, pane));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.rowsTranslated, 3000);
@@ -567,7 +503,7 @@ void TestRunDriver::refusesSecondRunAndAbortEndsAtOnce() {
     ScriptedEngine engine;
     engine.setAnswerDelay(60000); // never answers within the test
     RunDriver driver;
-    Recorder rec(driver);
+    RunRecorder rec(driver);
     QVERIFY(driver.start(&engine, fullRun(&rows, u"a\nb"_s)));
     QVERIFY(QTest::qWaitFor([&] { return !engine.sentLines.isEmpty(); }, 5000));
     ScriptedEngine other;
