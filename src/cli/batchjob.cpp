@@ -5,8 +5,7 @@
 #include "app/settingsstore.h"
 #include "batch/filereader.h"
 #include "batch/filewriter.h"
-#include "batch/textdecoding.h"
-#include "batch/textlines.h"
+#include "batch/textfilereader.h"
 #include "enginefactory.h"
 #include "engines/engine.h"
 #include "engines/languageentry.h"
@@ -155,11 +154,8 @@ bool BatchJob::loadInput(QString *pane) {
     QStringList lines;
     if (input == QLatin1String("-")) {
         const QByteArray bytes = m_streams.in ? m_streams.in->readAll() : QByteArray();
-        const QString text = Batch::decodeTextFile(bytes, Platform::LegacyCodec::system());
-        Batch::forEachLine(text, [&](QStringView line) {
-            if (loadOptions.preserveEmptyLines || !Batch::isBlank(line))
-                lines.append(line.toString());
-        });
+        lines = Batch::TextFileReader::plainTextLines(bytes, loadOptions.preserveEmptyLines,
+                                                      Platform::LegacyCodec::system());
     } else {
         const Batch::LoadResult loaded = Batch::FileLoader(loadOptions).load(input);
         if (!loaded.ok()) {

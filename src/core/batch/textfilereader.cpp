@@ -2,6 +2,7 @@
 
 #include "batch/textdecoding.h"
 #include "batch/textlines.h"
+#include "platform/legacycodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,37 +116,32 @@ bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
 
 } // namespace
 
-QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEmptyLines,
-                                           const Platform::LegacyCodec &legacy) {
-    const ByteOrderMark mark = detectByteOrderMark(bytes);
-    if (mark == ByteOrderMark::None || mark == ByteOrderMark::Utf8) {
-        // UTF-8 is decoded line by line: no copy of the whole text is made. Line breaks are
-        // single bytes in UTF-8 and never part of a longer sequence.
-        const QByteArrayView body = mark == ByteOrderMark::Utf8 ? bytes.sliced(3) : bytes;
-        const bool strict = mark == ByteOrderMark::None;
-        QStringList lines;
-        lines.reserve(body.count('\n') + 1);
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless |
-                                   QStringConverter::Flag::ConvertInitialBom);
-        const bool valid = forEachByteLine(body, [&](QByteArrayView line) {
-            // A byte of 32 or below is a control or space character in UTF-8 too, so a blank
-            // line can be told from its bytes.
-            if (!preserveEmptyLines && isBlankBytes(line))
-                return true;
-            lines.append(decoder.decode(line));
-            return !(strict && decoder.hasError());
-        });
-        if (valid)
-            return lines;
-    }
-    const QString text = decodeTextFile(bytes, legacy);
+namespace {
+
+// The lines of decoded text, blank ones only when they are kept.
+QStringList linesOfText(const QString &text, bool preserveEmptyLines) {
     QStringList lines;
     forEachLine(text, [&](QStringView line) {
         if (preserveEmptyLines || !isBlank(line))
             lines.append(line.toString());
     });
     return lines;
+}
+
+} // namespace
+
+QStringList TextFileReader::plainTextLines(QByteArrayView bytes, bool preserveEmptyLines,
+                                           const Platform::LegacyCodec &legacy) {
+    const ByteOrderMark mark = detectByteOrderMark(bytes);
+    if (mark == ByteOrderMark::None || mark == ByteOrderMark::Utf8) {
+        // UTF-8 is decoded line by line: no copy of the whole text is made.
+        const QByteArrayView body = mark == ByteOrderMark::Utf8 ? bytes.sliced(3) : bytes;
+        QStringList lines;
+        lines.reserve(body.count('\n') + 1);
+        if (appendUtf8Lines(body, preserveEmptyLines, mark == ByteOrderMark::None, &lines))
+            return lines;
+    }
+    return linesOfText(decodeTextFile(bytes, legacy), preserveEmptyLines);
 }
 
 ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmptyLines,
@@ -207,11 +203,13 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
     if (valid)
         return {std::move(lines), {}};
 
+    // Not UTF-8 after all, or UTF-16 with its mark: decoded whole.
     QByteArray bytes;
     QString error;
     if (!readWholeFile(path, &bytes, &error))
         return ReadResult::failure(error);
-    return {plainTextLines(bytes, preserveEmptyLines, legacy), {}};
+    const QString text = utf8 ? legacy.decode(bytes) : decodeTextFile(bytes, legacy);
+    return {linesOfText(text, preserveEmptyLines), {}};
 }
 
 ReadResult TextFileReader::readLanguageFile(const QString &path) {
