@@ -38,9 +38,9 @@ public:
     /// Whether a part exists (names compare without letter case, as packages require).
     bool contains(const QString &name) const;
 
-    /// Streams one part. Parts of ordinary size are inflated at once when the part is
-    /// opened; the device's bytesAvailable() then covers the whole part. Reading past a limit fails
-    /// with an error on the device; the error is then also in errorString().
+    /// One part as a device: inflated whole when inflatePart() can, else streamed. Reading
+    /// past a limit fails with an error on the device; the error is then also in
+    /// errorString().
     std::unique_ptr<QIODevice> openPart(const QString &name);
 
     /// Inflates a part of ordinary size whole, the quickest way to read it. Returns false
