@@ -14,8 +14,8 @@
 #include <QStandardPaths>
 
 #include "batch/rowmodel.h"
-#include "engines/apertiumengine.h"
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiumengine.h"
+#include "engines/apertium/apertiuminstallation.h"
 #include "engines/rundriver.h"
 
 #include <cstdio>

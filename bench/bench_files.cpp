@@ -3,9 +3,9 @@
 // Run: build/release/bench/bench_files [megabytes of text, default 100] [text|workbook|hostile]
 
 #include "batch/filereader.h"
-#include "batch/officeconverter.h"
+#include "batch/office/officeconverter.h"
+#include "batch/office/xlsxreader.h"
 #include "batch/rowmodel.h"
-#include "batch/xlsxreader.h"
 #include "officepackages.h"
 
 #include <QCoreApplication>

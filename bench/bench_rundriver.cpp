@@ -12,8 +12,8 @@
 // 2. Driver alone: an engine that answers at once, 100,000 lines; CPU per line of the
 //    protocol itself (rows, stop flag, count, status texts, signals).
 #include "batch/rowmodel.h"
-#include "engines/azureengine.h"
 #include "engines/rundriver.h"
+#include "engines/web/azureengine.h"
 #include "fakehttpserver.h"
 #include "scriptedengine.h"
 

@@ -1,7 +1,7 @@
 #include "commandline.h"
 
 #include "app/productinfo.h"
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiuminstallation.h"
 #include "engines/engineid.h"
 #include "engines/languagelists.h"
 

@@ -1,7 +1,7 @@
 #include "apertiumworkspace.h"
 
 #include "app/settingkeys.h"
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiuminstallation.h"
 #include "engines/languageentry.h"
 #include "workspacepage.h"
 

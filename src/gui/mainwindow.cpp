@@ -32,7 +32,7 @@
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiuminstallation.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "engines/apertiumengine.h"
-#include "engines/apertiuminstallation.h"
-#include "engines/apertiumpipeline.h"
+#include "engines/apertium/apertiumengine.h"
+#include "engines/apertium/apertiuminstallation.h"
+#include "engines/apertium/apertiumpipeline.h"
 #include "processtable.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "engines/apertiuminstallation.h"
-#include "engines/apertiumlanguages.h"
-#include "engines/apertiumpackages.h"
-#include "engines/apertiumstreamformat.h"
+#include "engines/apertium/apertiuminstallation.h"
+#include "engines/apertium/apertiumlanguages.h"
+#include "engines/apertium/apertiumpackages.h"
+#include "engines/apertium/apertiumstreamformat.h"
 
 #include "savedenvironment.h"
 #include <QFile>

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "batch/rowmodel.h"
-#include "engines/apertiumengine.h"
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiumengine.h"
+#include "engines/apertium/apertiuminstallation.h"
 #include "engines/rundriver.h"
 #include "processtable.h"
 

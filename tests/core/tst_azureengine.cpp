@@ -1,7 +1,7 @@
 #include "batch/rowmodel.h"
 #include "engineprobe.h"
-#include "engines/azureengine.h"
 #include "engines/rundriver.h"
+#include "engines/web/azureengine.h"
 #include "fakehttpserver.h"
 
 #include "runrecorder.h"

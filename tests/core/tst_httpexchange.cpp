@@ -1,4 +1,4 @@
-#include "engines/httpexchange.h"
+#include "engines/web/httpexchange.h"
 #include "fakehttpserver.h"
 
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "batch/rowmodel.h"
 #include "engineprobe.h"
-#include "engines/ibmengine.h"
 #include "engines/rundriver.h"
+#include "engines/web/ibmengine.h"
 #include "fakehttpserver.h"
 
 #include "runrecorder.h"

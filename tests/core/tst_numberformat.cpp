@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "batch/numberformat.h"
+#include "batch/office/numberformat.h"
 
 using namespace Qt::StringLiterals;
 using Batch::NumberFormat;

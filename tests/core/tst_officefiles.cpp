@@ -1,10 +1,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "batch/docxreader.h"
 #include "batch/filereader.h"
-#include "batch/officeconverter.h"
-#include "batch/xlsxreader.h"
+#include "batch/office/docxreader.h"
+#include "batch/office/officeconverter.h"
+#include "batch/office/xlsxreader.h"
 #include "officepackages.h"
 
 #include "testfiles.h"

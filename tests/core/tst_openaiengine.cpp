@@ -1,7 +1,7 @@
 #include "batch/rowmodel.h"
 #include "engineprobe.h"
-#include "engines/openaiengine.h"
 #include "engines/rundriver.h"
+#include "engines/web/openaiengine.h"
 #include "fakehttpserver.h"
 
 #include "runrecorder.h"

@@ -1,9 +1,9 @@
 #include "batch/filereader.h"
 
-#include "batch/docxreader.h"
-#include "batch/officeconverter.h"
+#include "batch/office/docxreader.h"
+#include "batch/office/officeconverter.h"
+#include "batch/office/xlsxreader.h"
 #include "batch/textfilereader.h"
-#include "batch/xlsxreader.h"
 #include "platform/legacycodec.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "engines/enginefactory.h"
 
 #include "app/settingkeys.h"
-#include "engines/apertiumengine.h"
-#include "engines/azureengine.h"
-#include "engines/ibmengine.h"
+#include "engines/apertium/apertiumengine.h"
 #include "engines/languageentry.h"
-#include "engines/openaiengine.h"
+#include "engines/web/azureengine.h"
+#include "engines/web/ibmengine.h"
+#include "engines/web/openaiengine.h"
 
 #include <QHash>
 

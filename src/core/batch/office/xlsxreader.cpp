@@ -1,9 +1,9 @@
-#include "batch/xlsxreader.h"
+#include "batch/office/xlsxreader.h"
 
-#include "batch/numberformat.h"
-#include "batch/ooxmlpackage.h"
-#include "batch/readaheaddevice.h"
-#include "batch/xmlscanner.h"
+#include "batch/office/numberformat.h"
+#include "batch/office/ooxmlpackage.h"
+#include "batch/office/readaheaddevice.h"
+#include "batch/office/xmlscanner.h"
 
 #include <QDateTime>
 #include <QHash>

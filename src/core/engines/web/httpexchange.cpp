@@ -1,4 +1,4 @@
-#include "engines/httpexchange.h"
+#include "engines/web/httpexchange.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>

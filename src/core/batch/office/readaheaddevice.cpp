@@ -1,4 +1,4 @@
-#include "batch/readaheaddevice.h"
+#include "batch/office/readaheaddevice.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "batch/xmlscanner.h"
+#include "batch/office/xmlscanner.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

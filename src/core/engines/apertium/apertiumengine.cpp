@@ -1,6 +1,6 @@
-#include "engines/apertiumengine.h"
+#include "engines/apertium/apertiumengine.h"
 
-#include "engines/apertiumpipeline.h"
+#include "engines/apertium/apertiumpipeline.h"
 #include "engines/languageentry.h"
 
 namespace Engines {

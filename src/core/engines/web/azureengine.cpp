@@ -1,8 +1,8 @@
-#include "engines/azureengine.h"
+#include "engines/web/azureengine.h"
 
 #include "app/endpoints.h"
 #include "batch/textlines.h"
-#include "engines/webservice.h"
+#include "engines/web/webservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

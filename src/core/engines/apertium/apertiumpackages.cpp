@@ -1,6 +1,6 @@
-#include "engines/apertiumpackages.h"
+#include "engines/apertium/apertiumpackages.h"
 
-#include "engines/apertiumlanguages.h"
+#include "engines/apertium/apertiumlanguages.h"
 
 #include <QList>
 

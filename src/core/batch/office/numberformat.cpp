@@ -1,4 +1,4 @@
-#include "batch/numberformat.h"
+#include "batch/office/numberformat.h"
 
 #include <QDate>
 #include <QList>

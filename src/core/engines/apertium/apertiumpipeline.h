@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiuminstallation.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "batch/docxreader.h"
+#include "batch/office/docxreader.h"
 
-#include "batch/ooxmlpackage.h"
+#include "batch/office/ooxmlpackage.h"
 
 #include <QHash>
 #include <QIODevice>

@@ -1,6 +1,6 @@
-#include "engines/webengine.h"
+#include "engines/web/webengine.h"
 
-#include "engines/webservice.h"
+#include "engines/web/webservice.h"
 
 namespace Engines {
 

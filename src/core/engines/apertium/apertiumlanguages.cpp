@@ -1,4 +1,4 @@
-#include "engines/apertiumlanguages.h"
+#include "engines/apertium/apertiumlanguages.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "batch/ziparchive.h"
+#include "batch/office/ziparchive.h"
 
 #include <QIODevice>
 

@@ -1,9 +1,9 @@
-#include "engines/openaiengine.h"
+#include "engines/web/openaiengine.h"
 
 #include "app/endpoints.h"
 #include "batch/textlines.h"
 #include "engines/languageentry.h"
-#include "engines/webservice.h"
+#include "engines/web/webservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/office/ziparchive.h"
 #include "batch/readresult.h"
-#include "batch/ziparchive.h"
 
 namespace Batch {
 

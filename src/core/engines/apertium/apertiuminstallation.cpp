@@ -1,7 +1,7 @@
-#include "engines/apertiuminstallation.h"
+#include "engines/apertium/apertiuminstallation.h"
 
-#include "engines/apertiumlanguages.h"
-#include "engines/apertiumpackages.h"
+#include "engines/apertium/apertiumlanguages.h"
+#include "engines/apertium/apertiumpackages.h"
 #include "engines/languageentry.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "batch/officeconverter.h"
+#include "batch/office/officeconverter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "engines/apertiumpipeline.h"
+#include "engines/apertium/apertiumpipeline.h"
 
-#include "engines/apertiumstreamformat.h"
+#include "engines/apertium/apertiumstreamformat.h"
 #include "platform/processgroup.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ziparchive.h"
+#include "batch/office/ziparchive.h"
 
 #include <QList>
 #include <QString>

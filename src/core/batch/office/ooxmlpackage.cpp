@@ -1,4 +1,4 @@
-#include "batch/ooxmlpackage.h"
+#include "batch/office/ooxmlpackage.h"
 
 #include <QFile>
 #include <QIODevice>

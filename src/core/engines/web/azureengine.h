@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/webengine.h"
+#include "engines/web/webengine.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
-#include "engines/webservice.h"
+#include "engines/web/webservice.h"
 
 #include "app/productinfo.h"
 #include "app/transportpolicy.h"
 #include "batch/textlines.h"
 #include "engines/engine.h"
-#include "engines/httpexchange.h"
+#include "engines/web/httpexchange.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

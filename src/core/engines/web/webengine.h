@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/engine.h"
-#include "engines/httpexchange.h"
+#include "engines/web/httpexchange.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "engines/apertiumstreamformat.h"
+#include "engines/apertium/apertiumstreamformat.h"
 
 #include "batch/textlines.h"
 

@@ -1,9 +1,9 @@
-#include "engines/ibmengine.h"
+#include "engines/web/ibmengine.h"
 
 #include "batch/textlines.h"
 #include "engines/languagelists.h"
 #include "engines/rundriver.h"
-#include "engines/webservice.h"
+#include "engines/web/webservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
