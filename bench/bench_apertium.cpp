@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/apertium/apertiumengine.h"
 #include "engines/apertium/apertiuminstallation.h"
 #include "engines/rundriver.h"
@@ -58,7 +59,7 @@ RunResult runThroughDriver(const QStringList &lines, int linesPerExchange) {
     Engines::RunDriver driver;
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = lines.join(u'\n');
+    options.lines = lines;
     options.fromEntry = u"English [eng]"_s;
     options.toEntry = u"Spanish [spa]"_s;
 

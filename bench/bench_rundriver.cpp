@@ -12,6 +12,7 @@
 // 2. Driver alone: an engine that answers at once, 100,000 lines; CPU per line of the
 //    protocol itself (rows, stop flag, count, status texts, signals).
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/rundriver.h"
 #include "engines/web/azureengine.h"
 #include "fakehttpserver.h"
@@ -131,7 +132,7 @@ void benchAzure(int lines, int delayMs) {
     Engines::RunDriver driver;
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = paneOf(lines);
+    options.lines = Batch::splitLines(paneOf(lines));
     QList<qint64> started;
     QList<qint64> stored;
     QObject::connect(&driver, &Engines::RunDriver::rowStarted, &driver,
@@ -177,7 +178,7 @@ void benchDriverAlone(int lines) {
     Engines::RunDriver driver;
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = paneOf(lines);
+    options.lines = Batch::splitLines(paneOf(lines));
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = threadCpuMs();

@@ -1,9 +1,8 @@
 #include "commandline.h"
 
 #include "app/productinfo.h"
-#include "engines/apertium/apertiuminstallation.h"
 #include "engines/engineid.h"
-#include "engines/languagelists.h"
+#include "engines/languageboxes.h"
 
 #include <QCommandLineParser>
 
@@ -33,13 +32,9 @@ int listLanguages(const Streams &streams, const QString &engineName) {
         return ExitUsage;
     }
     QTextStream &out = *streams.out;
-    QStringList from = Engines::LanguageLists::fromEntries(*engine);
-    QStringList to = Engines::LanguageLists::toEntries(*engine);
-    if (*engine == Engines::EngineId::Apertium) {
-        const auto installation = Engines::ApertiumInstallation::discover();
-        from = installation.fromEntries();
-        to = installation.toEntries();
-    }
+    const Engines::LanguageBoxes boxes = Engines::LanguageBoxes::defaults(*engine);
+    const QStringList &from = boxes.fromEntries;
+    const QStringList &to = boxes.toEntries;
     // The From box lists its entries first; a To box that differs follows under its own head.
     if (from == to) {
         for (const QString &entry : from)

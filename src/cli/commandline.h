@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/batcharguments.h"
-#include "batchjob.h"
+#include "terminalbatch.h"
 
 #include <QStringList>
 

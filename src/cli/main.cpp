@@ -1,8 +1,8 @@
 #include "app/batcharguments.h"
 #include "app/productinfo.h"
-#include "batchjob.h"
 #include "commandline.h"
 #include "localisation/interfacetexts.h"
+#include "terminalbatch.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,9 +53,9 @@ int main(int argc, char *argv[]) {
     // Messages that the window shows in boxes get their titles in the user's language.
     Localisation::InterfaceTexts::load();
 
-    Cli::BatchJob job(command.batch, streams);
+    Cli::TerminalBatch job(command.batch, streams);
     int exitCode = Cli::ExitSuccess;
-    QObject::connect(&job, &Cli::BatchJob::finished, &app, [&exitCode](int code) {
+    QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {
         exitCode = code;
         QCoreApplication::exit(code);
     });

@@ -51,10 +51,4 @@ WorkspaceDescription apertiumWorkspace(const Engines::ApertiumInstallation &inst
     return d;
 }
 
-void restoreApertiumLanguages(WorkspacePage &page, const QString &storedFrom,
-                              const QString &storedTo) {
-    page.selectLanguages(Engines::findExactEntry(page.description().fromEntries, storedFrom),
-                         Engines::findExactEntry(page.description().toEntries, storedTo));
-}
-
 } // namespace Gui

@@ -7,10 +7,10 @@
 #include "engines/argos/argosinstaller.h"
 #include "engines/argos/pythondiscovery.h"
 #include "engines/enginefactory.h"
-#include "engines/languageentry.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "workspaceinputs.h"
 #include "workspacepage.h"
 
 #include <QDir>
@@ -71,25 +71,29 @@ ArgosBridge::ArgosBridge(MainWindow &window)
 }
 
 Engines::ArgosEngine *ArgosBridge::makeEngine(QObject *parent) {
-    auto *engine = new Engines::ArgosEngine(parent);
-    engine->setInstaller(m_installer);
-    QPointer<WorkspacePage> page = m_page;
-    engine->setPythonDirectorySource(
-        [page] { return page ? page->fieldValue(pythonKey) : QString(); });
-    engine->setLanguagePairSource([page] {
-        if (!page)
-            return Engines::ArgosEngine::LanguagePair{};
-        return Engines::ArgosEngine::LanguagePair{Engines::languageCodeOf(page->fromEntry()),
-                                                  Engines::languageCodeOf(page->toEntry())};
-    });
-    connect(engine, &Engines::ArgosEngine::logLine, this, &ArgosBridge::showLog);
+    Engines::EngineServices services;
+    services.argosInstaller = m_installer;
+    std::unique_ptr<Engines::Engine> made = Engines::EngineFactory().create(
+        Engines::EngineId::Argos, std::make_shared<WorkspaceInputs>(m_page), services);
+    auto *engine = qobject_cast<Engines::ArgosEngine *>(made.release());
+    if (engine) {
+        engine->setParent(parent);
+        attach(engine);
+    }
+    return engine;
+}
+
+void ArgosBridge::attach(Engines::Engine *engine) {
+    auto *argos = qobject_cast<Engines::ArgosEngine *>(engine);
+    if (!argos)
+        return;
+    connect(argos, &Engines::ArgosEngine::logLine, this, &ArgosBridge::showLog);
     // A failed line opens the log, where its reason and the worker's output are.
-    connect(engine, &Engines::ArgosEngine::lineFinished, this,
+    connect(argos, &Engines::ArgosEngine::lineFinished, this,
             [this](int, const Engines::LineResult &result) {
                 if (result.kind == Engines::LineResult::Kind::LineFailed)
                     m_window.consolePane()->show();
             });
-    return engine;
 }
 
 void ArgosBridge::discoverPythonDirectory() {
@@ -121,11 +125,6 @@ void ArgosBridge::showLog(const QString &line) {
 
 ArgosBridge *installArgosBridge(MainWindow &window) {
     auto *bridge = new ArgosBridge(window);
-    // Runs of the Argos workspace get their engine from this window's bridge.
-    Engines::EngineFactory::registerMaker(
-        Engines::EngineId::Argos,
-        [guarded = QPointer<ArgosBridge>(bridge)](const Engines::EngineContext &, QObject *parent)
-            -> Engines::Engine * { return guarded ? guarded->makeEngine(parent) : nullptr; });
     bridge->discoverPythonDirectory();
     return bridge;
 }

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace Engines {
 class ArgosEngine;
+class Engine;
 class ArgosInstaller;
 } // namespace Engines
 
@@ -38,6 +39,9 @@ public:
     /// An engine for one run: it reads the Python directory field and, for every line, the
     /// language boxes; it installs through the shared installer and logs to the pane.
     Engines::ArgosEngine *makeEngine(QObject *parent = nullptr);
+    /// Shows an Argos engine's log lines in the pane, and opens the pane when a line fails.
+    /// The window's runs call it for every engine they make; other engines are left alone.
+    void attach(Engines::Engine *engine);
     Engines::ArgosInstaller *installer() const { return m_installer; }
 
     /// Fills an empty Python directory field (not even blanks) by discovery; the change is

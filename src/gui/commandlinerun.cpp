@@ -1,8 +1,6 @@
 #include "commandlinerun.h"
 
-#include "batch/filereader.h"
-#include "batch/filewriter.h"
-#include "engines/languageentry.h"
+#include "batch/batchjob.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -14,26 +12,6 @@
 #include <QTimer>
 
 namespace Gui {
-
-namespace {
-
-QStringList entriesOf(const QComboBox *box) {
-    QStringList entries;
-    entries.reserve(box->count());
-    for (int i = 0; i < box->count(); ++i)
-        entries.append(box->itemText(i));
-    return entries;
-}
-
-Batch::LineEnding lineEndingOf(const QString &lineBreak) {
-    if (lineBreak == QLatin1String("\n"))
-        return Batch::LineEnding::Lf;
-    if (lineBreak == QLatin1String("\r"))
-        return Batch::LineEnding::Cr;
-    return Batch::LineEnding::CrLf;
-}
-
-} // namespace
 
 CommandLineRun::CommandLineRun(MainWindow &window, RunController &runs, QStringList arguments)
     : QObject(&window)
@@ -59,17 +37,19 @@ void CommandLineRun::start() {
     }
 
     // An id outside the known engines leaves the active page as it is.
-    const auto engine = Engines::engineFromName(parsed->engine.toLower().trimmed());
+    const auto engine = Batch::BatchJob::engineNamed(parsed->engine);
     if (engine)
         m_window.setActiveWorkspace(*engine);
     WorkspacePage *page = m_window.activeWorkspace();
 
-    // Languages chosen here are for this batch only: nothing is stored.
+    // Languages chosen here are for this batch only: nothing is stored. A name the boxes do
+    // not hold keeps their choice, silently.
     if (engine) {
-        int from = Engines::findEntryByLanguageName(entriesOf(page->fromBox()), parsed->from);
-        int to = Engines::findEntryByLanguageName(entriesOf(page->toBox()), parsed->to);
-        page->selectLanguages(from >= 0 ? from : page->fromBox()->currentIndex(),
-                              to >= 0 ? to : page->toBox()->currentIndex());
+        Engines::LanguageBoxes boxes{page->description().fromEntries, page->description().toEntries,
+                                     page->fromBox()->currentIndex(),
+                                     page->toBox()->currentIndex()};
+        Batch::BatchJob::selectLanguages(boxes, parsed->from, parsed->to);
+        page->selectLanguages(boxes.fromIndex, boxes.toIndex);
     }
 
     page->showTextView();
@@ -77,9 +57,8 @@ void CommandLineRun::start() {
     m_window.setStatusText(1, QStringLiteral("Loading File \"") + parsed->input +
                                   QStringLiteral("\"..."));
 
-    Batch::LoadOptions options;
-    options.preserveEmptyLines = m_window.preserveEmptyLines();
-    const Batch::LoadResult loaded = Batch::FileLoader(options).load(parsed->input);
+    const Batch::LoadResult loaded =
+        Batch::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
         showError(&m_window, loaded.error);
@@ -104,8 +83,8 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     m_outputFile.clear();
     WorkspacePage *page = m_window.workspace(engine);
     QString error;
-    if (!Batch::FileWriter().writeResults(path, page->rows()->rows(), Batch::OutputEncoding::Utf8,
-                                          lineEndingOf(m_window.lineEnding()), &error)) {
+    if (!Batch::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(), nullptr,
+                                      &error)) {
         showError(&m_window, error);
         return;
     }

@@ -206,11 +206,8 @@ void FileCommands::save() {
         written = writer.writePaneText(path, page->textPane()->toPlainText(), encoding, &error);
         break;
     case Format::Results: {
-        const QString ending = m_window.lineEnding();
-        const Batch::LineEnding lineEnding = ending == u"\n"   ? Batch::LineEnding::Lf
-                                             : ending == u"\r" ? Batch::LineEnding::Cr
-                                                               : Batch::LineEnding::CrLf;
-        written = writer.writeResults(path, page->rows()->rows(), encoding, lineEnding, &error);
+        written = writer.writeResults(path, page->rows()->rows(), encoding, m_window.lineEnding(),
+                                      &error);
         break;
     }
     case Format::LanguageFile:

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "engines/languageboxes.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -389,26 +391,26 @@ bool MainWindow::preserveEmptyLines() const {
     return m_preserveEmptyLinesAction->isChecked();
 }
 
-QString MainWindow::lineEnding() const {
+Batch::LineEnding MainWindow::lineEnding() const {
     if (m_lfAction->isChecked())
-        return text(u"\n");
+        return Batch::LineEnding::Lf;
     if (m_crAction->isChecked())
-        return text(u"\r");
-    return text(u"\r\n");
+        return Batch::LineEnding::Cr;
+    return Batch::LineEnding::CrLf;
 }
 
 void MainWindow::restoreSettings(App::SettingsStore &store) {
     const App::StartupSettings settings = App::StartupSettings::read(store);
 
     m_preserveEmptyLinesAction->setChecked(settings.preserveEmptyLines);
-    switch (settings.lineEndings) {
-    case App::LineEndings::CrLf:
+    switch (settings.lineEnding) {
+    case Batch::LineEnding::CrLf:
         m_crLfAction->setChecked(true);
         break;
-    case App::LineEndings::LfOnly:
+    case Batch::LineEnding::Lf:
         m_lfAction->setChecked(true);
         break;
-    case App::LineEndings::CrOnly:
+    case Batch::LineEnding::Cr:
         m_crAction->setChecked(true);
         break;
     }
@@ -426,11 +428,13 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
     for (WorkspacePage *page : m_workspaces) {
         for (const auto &[key, value] : fields)
             page->restoreFieldValue(QString::fromLatin1(key), value);
-        const App::LanguageChoice &choice = settings.language(page->engine());
-        page->selectLanguages(choice.fromIndex, choice.toIndex);
+        // The page's own lists: Apertium's are the pairs found when the window was made.
+        const WorkspaceDescription &d = page->description();
+        Engines::LanguageBoxes boxes{d.fromEntries, d.toEntries, d.defaultFromIndex,
+                                     d.defaultToIndex};
+        boxes.restore(page->engine(), settings.languageEntries);
+        page->selectLanguages(boxes.fromIndex, boxes.toIndex);
     }
-    if (WorkspacePage *page = workspace(Engines::EngineId::Apertium))
-        restoreApertiumLanguages(*page, settings.apertiumFrom, settings.apertiumTo);
     // Values brought into range are stored as the field's change would store them.
     for (const auto &[key, value] : settings.writeBack)
         writeSetting(this, key, value);

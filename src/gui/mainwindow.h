@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/lineending.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -53,7 +55,7 @@ public:
 
     bool preserveEmptyLines() const;
     /// The chosen line ending: "\r\n", "\n" or "\r".
-    QString lineEnding() const;
+    Batch::LineEnding lineEnding() const;
 
     /// Applies the stored settings to every control without writing any of them back, except
     /// where the store's start-up rules ask for it.

@@ -1,10 +1,11 @@
 #include "runcontroller.h"
 
-#include "app/endpoints.h"
-#include "engines/enginefactory.h"
+#include "argosbridge.h"
+#include "batch/textlines.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "workspaceinputs.h"
 #include "workspacepage.h"
 
 #include <QAction>
@@ -76,61 +77,34 @@ bool RunController::translateSelectedRows() {
     return startRun(page, selectedOnly);
 }
 
-void RunController::setEngineProvider(Engines::EngineId engine, EngineProvider provider) {
-    m_providers.insert(int(engine), std::move(provider));
-}
-
 bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     if (!page || isRunning())
         return false;
 
-    if (const auto it = m_providers.constFind(int(page->engine())); it != m_providers.constEnd()) {
-        Engines::Engine *engine = (*it)(page);
-        if (!engine)
-            return false;
-        return startWith(page, engine, nullptr, false, selectedOnly);
-    }
-
     auto *network = new QNetworkAccessManager(this);
-    Engines::EngineContext context;
-    context.engine = page->engine();
-    context.setting = [page = QPointer<WorkspacePage>(page)](const QString &key) {
-        return page ? page->fieldValue(key) : QString();
-    };
-    context.azureEndpoint = App::Endpoints::azure();
-    context.openAIEndpoint = App::Endpoints::openAI();
-    context.fromEntry = page->fromEntry();
-    context.toEntry = page->toEntry();
-    // Only the OpenAI From list starts with "Auto Detect", the one entry without a code.
-    context.autoDetect =
-        page->engine() == Engines::EngineId::OpenAI && page->fromBox()->currentIndex() == 0;
-    context.currentFromEntry = [page = QPointer<WorkspacePage>(page)] {
-        return page ? page->fromEntry() : QString();
-    };
-    context.currentToEntry = [page = QPointer<WorkspacePage>(page)] {
-        return page ? page->toEntry() : QString();
-    };
-    context.network = network;
-    Engines::Engine *engine = Engines::EngineFactory::create(context, this);
-    if (!engine) {
+    ArgosBridge *argos = m_window.findChild<ArgosBridge *>();
+    Engines::EngineServices services;
+    services.network = network;
+    services.argosInstaller = argos ? argos->installer() : nullptr;
+    std::unique_ptr<Engines::Engine> made =
+        m_factory->create(page->engine(), std::make_shared<WorkspaceInputs>(page), services);
+    if (!made) {
         network->deleteLater();
         return false;
     }
+    Engines::Engine *engine = made.release();
+    engine->setParent(this);
+    if (argos)
+        argos->attach(engine);
 
-    return startWith(page, engine, network, true, selectedOnly);
-}
-
-bool RunController::startWith(WorkspacePage *page, Engines::Engine *engine,
-                              QNetworkAccessManager *network, bool ownsEngine, bool selectedOnly) {
     m_page = page;
     m_engine = engine;
     m_network = network;
-    m_ownsEngine = ownsEngine;
     Engines::RunOptions options;
     options.rows = page->rows();
     options.selectedOnly = selectedOnly;
     options.selection = page->selectionModel();
-    options.paneText = page->textPane()->toPlainText();
+    options.lines = Batch::splitLines(page->textPane()->toPlainText());
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();
@@ -174,7 +148,7 @@ void RunController::onNotReady(const Engines::Readiness &readiness, const QStrin
 
 void RunController::onFinished(const Engines::RunOutcome &outcome) {
     const Engines::EngineId engine = m_page ? m_page->engine() : Engines::EngineId::Argos;
-    if (m_engine && m_ownsEngine)
+    if (m_engine)
         m_engine->deleteLater();
     if (m_network)
         m_network->deleteLater();

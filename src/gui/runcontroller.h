@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
+#include "engines/enginefactory.h"
 #include "engines/engineid.h"
 #include "engines/rundriver.h"
 
@@ -20,8 +18,8 @@ class WorkspacePage;
 /// Connects the window's Translate and STOP commands to the run driver and shows what a run
 /// reports: status panels, prompts, warnings, the progress bar and the closing beep.
 ///
-/// Each run gets a fresh engine and network access from Engines::EngineFactory, made from the
-/// workspace's current fields; both are released when the run ends.
+/// Each run gets a fresh engine and network access from Engines::EngineFactory, reading the
+/// workspace's fields; both are released when the run ends.
 class RunController : public QObject {
     Q_OBJECT
 public:
@@ -37,11 +35,8 @@ public:
     /// maker. A readiness refusal returns true and ends at once (runFinished(NotStarted)).
     bool startRun(WorkspacePage *page, bool selectedOnly);
 
-    /// Gives the engine of a workspace from outside: the provider's engine is used for every
-    /// run of that workspace and kept afterwards (engines with work beyond a run, such as an
-    /// installer). Without a provider, each run makes its engine with EngineFactory.
-    using EngineProvider = std::function<Engines::Engine *(WorkspacePage *page)>;
-    void setEngineProvider(Engines::EngineId engine, EngineProvider provider);
+    /// Replaces the factory that makes each run's engine (tests); not owned.
+    void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
 
     bool isRunning() const { return m_driver.isRunning(); }
     Engines::RunDriver &driver() { return m_driver; }
@@ -52,8 +47,6 @@ signals:
     void runFinished(Engines::EngineId engine, const Engines::RunOutcome &outcome);
 
 private:
-    bool startWith(WorkspacePage *page, Engines::Engine *engine, QNetworkAccessManager *network,
-                   bool ownsEngine, bool selectedOnly);
     void onStop();
     void onNotReady(const Engines::Readiness &readiness, const QString &title);
     void onFinished(const Engines::RunOutcome &outcome);
@@ -63,8 +56,8 @@ private:
     QPointer<WorkspacePage> m_page;
     QPointer<Engines::Engine> m_engine;
     QPointer<QNetworkAccessManager> m_network;
-    bool m_ownsEngine = false;
-    QHash<int, EngineProvider> m_providers;
+    Engines::EngineFactory m_ownFactory;
+    const Engines::EngineFactory *m_factory = &m_ownFactory;
     QProgressBar *m_progress = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "workspacedescription.h"
 
+#include "app/settingstable.h"
 #include "app/startupsettings.h"
 #include "engines/languagelists.h"
 
@@ -29,6 +30,14 @@ Field secretField(const QString &objectName, const QString &caption, const QStri
     Field f = textField(objectName, caption, key);
     f.kind = Field::Kind::Secret;
     return f;
+}
+
+// A spin field's range and start value, from the settings table.
+void numberRange(Field &f) {
+    const App::SettingDefinition *setting = App::findSetting(f.key);
+    f.minimum = setting->minimum;
+    f.maximum = setting->maximum;
+    f.defaultValue = setting->defaultNumber();
 }
 
 void setLanguages(WorkspaceDescription &d) {
@@ -182,9 +191,7 @@ WorkspaceDescription openAI() {
     tokens.objectName = s(u"SpinEdit1");
     tokens.caption = s(u"Max Tokens:");
     tokens.key = s(u"OpenAITokens");
-    tokens.minimum = App::StartupSettings::MinTokens;
-    tokens.maximum = App::StartupSettings::MaxTokens;
-    tokens.defaultValue = App::StartupSettings::DefaultTokens;
+    numberRange(tokens);
     tokens.sideLabelObjectName = s(u"Label18");
     tokens.sideLabelInitialText = QString::fromLatin1(App::InitialWordsLabel);
     tokens.sideLabelText = [](int value) { return App::wordsLabel(value); };
@@ -194,9 +201,7 @@ WorkspaceDescription openAI() {
     delay.objectName = s(u"SpinEdit2");
     delay.caption = s(u"Delay (ms):");
     delay.key = s(u"OpenAIDelay");
-    delay.minimum = App::StartupSettings::MinDelay;
-    delay.maximum = App::StartupSettings::MaxDelay;
-    delay.defaultValue = App::StartupSettings::DefaultDelay;
+    numberRange(delay);
     delay.sideLabelObjectName = s(u"Label20");
     delay.sideLabelInitialText = QString::fromLatin1(App::InitialRateLabel);
     delay.sideLabelHint = s(u"Requests Per Minute");

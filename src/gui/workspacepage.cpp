@@ -424,6 +424,13 @@ QString WorkspacePage::fieldValue(const QString &key) const {
     return {};
 }
 
+QHash<QString, QString> WorkspacePage::fieldValues() const {
+    QHash<QString, QString> values;
+    for (const FieldControls &field : m_fields)
+        values.insert(field.description.key, fieldValue(field.description.key));
+    return values;
+}
+
 void WorkspacePage::setControlValue(const FieldControls &field, const QString &value) {
     switch (field.description.kind) {
     case Kind::Text:

@@ -63,6 +63,8 @@ public:
     QPushButton *fieldButton(const QString &objectName) const;
     /// The current value of the field bound to a key, as typed (spin fields as decimal text).
     QString fieldValue(const QString &key) const;
+    /// Every settings field's value by its key.
+    QHash<QString, QString> fieldValues() const;
     /// Sets a field as the user would: its change is stored at once.
     void setFieldValue(const QString &key, const QString &value);
     /// Sets a field from the stored settings without writing it back.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/apertium/apertiumengine.h"
 #include "engines/apertium/apertiuminstallation.h"
 #include "engines/rundriver.h"
@@ -22,7 +23,7 @@ private:
     static RunOptions options(Batch::RowModel *rows, const QString &pane, const QString &to) {
         RunOptions o;
         o.rows = rows;
-        o.paneText = pane;
+        o.lines = Batch::splitLines(pane);
         o.preserveEmptyLines = true;
         o.fromEntry = u"English [eng]"_s;
         o.toEntry = to;

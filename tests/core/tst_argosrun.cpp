@@ -5,6 +5,7 @@
 
 #include "argosfixture.h"
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/argos/argosengine.h"
 #include "engines/rundriver.h"
 
@@ -30,7 +31,7 @@ private:
     static RunOptions options(Batch::RowModel *rows, const QString &pane) {
         RunOptions o;
         o.rows = rows;
-        o.paneText = pane;
+        o.lines = Batch::splitLines(pane);
         o.preserveEmptyLines = true;
         o.fromEntry = u"English [en]"_s;
         o.toEntry = u"Japanese [ja]"_s;

@@ -1,4 +1,5 @@
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engineprobe.h"
 #include "engines/rundriver.h"
 #include "engines/web/azureengine.h"
@@ -275,7 +276,7 @@ void TestAzureEngine::errorAnswerEndsRunWithWarning() {
     RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = u"Hello.\nGood \"morning\"\nNever sent"_s;
+    options.lines = Batch::splitLines(u"Hello.\nGood \"morning\"\nNever sent"_s);
     options.fromEntry = u"English [en]"_s;
     options.toEntry = u"Japanese [ja]"_s;
     QVERIFY(driver.start(&engine, options));
@@ -302,7 +303,7 @@ void TestAzureEngine::serverErrorEndsRunAsFailure() {
     RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = u"a\nb"_s;
+    options.lines = Batch::splitLines(u"a\nb"_s);
     QVERIFY(driver.start(&engine, options));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Failed);

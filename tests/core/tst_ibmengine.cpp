@@ -1,4 +1,5 @@
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engineprobe.h"
 #include "engines/rundriver.h"
 #include "engines/web/ibmengine.h"
@@ -221,7 +222,8 @@ void TestIbmEngine::pivotReportsSecondStepAndCountsTwice() {
     RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = u"日本\"語\""_s; // 5 characters, 7 in the service's escaped form
+    options.lines =
+        Batch::splitLines(u"日本\"語\""_s); // 5 characters, 7 in the service's escaped form
     QVERIFY(driver.start(&engine, options));
     QVERIFY(rec.wait());
     QCOMPARE(rows.translation(0), u"en-fr:ja-en:日本\"語\""_s);

@@ -1,4 +1,5 @@
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engineprobe.h"
 #include "engines/rundriver.h"
 #include "engines/web/openaiengine.h"
@@ -373,7 +374,7 @@ void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
     RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = u"one\ntwo\nthree"_s;
+    options.lines = Batch::splitLines(u"one\ntwo\nthree"_s);
     options.fromEntry = s.fromEntry;
     options.toEntry = s.toEntry;
     QVERIFY(driver.start(&engine, options));
@@ -407,7 +408,7 @@ void TestOpenAIEngine::noConnectionShowsErrorBox() {
     RunRecorder rec(driver);
     Engines::RunOptions options;
     options.rows = &rows;
-    options.paneText = u"a\nb"_s;
+    options.lines = Batch::splitLines(u"a\nb"_s);
     QVERIFY(driver.start(&engine, options));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::EndedByWarning);

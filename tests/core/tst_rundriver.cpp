@@ -1,4 +1,5 @@
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/rundriver.h"
 #include "runrecorder.h"
 #include "scriptedengine.h"
@@ -24,7 +25,7 @@ namespace {
 RunOptions fullRun(Batch::RowModel *rows, const QString &pane, bool preserve = false) {
     RunOptions o;
     o.rows = rows;
-    o.paneText = pane;
+    o.lines = Batch::splitLines(pane);
     o.preserveEmptyLines = preserve;
     o.fromEntry = QStringLiteral("English [en]");
     o.toEntry = QStringLiteral("Japanese [ja]");

@@ -4,6 +4,7 @@
 
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
+#include "engines/languageboxes.h"
 #include "engines/languagelists.h"
 
 using App::StartupSettings;
@@ -12,11 +13,11 @@ using Engines::LanguageLists;
 
 namespace {
 
+// The entry the engine's box shows once the stored choice is applied.
 QString entry(EngineId engine, bool to, const StartupSettings &s) {
-    const auto &choice = s.language(engine);
-    const QStringList &list =
-        to ? LanguageLists::toEntries(engine) : LanguageLists::fromEntries(engine);
-    return list.value(to ? choice.toIndex : choice.fromIndex, QStringLiteral("<none>"));
+    const Engines::LanguageBoxes boxes = Engines::LanguageBoxes::stored(engine, s);
+    const QString shown = to ? boxes.toEntry() : boxes.fromEntry();
+    return shown.isEmpty() ? QStringLiteral("<none>") : shown;
 }
 
 // Every value of the start-up read as text, so one table row can state just what it is about.
@@ -26,7 +27,7 @@ QMap<QString, QString> described(const StartupSettings &s) {
         writeBack << key + u'=' + value;
     return {
         {"preserveEmptyLines", s.preserveEmptyLines ? "on" : "off"},
-        {"lineEndings", App::lineEndingsSetting(s.lineEndings)},
+        {"lineEndings", Batch::lineEndingSetting(s.lineEnding)},
         {"ibmUrl", s.ibmUrl},
         {"azureRegion", s.azureRegion},
         {"openAIModel", s.openAIModel},
@@ -44,8 +45,8 @@ QMap<QString, QString> described(const StartupSettings &s) {
         {"openAITo", entry(EngineId::OpenAI, true, s)},
         {"argosFrom", entry(EngineId::Argos, false, s)},
         {"argosTo", entry(EngineId::Argos, true, s)},
-        {"apertiumFrom", s.apertiumFrom},
-        {"apertiumTo", s.apertiumTo},
+        {"apertiumFrom", s.languageEntries.value("ApertiumFrom")},
+        {"apertiumTo", s.languageEntries.value("ApertiumTo")},
         {"apertiumMarkUnknown", s.apertiumMarkUnknown ? "on" : "off"},
         {"azureEndpoint", s.azureEndpoint},
         {"openAIEndpoint", s.openAIEndpoint},

@@ -20,6 +20,7 @@
 #include "argosbridge.h"
 #include "argosfixture.h"
 #include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "engines/argos/argosengine.h"
 #include "engines/rundriver.h"
 #include "mainwindow.h"
@@ -230,7 +231,7 @@ private slots:
         QSignalSpy finished(&driver, &Engines::RunDriver::finished);
         Engines::RunOptions options;
         options.rows = page->rows();
-        options.paneText = page->textPane()->toPlainText();
+        options.lines = Batch::splitLines(page->textPane()->toPlainText());
         options.fromEntry = page->fromEntry();
         options.toEntry = page->toEntry();
         connect(&driver, &Engines::RunDriver::resultViewRequested, page,

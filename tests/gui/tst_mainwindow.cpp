@@ -225,7 +225,7 @@ void MainWindowTest::menusCarryTheirCaptionsAndStates() {
     action(QStringLiteral("Chr10Only1"))->trigger();
     QVERIFY(action(QStringLiteral("Chr10Only1"))->isChecked());
     QVERIFY(!action(QStringLiteral("Chr13Chr101"))->isChecked());
-    QCOMPARE(m_window->lineEnding(), QStringLiteral("\n"));
+    QCOMPARE(m_window->lineEnding(), Batch::LineEnding::Lf);
 
     // Separators where the menus have them.
     auto separatorsIn = [](QMenu *menu) {

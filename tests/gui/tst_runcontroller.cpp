@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,6 +49,23 @@ FakeHttpServer::Handler azureService(int delayMs = 0) {
     };
 }
 
+// Makes a fresh scripted engine for every run and keeps an eye on each.
+class ScriptedFactory : public Engines::EngineFactory {
+public:
+    std::function<void(ScriptedEngine &)> setUp;
+    mutable QList<QPointer<ScriptedEngine>> made;
+
+    std::unique_ptr<Engines::Engine> create(Engines::EngineId,
+                                            std::shared_ptr<const Engines::EngineInputs>,
+                                            const Engines::EngineServices &) const override {
+        auto engine = std::make_unique<ScriptedEngine>();
+        if (setUp)
+            setUp(*engine);
+        made.append(engine.get());
+        return engine;
+    }
+};
+
 } // namespace
 
 class RunControllerTest : public QObject {
@@ -65,7 +83,7 @@ private slots:
     void stopEndsBeforeTheNextRow();
     void listTranslateSendsSelectedRowsAndIsRefusedWhileRunning();
     void openAITemperatureThatIsNoNumberIsRefused();
-    void providedEngineIsKeptAndAsksItsQuestion();
+    void factoryEngineAsksItsQuestionAndIsReleased();
     void screenshotWhileRunning();
 
 private:
@@ -279,14 +297,19 @@ void RunControllerTest::openAITemperatureThatIsNoNumberIsRefused() {
     QCOMPARE(m_server.requestCount(), 0);
 }
 
-void RunControllerTest::providedEngineIsKeptAndAsksItsQuestion() {
-    ScriptedEngine engine;
-    Engines::EngineTraits traits;
-    traits.showsCount = false;
-    traits.firstRowStatus = u"Initializing, please wait..."_s;
-    engine.setTraits(traits);
-    engine.setReadiness(Engines::Readiness::question(u"Install Argos Translate?"_s, u"Python"_s));
-    m_runs->setEngineProvider(EngineId::Argos, [&](Gui::WorkspacePage *) { return &engine; });
+void RunControllerTest::factoryEngineAsksItsQuestionAndIsReleased() {
+    // Each run gets a fresh engine from the factory; the window releases it when the run ends.
+    ScriptedFactory factory;
+    Engines::Readiness readiness =
+        Engines::Readiness::question(u"Install Argos Translate?"_s, u"Python"_s);
+    factory.setUp = [&readiness](ScriptedEngine &engine) {
+        Engines::EngineTraits traits;
+        traits.showsCount = false;
+        traits.firstRowStatus = u"Initializing, please wait..."_s;
+        engine.setTraits(traits);
+        engine.setReadiness(readiness);
+    };
+    m_runs->setEngineFactory(&factory);
     m_window->setActiveWorkspace(EngineId::Argos);
     Gui::WorkspacePage *page = m_window->workspace(EngineId::Argos);
     page->textPane()->setPlainText(u"one\ntwo"_s);
@@ -300,11 +323,13 @@ void RunControllerTest::providedEngineIsKeptAndAsksItsQuestion() {
     QVERIFY(waitForRunEnd());
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages.at(0).text, u"Install Argos Translate?"_s);
-    QCOMPARE(engine.answers, QList<bool>{true});
+    QCOMPARE(factory.made.size(), 1);
+    QVERIFY(factory.made.at(0));
+    QCOMPARE(factory.made.at(0)->answers, QList<bool>{true});
     QVERIFY(!page->isResultView());
 
-    // Ready now: a run without the count, the engine kept for the next run.
-    engine.setReadiness(Engines::Readiness::ready());
+    // Ready now: a run without the count.
+    readiness = Engines::Readiness::ready();
     QStringList panel1;
     connect(&m_runs->driver(), &Engines::RunDriver::statusText, this,
             [&](int panel, const QString &text) {
@@ -317,8 +342,11 @@ void RunControllerTest::providedEngineIsKeptAndAsksItsQuestion() {
     QCOMPARE(page->rows()->translation(1), u"two!"_s);
     QCOMPARE(m_window->statusText(0), QString());
     QCOMPARE(panel1.constFirst(), u"Initializing, please wait..."_s);
+    QCOMPARE(factory.made.size(), 2);
+    QCOMPARE(factory.made.at(1)->endCount, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(engine.endCount, 1); // still alive: the test owns it
+    QVERIFY(!factory.made.at(0));
+    QVERIFY(!factory.made.at(1));
 }
 
 void RunControllerTest::screenshotWhileRunning() {

@@ -3,8 +3,7 @@
 #include "app/endpoints.h"
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
-#include "engines/languageentry.h"
-#include "engines/languagelists.h"
+#include "app/settingstable.h"
 
 #include <algorithm>
 
@@ -12,32 +11,12 @@ namespace App {
 
 namespace {
 
-using Engines::EngineId;
-using Engines::LanguageLists;
+const SettingDefinition &definition(const char *key) {
+    return *findSetting(QString::fromLatin1(key));
+}
 
-struct LanguageKeys {
-    EngineId engine;
-    const char *from;
-    const char *to;
-};
-
-// In the order the start-up reads them.
-constexpr LanguageKeys FixedListKeys[] = {
-    {EngineId::Ibm, Keys::IBMFrom, Keys::IBMTo},
-    {EngineId::Azure, Keys::AzureFrom, Keys::AzureTo},
-    {EngineId::OpenAI, Keys::OpenAIFrom, Keys::OpenAITo},
-    {EngineId::Argos, Keys::ArgosFrom, Keys::ArgosTo},
-};
-
-// A stored entry selects the first entry equal to it, letter case included; otherwise the
-// default stays.
-int restoreIndex(const SettingsStore &store, const char *key, const QStringList &entries,
-                 int current) {
-    const std::optional<QString> stored = store.value(QLatin1StringView(key));
-    if (!stored)
-        return current;
-    const int found = Engines::findExactEntry(entries, *stored);
-    return found >= 0 ? found : current;
+QString defaultText(const char *key) {
+    return definition(key).defaultValue();
 }
 
 void readText(const SettingsStore &store, const char *key, QString &field) {
@@ -48,51 +27,25 @@ void readText(const SettingsStore &store, const char *key, QString &field) {
 // An address setting: an empty or blank stored value would leave no service to reach, so
 // it keeps the built-in address.
 void readAddress(const SettingsStore &store, const char *key, QString &field) {
-    const QString stored = store.readString(QLatin1StringView(key)).trimmed();
-    if (!stored.isEmpty())
-        field = stored;
+    field = normalisedSettingText(definition(key), store.readString(QLatin1StringView(key)));
 }
 
 // A spin field: the stored integer (the default when not one), brought into the field's range.
 // A value other than the field's current one changes the field, whose change handler stores it.
-void readSpin(const SettingsStore &store, const char *key, int def, int min, int max, int &field,
+void readSpin(const SettingsStore &store, const char *key, int &field,
               QList<std::pair<QString, QString>> &writeBack) {
     const QString name = QLatin1StringView(key);
     const std::optional<QString> found = store.value(name);
     if (!found)
         return;
     const QString &stored = *found;
-    const int value = std::clamp(SettingsStore::parseInt(stored, def), min, max);
+    const int value = normalisedSettingText(definition(key), stored).toInt();
     if (value != field && QString::number(value) != stored)
         writeBack.append({name, QString::number(value)});
     field = value;
 }
 
 } // namespace
-
-QString lineEndingsSetting(LineEndings choice) {
-    switch (choice) {
-    case LineEndings::LfOnly:
-        return QStringLiteral("10");
-    case LineEndings::CrOnly:
-        return QStringLiteral("13");
-    case LineEndings::CrLf:
-        break;
-    }
-    return QStringLiteral("1310");
-}
-
-QString lineBreak(LineEndings choice) {
-    switch (choice) {
-    case LineEndings::LfOnly:
-        return QStringLiteral("\n");
-    case LineEndings::CrOnly:
-        return QStringLiteral("\r");
-    case LineEndings::CrLf:
-        break;
-    }
-    return QStringLiteral("\r\n");
-}
 
 QString wordsLabel(int tokens) {
     const qint64 words = (qint64(tokens) * 3 + 3) / 4; // tokens × 0.75, rounded up
@@ -107,21 +60,23 @@ QString rateLabel(int delayMs) {
 
 StartupSettings StartupSettings::defaults() {
     StartupSettings s;
-    s.ibmUrl = QStringLiteral("https://");
-    s.azureRegion = QStringLiteral("eastus");
-    s.openAIModel = LanguageLists::defaultOpenAIModel();
-    s.openAITemperature = QStringLiteral("0.1");
+    s.preserveEmptyLines = defaultText(Keys::PreserveEmptyLines) == u"ON";
+    s.lineEnding = Batch::lineEndingFromSetting(defaultText(Keys::LineEndings));
+    s.ibmUrl = defaultText(Keys::IBMURL);
+    s.azureRegion = defaultText(Keys::AzureRegion);
+    s.openAIModel = defaultText(Keys::OpenAIModel);
+    s.openAITemperature = defaultText(Keys::OpenAITemperature);
+    s.openAITokens = definition(Keys::OpenAITokens).defaultNumber();
+    s.openAIDelay = definition(Keys::OpenAIDelay).defaultNumber();
     s.tokensLabel = QLatin1StringView(InitialWordsLabel);
     s.delayLabel = QLatin1StringView(InitialRateLabel);
-    for (const LanguageKeys &keys : FixedListKeys) {
-        s.languages[int(keys.engine)] = {LanguageLists::defaultFromIndex(keys.engine),
-                                         LanguageLists::defaultToIndex(keys.engine)};
-    }
-    s.azureEndpoint = QLatin1StringView(Endpoints::DefaultAzure);
-    s.openAIEndpoint = QLatin1StringView(Endpoints::DefaultOpenAI);
-    s.feedbackUrl = QLatin1StringView(Endpoints::DefaultFeedback);
-    s.updateUrl = QLatin1StringView(Endpoints::DefaultUpdate);
-    s.helpHost = QLatin1StringView(Endpoints::DefaultHelpHost);
+    s.pythonDirectory = defaultText(Keys::PythonDirectory);
+    s.apertiumMarkUnknown = defaultText(Keys::ApertiumMarkUnknown) == u"ON";
+    s.azureEndpoint = defaultText(Keys::AzureEndpoint);
+    s.openAIEndpoint = defaultText(Keys::OpenAIEndpoint);
+    s.feedbackUrl = defaultText(Keys::FeedbackURL);
+    s.updateUrl = defaultText(Keys::UpdateURL);
+    s.helpHost = defaultText(Keys::HelpHost);
     return s;
 }
 
@@ -129,37 +84,30 @@ StartupSettings StartupSettings::read(const SettingsStore &store) {
     StartupSettings s = defaults();
 
     s.preserveEmptyLines = store.readString(QLatin1StringView(Keys::PreserveEmptyLines)) == u"ON";
-    const QString endings = store.readString(QLatin1StringView(Keys::LineEndings));
-    if (endings == u"13")
-        s.lineEndings = LineEndings::CrOnly;
-    else if (endings == u"10")
-        s.lineEndings = LineEndings::LfOnly;
+    s.lineEnding =
+        Batch::lineEndingFromSetting(store.readString(QLatin1StringView(Keys::LineEndings)));
 
     readText(store, Keys::IBMURL, s.ibmUrl);
     readText(store, Keys::AzureRegion, s.azureRegion);
     readText(store, Keys::OpenAIModel, s.openAIModel);
     readText(store, Keys::OpenAITemperature, s.openAITemperature);
 
-    readSpin(store, Keys::OpenAITokens, DefaultTokens, MinTokens, MaxTokens, s.openAITokens,
-             s.writeBack);
-    if (s.openAITokens != DefaultTokens)
+    const StartupSettings initial = defaults();
+    readSpin(store, Keys::OpenAITokens, s.openAITokens, s.writeBack);
+    if (s.openAITokens != initial.openAITokens)
         s.tokensLabel = wordsLabel(s.openAITokens);
-    readSpin(store, Keys::OpenAIDelay, DefaultDelay, MinDelay, MaxDelay, s.openAIDelay,
-             s.writeBack);
-    if (s.openAIDelay != DefaultDelay)
+    readSpin(store, Keys::OpenAIDelay, s.openAIDelay, s.writeBack);
+    if (s.openAIDelay != initial.openAIDelay)
         s.delayLabel = rateLabel(s.openAIDelay);
 
     readText(store, Keys::PythonDirectory, s.pythonDirectory);
 
-    for (const LanguageKeys &keys : FixedListKeys) {
-        LanguageChoice &choice = s.languages[int(keys.engine)];
-        choice.fromIndex = restoreIndex(store, keys.from, LanguageLists::fromEntries(keys.engine),
-                                        choice.fromIndex);
-        choice.toIndex =
-            restoreIndex(store, keys.to, LanguageLists::toEntries(keys.engine), choice.toIndex);
+    for (const SettingDefinition &setting : settingsTable()) {
+        if (setting.type != SettingDefinition::Type::Language)
+            continue;
+        if (std::optional<QString> stored = store.value(setting.keyName()))
+            s.languageEntries.insert(setting.keyName(), *stored);
     }
-    s.apertiumFrom = store.readString(QLatin1StringView(Keys::ApertiumFrom));
-    s.apertiumTo = store.readString(QLatin1StringView(Keys::ApertiumTo));
     s.apertiumMarkUnknown = store.readString(QLatin1StringView(Keys::ApertiumMarkUnknown)) == u"ON";
 
     readAddress(store, Keys::AzureEndpoint, s.azureEndpoint);

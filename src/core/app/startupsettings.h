@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engines/engineid.h"
+#include "batch/lineending.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -10,14 +11,6 @@
 namespace App {
 
 class SettingsStore;
-
-/// The three choices of Options > "Line Endings".
-enum class LineEndings { CrLf, LfOnly, CrOnly };
-
-/// The stored text of a choice: "1310", "10", "13".
-QString lineEndingsSetting(LineEndings choice);
-/// The characters written between lines: "\r\n", "\n", "\r".
-QString lineBreak(LineEndings choice);
 
 /// The text right of "Max Tokens:" after a change: tokens × 0.75 rounded up, + " words".
 QString wordsLabel(int tokens);
@@ -28,43 +21,27 @@ QString rateLabel(int delayMs);
 inline constexpr auto InitialWordsLabel = "750 Words";
 inline constexpr auto InitialRateLabel = "600 RPM";
 
-/// A From/To choice as positions in the engine's fixed entry lists.
-struct LanguageChoice {
-    int fromIndex = -1;
-    int toIndex = -1;
-};
-
 /// The value every setting starts with, as read from settings.ini at start-up. Credentials
 /// are not here: they come from the credential store.
 struct StartupSettings {
-    static constexpr int MinTokens = 1;
-    static constexpr int MaxTokens = 999999999;
-    static constexpr int DefaultTokens = 1000;
-    static constexpr int MinDelay = 0;
-    static constexpr int MaxDelay = 999999999;
-    static constexpr int DefaultDelay = 100;
-
     bool preserveEmptyLines = false;
-    LineEndings lineEndings = LineEndings::CrLf;
+    Batch::LineEnding lineEnding = Batch::LineEnding::CrLf;
 
     QString ibmUrl;
     QString azureRegion;
     QString openAIModel;
     QString openAITemperature;
-    int openAITokens = DefaultTokens;
-    int openAIDelay = DefaultDelay;
+    int openAITokens = 0;
+    int openAIDelay = 0;
     QString tokensLabel; /// "750 Words" unless the stored tokens changed the field
     QString delayLabel;  ///< "600 RPM" unless the stored delay changed the field
     /// Empty when not stored (or stored empty): the window then runs the Python discovery and
     /// stores what it finds.
     QString pythonDirectory;
 
-    /// Positions in Engines::LanguageLists::fromEntries/toEntries; Apertium's stay -1.
-    LanguageChoice languages[5];
-    /// Apertium's lists depend on the installed pairs: its stored texts (empty when absent)
-    /// are matched by the window once the lists are known.
-    QString apertiumFrom;
-    QString apertiumTo;
+    /// The stored entries of the language boxes by key (`AzureFrom`, `ApertiumTo`, ...), only
+    /// those present in the file. The engines match them against their lists.
+    QHash<QString, QString> languageEntries;
     bool apertiumMarkUnknown = false;
 
     QString azureEndpoint;
@@ -77,10 +54,6 @@ struct StartupSettings {
     /// "0" tokens becomes 1, "0x10" becomes 16): the window writes them back as the field's
     /// change would, in this order.
     QList<std::pair<QString, QString>> writeBack;
-
-    const LanguageChoice &language(Engines::EngineId engine) const {
-        return languages[int(engine)];
-    }
 
     /// Reads every setting from @p store (the file is not written).
     static StartupSettings read(const SettingsStore &store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/lineending.h"
 #include "batch/rowmodel.h"
 #include "platform/legacycodec.h"
 
@@ -10,9 +11,6 @@
 #include <QStringView>
 
 namespace Batch {
-
-/// The line break written after each result line ("Line Endings").
-enum class LineEnding { CrLf, Lf, Cr };
 
 /// The save dialog's encoding choice; the values are the dialog's indices.
 enum class OutputEncoding { Ansi = 0, Utf8 = 1 };

@@ -90,6 +90,16 @@ void RowModel::setRowsFromText(QStringView paneText, bool preserveEmpty) {
     setRows(std::move(rows));
 }
 
+void RowModel::setRowsFromLines(const QStringList &lines, bool preserveEmpty) {
+    QList<Row> rows;
+    rows.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (preserveEmpty || !isBlank(line))
+            rows.append(Row{line, {}});
+    }
+    setRows(std::move(rows));
+}
+
 void RowModel::setRows(QList<Row> rows) {
     beginResetModel();
     m_rows = std::move(rows);

@@ -40,6 +40,8 @@ public:
     /// Replaces every row by rows made from the pane text's lines. Without preserveEmpty,
     /// blank lines make no row. Lines keep their spaces. All translations are dropped.
     void setRowsFromText(QStringView paneText, bool preserveEmpty);
+    /// The same from lines: one row per line, blank ones only with preserveEmpty.
+    void setRowsFromLines(const QStringList &lines, bool preserveEmpty);
     /// Replaces every row.
     void setRows(QList<Row> rows);
     void appendRow(const Row &row);

@@ -1,81 +1,74 @@
 #include "engines/enginefactory.h"
 
-#include "app/settingkeys.h"
 #include "engines/apertium/apertiumengine.h"
+#include "engines/argos/argosengine.h"
 #include "engines/languageentry.h"
 #include "engines/web/azureengine.h"
 #include "engines/web/ibmengine.h"
 #include "engines/web/openaiengine.h"
 
-#include <QHash>
-
 namespace Engines {
 
-namespace {
-QHash<int, EngineMaker> &makers() {
-    static QHash<int, EngineMaker> registered;
-    return registered;
-}
+std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
+                                              std::shared_ptr<const EngineInputs> inputs,
+                                              const EngineServices &services) const {
+    if (!inputs)
+        return nullptr;
+    const EngineSettings settings = inputs->settings();
+    const QString fromEntry = inputs->fromEntry();
+    const QString toEntry = inputs->toEntry();
 
-QString settingOf(const EngineContext &context, const char *key) {
-    return context.setting ? context.setting(QString::fromLatin1(key)) : QString();
-}
-
-int numberOf(const EngineContext &context, const char *key, int fallback) {
-    bool ok = false;
-    const int value = settingOf(context, key).trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-} // namespace
-
-void EngineFactory::registerMaker(EngineId engine, EngineMaker maker) {
-    makers().insert(int(engine), std::move(maker));
-}
-
-Engine *EngineFactory::create(const EngineContext &context, QObject *parent) {
-    if (const auto it = makers().constFind(int(context.engine)); it != makers().constEnd())
-        return (*it)(context, parent);
-
-    switch (context.engine) {
+    switch (engine) {
     case EngineId::Azure: {
         AzureSettings s;
-        s.key = settingOf(context, App::Keys::AzureKey);
-        s.region = settingOf(context, App::Keys::AzureRegion);
-        s.endpoint = context.azureEndpoint;
-        s.fromCode = languageCodeOf(context.fromEntry);
-        s.toCode = languageCodeOf(context.toEntry);
-        return new AzureEngine(context.network, s, parent);
+        s.key = settings.azureKey;
+        s.region = settings.azureRegion;
+        s.endpoint = settings.azureEndpoint;
+        s.fromCode = languageCodeOf(fromEntry);
+        s.toCode = languageCodeOf(toEntry);
+        return std::make_unique<AzureEngine>(services.network, s);
     }
     case EngineId::Ibm: {
         IbmSettings s;
-        s.key = settingOf(context, App::Keys::IBMAPI);
-        s.serviceUrl = settingOf(context, App::Keys::IBMURL);
-        s.fromCode = languageCodeOf(context.fromEntry);
-        s.toCode = languageCodeOf(context.toEntry);
-        return new IbmEngine(context.network, s, parent);
+        s.key = settings.ibmKey;
+        s.serviceUrl = settings.ibmUrl;
+        s.fromCode = languageCodeOf(fromEntry);
+        s.toCode = languageCodeOf(toEntry);
+        return std::make_unique<IbmEngine>(services.network, s);
     }
     case EngineId::OpenAI: {
         OpenAISettings s;
-        s.key = settingOf(context, App::Keys::OpenAIKey);
-        s.endpoint = context.openAIEndpoint;
-        s.model = settingOf(context, App::Keys::OpenAIModel);
-        s.temperature = settingOf(context, App::Keys::OpenAITemperature);
-        s.maxTokens = numberOf(context, App::Keys::OpenAITokens, 1000);
-        s.delayMs = numberOf(context, App::Keys::OpenAIDelay, 100);
-        s.fromEntry = context.fromEntry;
-        s.toEntry = context.toEntry;
-        s.autoDetect = context.autoDetect;
-        return new OpenAIEngine(context.network, s, parent);
+        s.key = settings.openAIKey;
+        s.endpoint = settings.openAIEndpoint;
+        s.model = settings.openAIModel;
+        s.temperature = settings.openAITemperature;
+        s.maxTokens = settings.openAITokens;
+        s.delayMs = settings.openAIDelay;
+        s.fromEntry = fromEntry;
+        s.toEntry = toEntry;
+        s.autoDetect = inputs->autoDetect();
+        return std::make_unique<OpenAIEngine>(services.network, s);
+    }
+    case EngineId::Argos: {
+        auto argos = std::make_unique<ArgosEngine>();
+        if (services.argosInstaller)
+            argos->setInstaller(services.argosInstaller);
+        // The Python folder is read at each check and run, the pair for every line.
+        argos->setPythonDirectorySource([inputs] { return inputs->settings().pythonDirectory; });
+        argos->setLanguagePairSource([inputs] {
+            return ArgosEngine::LanguagePair{languageCodeOf(inputs->fromEntry()),
+                                             languageCodeOf(inputs->toEntry())};
+        });
+        return argos;
     }
     case EngineId::Apertium: {
-        auto *engine = new ApertiumEngine(parent);
-        engine->setLanguages(context.fromEntry, context.toEntry);
-        engine->setMarkUnknown(settingOf(context, App::Keys::ApertiumMarkUnknown) == u"ON");
-        return engine;
+        auto apertium = std::make_unique<ApertiumEngine>();
+        apertium->setLanguages(fromEntry, toEntry);
+        apertium->setMarkUnknown(settings.apertiumMarkUnknown);
+        return apertium;
     }
-    default:
-        return nullptr;
     }
+    return nullptr;
 }
 
 } // namespace Engines

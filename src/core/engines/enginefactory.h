@@ -2,44 +2,37 @@
 
 #include "engines/engine.h"
 #include "engines/engineid.h"
+#include "engines/enginesettings.h"
 
-#include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
 namespace Engines {
 
-/// Everything an engine is made from at the start of a run. The window fills it from its
-/// controls, the command line from its settings; engines never read settings themselves.
-struct EngineContext {
-    EngineId engine = EngineId::Azure;
-    /// The current value of a settings field by its key (`AzureKey`, `OpenAITokens`, ...),
-    /// exactly as typed.
-    std::function<QString(const QString &key)> setting;
-    /// Service addresses (blank: the public ones).
-    QString azureEndpoint;
-    QString openAIEndpoint;
-    QString fromEntry; ///< "English [en]"
-    QString toEntry;
-    bool autoDetect = false; ///< the From box shows "Auto Detect"
-    /// The language entries as the boxes show them now, for engines that read them for every
-    /// line (null: the entries above hold).
-    std::function<QString()> currentFromEntry;
-    std::function<QString()> currentToEntry;
-    /// The run's network access (one per run, so connections are reused); not owned.
+class ArgosInstaller;
+
+/// What engines use besides their settings, handed in by whoever runs them.
+struct EngineServices {
+    /// The run's network access for the web engines (one per run, so connections are
+    /// reused); not owned.
     QNetworkAccessManager *network = nullptr;
+    /// An Argos installer that outlives the run (the window's, so an installation goes on
+    /// between runs); null: the engine has its own.
+    ArgosInstaller *argosInstaller = nullptr;
 };
 
-using EngineMaker = std::function<Engine *(const EngineContext &context, QObject *parent)>;
-
-/// Makes the engine of a workspace for one run.
+/// Makes the engine of one run. The window, its command-line batch and mirelund-cli all make
+/// their engines here; tests hand a factory of their own to the window's run controller.
 class EngineFactory {
 public:
-    /// The engine for context.engine, or null when none is known. Engines without a maker of
-    /// their own registered here are the web engines (Azure, IBM, OpenAI).
-    static Engine *create(const EngineContext &context, QObject *parent = nullptr);
-    /// Adds or replaces the maker of an engine (engines living outside this module).
-    static void registerMaker(EngineId engine, EngineMaker maker);
+    virtual ~EngineFactory() = default;
+
+    /// A new engine for a run of @p engine reading its settings and languages from @p inputs;
+    /// null for an engine this build does not have.
+    virtual std::unique_ptr<Engine> create(EngineId engine,
+                                           std::shared_ptr<const EngineInputs> inputs,
+                                           const EngineServices &services) const;
 };
 
 } // namespace Engines

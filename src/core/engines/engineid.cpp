@@ -1,5 +1,7 @@
 #include "engines/engineid.h"
 
+#include "app/settingkeys.h"
+
 #include <array>
 
 namespace Engines {
@@ -9,15 +11,21 @@ namespace {
 struct EngineName {
     EngineId id;
     const char16_t *name;
+    const char *fromKey;
+    const char *toKey;
 };
 
 constexpr std::array<EngineName, 5> engineNames{{
-    {EngineId::Argos, u"argos"},
-    {EngineId::Azure, u"azure"},
-    {EngineId::Ibm, u"ibm"},
-    {EngineId::OpenAI, u"openai"},
-    {EngineId::Apertium, u"apertium"},
+    {EngineId::Argos, u"argos", App::Keys::ArgosFrom, App::Keys::ArgosTo},
+    {EngineId::Azure, u"azure", App::Keys::AzureFrom, App::Keys::AzureTo},
+    {EngineId::Ibm, u"ibm", App::Keys::IBMFrom, App::Keys::IBMTo},
+    {EngineId::OpenAI, u"openai", App::Keys::OpenAIFrom, App::Keys::OpenAITo},
+    {EngineId::Apertium, u"apertium", App::Keys::ApertiumFrom, App::Keys::ApertiumTo},
 }};
+
+const EngineName &named(EngineId id) {
+    return engineNames[std::size_t(id)];
+}
 
 } // namespace
 
@@ -27,6 +35,14 @@ QString engineIdName(EngineId id) {
             return QString::fromUtf16(e.name);
     }
     return {};
+}
+
+const char *fromSettingKey(EngineId id) {
+    return named(id).fromKey;
+}
+
+const char *toSettingKey(EngineId id) {
+    return named(id).toKey;
 }
 
 std::optional<EngineId> engineFromName(QStringView name) {

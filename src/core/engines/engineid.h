@@ -14,6 +14,10 @@ enum class EngineId { Argos = 0, Azure = 1, Ibm = 2, OpenAI = 3, Apertium = 4 };
 /// "openai", "apertium".
 QString engineIdName(EngineId id);
 
+/// The settings keys of the engine's language boxes (`AzureFrom`, `AzureTo`, ...).
+const char *fromSettingKey(EngineId id);
+const char *toSettingKey(EngineId id);
+
 /// The engine with exactly this (lower-case) id, or nothing.
 std::optional<EngineId> engineFromName(QStringView name);
 

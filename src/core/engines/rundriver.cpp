@@ -84,7 +84,7 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     m_traits = engine->traits();
     emit resultViewRequested();
     if (!options.selectedOnly)
-        options.rows->setRowsFromText(options.paneText, options.preserveEmptyLines);
+        options.rows->setRowsFromLines(options.lines, options.preserveEmptyLines);
     options.rows->setColumnCaptions(options.fromEntry, options.toEntry);
 
     m_stopFlag = false;

@@ -24,8 +24,9 @@ struct RunOptions {
     /// Selected-rows mode: only rows selected here are sent and the rows are not rebuilt.
     bool selectedOnly = false;
     QItemSelectionModel *selection = nullptr;
-    /// The text pane, for the rebuild of the rows in a full run.
-    QString paneText;
+    /// The lines that become the rows in a full run, as loaded or typed. Blank ones make no
+    /// row unless preserveEmptyLines.
+    QStringList lines;
     bool preserveEmptyLines = false;
     /// The From and To language entries: column captions and the pair in warnings.
     QString fromEntry;
@@ -50,7 +51,7 @@ struct RunOutcome {
 
 /// The one run protocol every engine follows, asynchronous on the event loop.
 ///
-/// start() checks readiness, asks for the result view, rebuilds the rows from the pane
+/// start() checks readiness, asks for the result view, rebuilds the rows from the lines
 /// (unless in selected-rows mode), sets the captions, clears the stop flag and walks the
 /// rows: blank rows are skipped without looking at the stop flag; before every other row the
 /// stop flag is tested, the count grows by the line's length, the status shows the line and

@@ -1,0 +1,200 @@
+#include "batch/batchjob.h"
+
+#include "app/credentialstore.h"
+#include "app/datafolder.h"
+#include "app/settingkeys.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
+#include "batch/filewriter.h"
+#include "batch/textfilereader.h"
+#include "engines/argos/pythondiscovery.h"
+#include "engines/engine.h"
+#include "engines/enginefactory.h"
+#include "engines/languageentry.h"
+#include "platform/legacycodec.h"
+
+#include <QTimer>
+
+namespace Batch {
+
+BatchJob::BatchJob(App::BatchArguments arguments, Streams streams, QObject *parent)
+    : QObject(parent)
+    , m_arguments(std::move(arguments))
+    , m_streams(streams) {
+    connect(&m_driver, &Engines::RunDriver::finished, this, &BatchJob::onRunFinished);
+    connect(&m_driver, &Engines::RunDriver::notReady, this,
+            [this](const Engines::Readiness &readiness, const QString &title) {
+                m_notReady = true;
+                emit message(title, readiness.text);
+            });
+    connect(&m_driver, &Engines::RunDriver::warning, this, &BatchJob::message);
+    connect(&m_driver, &Engines::RunDriver::errorBox, this, &BatchJob::message);
+    connect(&m_driver, &Engines::RunDriver::rowFailed, this, [this](int row, const QString &text) {
+        m_lastRowError = text;
+        emit rowFailed(row, text);
+    });
+    connect(&m_driver, &Engines::RunDriver::progress, this, [this](int, int total) {
+        if (!m_started) {
+            m_started = true;
+            emit runStarted(total);
+        }
+    });
+}
+
+BatchJob::~BatchJob() = default;
+
+std::optional<Engines::EngineId> BatchJob::engineNamed(const QString &name) {
+    return Engines::engineFromName(name.toLower().trimmed());
+}
+
+QString BatchJob::unknownEngineMessage(const QString &name) {
+    return QStringLiteral("Unknown engine \"%1\". Engines: argos, azure, ibm, openai, apertium.")
+        .arg(name);
+}
+
+QStringList BatchJob::selectLanguages(Engines::LanguageBoxes &boxes, const QString &from,
+                                      const QString &to) {
+    QStringList notes;
+    const auto select = [&notes](const QStringList &entries, const QString &name, int &index) {
+        const int found = Engines::findEntryByLanguageName(entries, name);
+        if (found >= 0)
+            index = found;
+        else
+            notes.append(QStringLiteral("No language \"%1\" for this engine; using \"%2\".")
+                             .arg(name, entries.value(index)));
+    };
+    select(boxes.fromEntries, from, boxes.fromIndex);
+    select(boxes.toEntries, to, boxes.toIndex);
+    return notes;
+}
+
+LoadResult BatchJob::loadInput(const QString &input, bool preserveEmptyLines,
+                               QIODevice *standardInput) {
+    if (input == QLatin1String("-") && standardInput) {
+        LoadResult result;
+        const QByteArray bytes = standardInput->readAll();
+        result.lines = TextFileReader::plainTextLines(bytes, preserveEmptyLines,
+                                                      Platform::LegacyCodec::system());
+        return result;
+    }
+    LoadOptions options;
+    options.preserveEmptyLines = preserveEmptyLines;
+    return FileLoader(options).load(input);
+}
+
+bool BatchJob::saveResults(const QString &output, const QList<Row> &rows, LineEnding lineEnding,
+                           QTextStream *standardOutput, QString *errorMessage) {
+    const FileWriter writer;
+    if (output == QLatin1String("-")) {
+        if (standardOutput) {
+            *standardOutput << QString::fromUtf8(
+                writer.resultBytes(rows, false, OutputEncoding::Utf8, LineEnding::Lf));
+            standardOutput->flush();
+        }
+        return true;
+    }
+    return writer.writeResults(output, rows, OutputEncoding::Utf8, lineEnding, errorMessage);
+}
+
+void BatchJob::start() {
+    QTimer::singleShot(0, this, &BatchJob::run);
+}
+
+void BatchJob::interrupt() {
+    ++m_interrupts;
+    if (!m_driver.isRunning())
+        return;
+    if (m_interrupts == 1)
+        m_driver.stop();
+    else
+        m_driver.abort();
+}
+
+void BatchJob::fail(int exitCode, const QString &text) {
+    emit message(QString(), text);
+    emit finished(exitCode);
+}
+
+void BatchJob::run() {
+    App::SettingsStore &store = App::SettingsStore::instance();
+    App::CredentialStore &credentials = App::CredentialStore::instance();
+    credentials.load(store);
+    const App::StartupSettings settings = App::StartupSettings::read(store);
+    m_lineEnding = settings.lineEnding;
+
+    const auto engine = engineNamed(m_arguments.engine);
+    if (!engine) {
+        fail(ExitUsage, unknownEngineMessage(m_arguments.engine));
+        return;
+    }
+
+    Engines::LanguageBoxes boxes = Engines::LanguageBoxes::stored(*engine, settings);
+    for (const QString &note : selectLanguages(boxes, m_arguments.from, m_arguments.to))
+        emit message(QString(), note);
+
+    const LoadResult loaded =
+        loadInput(m_arguments.input, settings.preserveEmptyLines, m_streams.in);
+    if (!loaded.ok()) {
+        fail(ExitFileError, loaded.error);
+        return;
+    }
+
+    Engines::SettingTexts texts = Engines::EngineSettings::storedTexts(store, credentials);
+    // Without a stored Python folder, the one the window would find is used.
+    const QString pythonKey = QString::fromLatin1(App::Keys::PythonDirectory);
+    if (*engine == Engines::EngineId::Argos && texts.value(pythonKey).isEmpty())
+        texts.insert(pythonKey, Engines::PythonDiscovery::find(App::DataFolder::path()));
+    // The command line selects by name, so it never picks "Auto Detect"; a stored choice can.
+    const bool autoDetect = *engine == Engines::EngineId::OpenAI && boxes.fromIndex == 0;
+    auto inputs = std::make_shared<Engines::FixedEngineInputs>(
+        Engines::EngineSettings::fromTexts(texts), boxes.fromEntry(), boxes.toEntry(), autoDetect);
+
+    if (!m_factory) {
+        m_ownFactory = std::make_unique<Engines::EngineFactory>();
+        m_factory = m_ownFactory.get();
+    }
+    Engines::EngineServices services;
+    services.network = &m_network;
+    m_engine = m_factory->create(*engine, inputs, services);
+    if (!m_engine) {
+        fail(ExitEngineNotReady, QStringLiteral("The engine \"%1\" is not available in this build.")
+                                     .arg(Engines::engineIdName(*engine)));
+        return;
+    }
+
+    Engines::RunOptions options;
+    options.rows = &m_rows;
+    options.lines = loaded.lines;
+    options.preserveEmptyLines = settings.preserveEmptyLines;
+    options.fromEntry = boxes.fromEntry();
+    options.toEntry = boxes.toEntry();
+    m_driver.start(m_engine.get(), options);
+}
+
+void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
+    using Kind = Engines::RunOutcome::Kind;
+    emit runEnded(outcome);
+    if (outcome.kind == Kind::NotStarted) {
+        // The engine's own message has been given (notReady); nothing to save.
+        if (!m_notReady && !outcome.message.isEmpty())
+            emit message(QString(), outcome.message);
+        emit finished(ExitEngineNotReady);
+        return;
+    }
+    if (outcome.kind == Kind::Failed && !outcome.message.isEmpty() &&
+        outcome.message != m_lastRowError)
+        emit message(QString(), outcome.message);
+    if (outcome.kind == Kind::Stopped && m_interrupts > 0)
+        emit message(QString(), QStringLiteral("Interrupted."));
+
+    QString error;
+    if (!saveResults(m_arguments.output, m_rows.rows(), m_lineEnding, m_streams.out, &error)) {
+        emit message(QString(), error);
+        emit finished(ExitFileError);
+        return;
+    }
+    const bool complete = outcome.kind == Kind::Completed && outcome.rowsFailed == 0;
+    emit finished(complete ? ExitSuccess : ExitPartial);
+}
+
+} // namespace Batch

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/batcharguments.h"
+#include "batch/filereader.h"
+#include "batch/lineending.h"
+#include "batch/rowmodel.h"
+#include "engines/engineid.h"
+#include "engines/languageboxes.h"
+#include "engines/rundriver.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTextStream>
+
+#include <memory>
+#include <optional>
+
+namespace Engines {
+class Engine;
+class EngineFactory;
+} // namespace Engines
+
+namespace Batch {
+
+/// How an unattended batch ended, as the command line's exit status.
+enum ExitCode {
+    ExitSuccess = 0,       ///< every non-blank line translated
+    ExitPartial = 1,       ///< the run ended early; the rows translated so far were saved
+    ExitUsage = 2,         ///< the command line was wrong
+    ExitFileError = 3,     ///< the input could not be read or the output not written
+    ExitEngineNotReady = 4 ///< credentials or the engine's files are missing
+};
+
+/// One unattended batch: pick the engine and the languages by name, load the input, run every
+/// line, save the output, end with an exit code. mirelund-cli runs it whole; the window's
+/// command-line batch runs its steps around the window's own run.
+class BatchJob : public QObject {
+    Q_OBJECT
+public:
+    /// Standard input and output for "-" as input or output name.
+    struct Streams {
+        QIODevice *in = nullptr;
+        QTextStream *out = nullptr;
+    };
+
+    BatchJob(App::BatchArguments arguments, Streams streams, QObject *parent = nullptr);
+    ~BatchJob() override;
+
+    /// Replaces the engine factory (tests); not owned.
+    void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
+
+    /// Starts the job on the event loop; finished() follows.
+    void start();
+    /// Stops the run before its next row (first call) or at once (later calls).
+    void interrupt();
+    bool isRunning() const { return m_driver.isRunning(); }
+
+    Engines::RunDriver &driver() { return m_driver; }
+    const RowModel &rows() const { return m_rows; }
+
+    // The steps, shared with the window's command-line batch.
+
+    /// The engine an id names ("azure", any letter case, surrounding blanks ignored).
+    static std::optional<Engines::EngineId> engineNamed(const QString &name);
+    /// The message for an id that names no engine.
+    static QString unknownEngineMessage(const QString &name);
+    /// Selects the entries whose language is @p from and @p to; a name that matches no entry
+    /// keeps the box's choice. Returns a note for each name not found.
+    static QStringList selectLanguages(Engines::LanguageBoxes &boxes, const QString &from,
+                                       const QString &to);
+    /// The input's lines: a file, or @p standardInput (when given) for "-".
+    static LoadResult loadInput(const QString &input, bool preserveEmptyLines,
+                                QIODevice *standardInput);
+    /// Writes the rows: TXT or CSV by the name, UTF-8; "-" writes the translations to
+    /// @p standardOutput with LF.
+    static bool saveResults(const QString &output, const QList<Row> &rows, LineEnding lineEnding,
+                            QTextStream *standardOutput, QString *errorMessage);
+
+signals:
+    /// A message for the user: a box's title (may be empty) and its text.
+    void message(const QString &title, const QString &text);
+    /// A row failed; @p row counts from 0.
+    void rowFailed(int row, const QString &message);
+    /// The run is under way with this many lines to send.
+    void runStarted(int total);
+    /// The run ended; the rows done so far are about to be saved.
+    void runEnded(const Engines::RunOutcome &outcome);
+    void finished(int exitCode);
+
+private:
+    void run();
+    void onRunFinished(const Engines::RunOutcome &outcome);
+    void fail(int exitCode, const QString &text);
+
+    App::BatchArguments m_arguments;
+    Streams m_streams;
+    const Engines::EngineFactory *m_factory = nullptr;
+    std::unique_ptr<Engines::EngineFactory> m_ownFactory;
+    LineEnding m_lineEnding = LineEnding::CrLf;
+    RowModel m_rows;
+    QNetworkAccessManager m_network;
+    Engines::RunDriver m_driver;
+    std::unique_ptr<Engines::Engine> m_engine;
+    QString m_lastRowError;
+    int m_interrupts = 0;
+    bool m_notReady = false;
+    bool m_started = false;
+};
+
+} // namespace Batch

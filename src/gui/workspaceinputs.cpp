@@ -1,0 +1,37 @@
+#include "workspaceinputs.h"
+
+#include "app/endpoints.h"
+#include "app/settingkeys.h"
+#include "workspacepage.h"
+
+#include <QComboBox>
+
+namespace Gui {
+
+WorkspaceInputs::WorkspaceInputs(WorkspacePage *page)
+    : m_page(page) {}
+
+Engines::EngineSettings WorkspaceInputs::settings() const {
+    Engines::SettingTexts texts;
+    if (m_page)
+        texts = m_page->fieldValues();
+    texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), App::Endpoints::azure());
+    texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), App::Endpoints::openAI());
+    return Engines::EngineSettings::fromTexts(texts);
+}
+
+QString WorkspaceInputs::fromEntry() const {
+    return m_page ? m_page->fromEntry() : QString();
+}
+
+QString WorkspaceInputs::toEntry() const {
+    return m_page ? m_page->toEntry() : QString();
+}
+
+bool WorkspaceInputs::autoDetect() const {
+    // Only the OpenAI From list starts with "Auto Detect", the one entry without a code.
+    return m_page && m_page->engine() == Engines::EngineId::OpenAI &&
+           m_page->fromBox()->currentIndex() == 0;
+}
+
+} // namespace Gui

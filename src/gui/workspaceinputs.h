@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engines/enginesettings.h"
+
+#include <QPointer>
+
+namespace Gui {
+
+class WorkspacePage;
+
+/// An engine's settings and languages as a workspace's fields and boxes hold them at the
+/// moment they are asked for, with the service addresses from the settings.
+class WorkspaceInputs : public Engines::EngineInputs {
+public:
+    explicit WorkspaceInputs(WorkspacePage *page);
+
+    Engines::EngineSettings settings() const override;
+    QString fromEntry() const override;
+    QString toEntry() const override;
+    bool autoDetect() const override;
+
+private:
+    QPointer<WorkspacePage> m_page;
+};
+
+} // namespace Gui
