@@ -588,6 +588,7 @@ int WorkspacePage::currentRow() const {
 }
 
 QString WorkspacePage::copyText(CopyKind kind) const {
+    using Sides = Batch::RowModel::CopySides;
     QList<int> rows;
     if (kind == CopyKind::All) {
         rows.resize(m_rows->rowCount());
@@ -595,73 +596,18 @@ QString WorkspacePage::copyText(CopyKind kind) const {
     } else {
         rows = selectedRows();
     }
-    const bool left = kind != CopyKind::RightSide;
-    const bool right = kind != CopyKind::LeftSide;
-
-    // Sized first: a list of a million rows makes a text of tens of megabytes.
-    qsizetype size = 0;
-    for (int row : rows) {
-        const Batch::Row &r = m_rows->row(row);
-        size += (left ? r.source.size() : 0) + (right ? r.translation.size() : 0) + 3;
-    }
-    QString text;
-    text.reserve(size);
-    for (int row : rows) {
-        const Batch::Row &r = m_rows->row(row);
-        if (left)
-            text += r.source;
-        if (left && right)
-            text += u'\t';
-        if (right)
-            text += r.translation;
-        text += u"\r\n";
-    }
-    return text;
+    const Sides sides = kind == CopyKind::LeftSide    ? Sides::SourceOnly
+                        : kind == CopyKind::RightSide ? Sides::TranslationOnly
+                                                      : Sides::Both;
+    return m_rows->copyText(rows, sides);
 }
 
 void WorkspacePage::swapSelectedRows() {
-    for (int row : selectedRows()) {
-        const Batch::Row r = m_rows->row(row);
-        m_rows->setSource(row, r.translation);
-        m_rows->setTranslation(row, r.source);
-    }
+    m_rows->swapRows(selectedRows());
 }
 
 void WorkspacePage::deleteSelectedRows() {
-    const QList<int> rows = selectedRows();
-    // Runs of neighbouring rows, first row and length.
-    QList<std::pair<int, int>> runs;
-    for (int row : rows) {
-        if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
-            ++runs.last().second;
-        else
-            runs.append({row, 1});
-    }
-    // Few runs: removed one by one from the bottom up, so open pair editors keep their rows.
-    // Many scattered runs would each move the whole tail of a long list; those rows are
-    // rebuilt in one pass instead.
-    constexpr int maxRunsRemovedSingly = 64;
-    if (runs.size() <= maxRunsRemovedSingly) {
-        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
-            m_rows->removeRows(run->first, run->second);
-        return;
-    }
-    QList<Batch::Row> kept;
-    QList<std::pair<int, QString>> errors;
-    kept.reserve(m_rows->rowCount() - rows.size());
-    auto selected = rows.cbegin();
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        if (selected != rows.cend() && *selected == row) {
-            ++selected;
-            continue;
-        }
-        if (m_rows->hasErrors() && !m_rows->rowError(row).isEmpty())
-            errors.append({int(kept.size()), m_rows->rowError(row)});
-        kept.append(m_rows->row(row));
-    }
-    m_rows->setRows(std::move(kept));
-    for (const auto &[row, message] : errors)
-        m_rows->setRowError(row, message);
+    m_rows->removeRowList(selectedRows());
 }
 
 void WorkspacePage::deleteAllRows() {

@@ -87,6 +87,54 @@ private slots:
         QVERIFY(model.rowError(0).isEmpty());
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("From"));
     }
+
+    // Deleting selected rows: a few runs go one by one, many scattered ones in one rebuild;
+    // either way the rows left are the same and each keeps its own error.
+    void removeRowListKeepsErrorsWithTheirRows_data() {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("step"); // every step-th row is removed
+        QTest::newRow("few runs") << 12 << 4;
+        QTest::newRow("many scattered runs") << 400 << 3;
+    }
+    void removeRowListKeepsErrorsWithTheirRows() {
+        QFETCH(int, rowCount);
+        QFETCH(int, step);
+        Batch::RowModel model;
+        QList<Batch::Row> rows;
+        for (int i = 0; i < rowCount; ++i)
+            rows.append({QString::number(i), QString()});
+        model.setRows(rows);
+        QList<int> removed;
+        for (int i = 0; i < rowCount; ++i) {
+            if (i % 5 == 1)
+                model.setRowError(i, "error " + QString::number(i));
+            if (i % step == 0)
+                removed.append(i);
+        }
+        model.removeRowList(removed);
+
+        QCOMPARE(model.rowCount(), rowCount - int(removed.size()));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const int original = model.source(row).toInt();
+            QVERIFY(original % step != 0);
+            QCOMPARE(model.rowError(row),
+                     original % 5 == 1 ? "error " + QString::number(original) : QString());
+        }
+    }
+
+    void copyAndSwapSelectedRows() {
+        using Sides = Batch::RowModel::CopySides;
+        Batch::RowModel model;
+        model.setRows({{"one", "uno"}, {"two", "dos"}, {"three", "tres"}});
+        QCOMPARE(model.copyText({0, 2}, Sides::Both),
+                 QStringLiteral("one\tuno\r\nthree\ttres\r\n"));
+        QCOMPARE(model.copyText({1}, Sides::SourceOnly), QStringLiteral("two\r\n"));
+        QCOMPARE(model.copyText({1}, Sides::TranslationOnly), QStringLiteral("dos\r\n"));
+        model.swapRows({1});
+        QCOMPARE(model.source(1), QStringLiteral("dos"));
+        QCOMPARE(model.translation(1), QStringLiteral("two"));
+        QCOMPARE(model.source(0), QStringLiteral("one"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextLines)

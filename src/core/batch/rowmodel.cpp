@@ -147,4 +147,71 @@ QString RowModel::paneText() const {
     return text;
 }
 
+QString RowModel::copyText(const QList<int> &rows, CopySides sides) const {
+    const bool left = sides != CopySides::TranslationOnly;
+    const bool right = sides != CopySides::SourceOnly;
+    // Sized first: a list of a million rows makes a text of tens of megabytes.
+    qsizetype size = 0;
+    for (int row : rows) {
+        const Row &r = m_rows.at(row);
+        size += (left ? r.source.size() : 0) + (right ? r.translation.size() : 0) + 3;
+    }
+    QString text;
+    text.reserve(size);
+    for (int row : rows) {
+        const Row &r = m_rows.at(row);
+        if (left)
+            text += r.source;
+        if (left && right)
+            text += u'\t';
+        if (right)
+            text += r.translation;
+        text += u"\r\n";
+    }
+    return text;
+}
+
+void RowModel::swapRows(const QList<int> &rows) {
+    for (int row : rows) {
+        const Row r = m_rows.at(row);
+        setSource(row, r.translation);
+        setTranslation(row, r.source);
+    }
+}
+
+void RowModel::removeRowList(const QList<int> &rows) {
+    // Runs of neighbouring rows, first row and length.
+    QList<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append({row, 1});
+    }
+    // Few runs: removed one by one from the bottom up, so persistent indexes (open pair
+    // editors, a run's rows in flight) follow their rows. Many scattered runs would each move
+    // the whole tail of a long list; those rows are rebuilt in one pass instead.
+    constexpr int maxRunsRemovedSingly = 64;
+    if (runs.size() <= maxRunsRemovedSingly) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+            removeRows(run->first, run->second);
+        return;
+    }
+    QList<Row> kept;
+    QMap<int, QString> errors;
+    kept.reserve(m_rows.size() - rows.size());
+    auto selected = rows.cbegin();
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (selected != rows.cend() && *selected == row) {
+            ++selected;
+            continue;
+        }
+        if (const auto error = m_errors.constFind(row); error != m_errors.constEnd())
+            errors.insert(int(kept.size()), *error);
+        kept.append(m_rows.at(row));
+    }
+    setRows(std::move(kept));
+    m_errors = std::move(errors);
+}
+
 } // namespace Batch

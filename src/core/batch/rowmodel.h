@@ -64,6 +64,17 @@ public:
     /// break except the last.
     QString paneText() const;
 
+    // The result list's commands. Row lists are ascending, without duplicates.
+
+    /// What a copy command puts on the clipboard: for each row its source, a tab and its
+    /// translation (or one side only), each line ending with CR LF.
+    enum class CopySides { Both, SourceOnly, TranslationOnly };
+    QString copyText(const QList<int> &rows, CopySides sides) const;
+    /// Swaps source and translation of each row.
+    void swapRows(const QList<int> &rows);
+    /// Removes the rows; the errors of the rows kept stay with them.
+    void removeRowList(const QList<int> &rows);
+
 private:
     QList<Row> m_rows;
     QMap<int, QString> m_errors; // sparse: failures are rare
