@@ -28,6 +28,7 @@ struct RetryPolicy {
 };
 
 /// Bounds on one answer, so that a server cannot hold a row or the memory without end.
+/// A value of 0 or less sets no bound.
 struct AnswerLimits {
     qint64 maxBytes = qint64(64) * 1024 * 1024; ///< a larger answer is abandoned
     int totalMs = 120000; ///< longest time from sending a request to its whole answer
@@ -68,6 +69,7 @@ public:
 
     /// Idle time-out: the longest wait for the next piece of the answer.
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    /// Cap on the answer's size and on the time from sending to its last byte, per try.
     void setAnswerLimits(const AnswerLimits &limits) { m_limits = limits; }
     void setRetryPolicy(const RetryPolicy &policy) { m_policy = policy; }
     /// Default: 429 and 503 are retried.
