@@ -57,6 +57,9 @@ private slots:
     void answers();
     void readiness_data();
     void readiness();
+    void keysAndRegions_data();
+    void keysAndRegions();
+    void lineTooLongFailsAloneRunGoesOn();
     void oneConnectionForTheRun();
     void errorAnswerEndsRunWithWarning();
     void serverErrorEndsRunAsFailure();
@@ -121,8 +124,14 @@ void TestAzureEngine::answers_data() {
         << LineResult::Kind::Translated << u"Guten Tag"_s << 1;
     QTest::newRow("escapes decoded, no-break space kept")
         << QList<Answer>{ok(
-               R"([{"translations":[{"text":"say \"hi\"\\now\n12\u00A0kg \/","to":"ja"}]}])")}
-        << LineResult::Kind::Translated << u"say \"hi\"\\now\n12\u00a0kg /"_s << 1;
+               R"([{"translations":[{"text":"say \"hi\"\\now\t12\u00A0kg \/","to":"ja"}]}])")}
+        << LineResult::Kind::Translated << u"say \"hi\"\\now\t12\u00a0kg /"_s << 1;
+    QTest::newRow("line breaks joined as one row")
+        << QList<Answer>{ok(compactAnswer(u" eins\nzwei \r\n\r\n drei\r"_s))}
+        << LineResult::Kind::Translated << u"eins zwei  drei"_s << 1;
+    QTest::newRow("blanks kept without line breaks")
+        << QList<Answer>{ok(compactAnswer(u"  eins  "_s))} << LineResult::Kind::Translated
+        << u"  eins  "_s << 1;
     QTest::newRow("pretty-printed")
         << QList<Answer>{ok(
                "[\n  {\n    \"translations\": [\n      {\n        \"text\": \"a: b\",\n"
@@ -249,6 +258,99 @@ void TestAzureEngine::readiness() {
     }
     if (state == Readiness::State::Refused)
         QVERIFY(!r.text.contains(key));
+}
+
+void TestAzureEngine::keysAndRegions_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("focus"); // empty: ready
+    QTest::addColumn<QByteArray>("keyHeader");
+    QTest::addColumn<QByteArray>("regionHeader");
+    QTest::newRow("blanks around are dropped")
+        << u" \tkey-0123\r\n"_s << u" westeurope\n"_s << QString() << QByteArray("key-0123")
+        << QByteArray("westeurope");
+    QTest::newRow("no-break spaces around are dropped")
+        << u"\u00a0key-0123\u00a0"_s << u"eastus"_s << QString() << QByteArray("key-0123")
+        << QByteArray("eastus");
+    QTest::newRow("line break inside the key") << u"key-0123\r\nX-Injected: yes"_s << u"eastus"_s
+                                               << u"Edit5"_s << QByteArray() << QByteArray();
+    QTest::newRow("tab inside the key")
+        << u"key\t0123"_s << u"eastus"_s << u"Edit5"_s << QByteArray() << QByteArray();
+    QTest::newRow("line break inside the region") << u"key-0123"_s << u"east\r\nX-Injected: yes"_s
+                                                  << u"Edit4"_s << QByteArray() << QByteArray();
+}
+
+void TestAzureEngine::keysAndRegions() {
+    QFETCH(QString, key);
+    QFETCH(QString, region);
+    QFETCH(QString, focus);
+    QFETCH(QByteArray, keyHeader);
+    QFETCH(QByteArray, regionHeader);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(Answer::json(200, compactAnswer(u"x"_s)));
+    Engines::AzureSettings s = settingsFor(server);
+    s.key = key;
+    s.region = region;
+    QNetworkAccessManager network;
+    AzureEngine engine(&network, s);
+    const Readiness readiness = engine.readiness();
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    if (focus.isEmpty()) {
+        QVERIFY(readiness.isReady());
+        QVERIFY(r.isTranslated());
+        QCOMPARE(server.lastRequest().header("Ocp-Apim-Subscription-Key"), keyHeader);
+        QCOMPARE(server.lastRequest().header("Ocp-Apim-Subscription-Region"), regionHeader);
+        return;
+    }
+    QCOMPARE(readiness.state, Readiness::State::Refused);
+    QCOMPARE(readiness.focusField, focus);
+    QVERIFY(readiness.text.contains(u"control character"));
+    QVERIFY(!readiness.text.contains(u"key-0123"));
+    // Even a caller that skips the check sends nothing.
+    QCOMPARE(r.kind, LineResult::Kind::TransportError);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+// The service takes 50,000 characters in a request and answers a longer text with an error.
+void TestAzureEngine::lineTooLongFailsAloneRunGoesOn() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const FakeHttpServer::Request &r) {
+        const QString text =
+            QJsonDocument::fromJson(r.body).array().at(0).toObject().value(u"Text").toString();
+        if (text.size() > 50000)
+            return Answer::json(
+                400, R"({"error":{"code":400050,"message":"The input text is too long."}})");
+        return Answer::json(200, compactAnswer(QString::number(text.size())));
+    });
+    QNetworkAccessManager network;
+    AzureEngine engine(&network, settingsFor(server));
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    RunRecorder rec(driver);
+    Engines::RunOptions options;
+    options.rows = &rows;
+    const QString longest(50000, u'a');
+    const QString tooLong = u"Start of the long line. "_s + QString(50001, u'b');
+    options.paneText = u"first\n"_s + longest + u'\n' + tooLong + u"\nlast"_s;
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Completed);
+    QCOMPARE(rec.outcome.rowsFailed, 1);
+    QCOMPARE(rec.failed, QList<int>{2});
+    QCOMPARE(rec.translated, (QList<int>{0, 1, 3}));
+    QCOMPARE(rows.translation(1), u"50000"_s);
+    QCOMPARE(rows.translation(2), QString());
+    QCOMPARE(server.requestCount(), 3); // none for the line that is too long
+    const QString error = rows.rowError(2);
+    QVERIFY2(error.startsWith(u"This line was not sent: Microsoft Azure Translator takes at most "
+                              "50000 characters in a line.\r\rStart of the long line. bbb"_s),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(u"bbb... (50025 characters)"_s), qPrintable(error));
+    QVERIFY(error.size() < 400);
 }
 
 void TestAzureEngine::oneConnectionForTheRun() {

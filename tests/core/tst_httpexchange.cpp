@@ -12,6 +12,7 @@ using Engines::HttpResult;
 using Answer = FakeHttpServer::Answer;
 
 Q_DECLARE_METATYPE(HttpResult::Error)
+Q_DECLARE_METATYPE(FakeHttpServer::Answer)
 
 namespace {
 
@@ -54,6 +55,8 @@ private slots:
     void retryAfterValues();
     void transientFailures_data();
     void transientFailures();
+    void answerLimits_data();
+    void answerLimits();
     void timeOutWhenTheServerNeverAnswers();
     void connectionRefused();
     void stopWhileWaitingToRetry();
@@ -135,9 +138,70 @@ void TestHttpExchange::transientFailures() {
     QCOMPARE(run.result.error, error);
     if (error == HttpResult::Error::None)
         QCOMPARE(run.result.status, status);
+    if (status == 200) // nothing of an earlier, broken try is left in the body
+        QCOMPARE(run.result.body, QByteArray("{\"ok\":true}"));
     QCOMPARE(server.requestCount(), requests);
     QCOMPARE(run.waits, waits);
     QCOMPARE(run.result.tries, requests);
+}
+
+void TestHttpExchange::answerLimits_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("totalMs");
+    QTest::addColumn<HttpResult::Error>("error");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<int>("bodySize");
+
+    const QByteArray kilobyte(1000, 'x');
+    const QByteArray twoKilobytes(2000, 'x');
+    QTest::newRow("exactly the cap") << Answer::json(200, kilobyte) << qint64(1000) << 5000
+                                     << HttpResult::Error::None << QString() << 1000;
+    QTest::newRow("announced past the cap")
+        << Answer::json(200, twoKilobytes) << qint64(1000) << 5000 << HttpResult::Error::TooLarge
+        << u"The answer of 127.0.0.1 is larger than 1000 bytes; it was not read."_s << 0;
+    QTest::newRow("no length, under the cap")
+        << Answer::json(200, kilobyte).withoutLength() << qint64(1500) << 5000
+        << HttpResult::Error::None << QString() << 1000;
+    QTest::newRow("no length, streamed past the cap")
+        << Answer::json(200, twoKilobytes).withoutLength() << qint64(1000) << 5000
+        << HttpResult::Error::TooLarge
+        << u"The answer of 127.0.0.1 is larger than 1000 bytes; it was not read."_s << 0;
+    QTest::newRow("error answers have the cap too")
+        << Answer::json(400, twoKilobytes) << qint64(1000) << 5000 << HttpResult::Error::TooLarge
+        << u"The answer of 127.0.0.1 is larger than 1000 bytes; it was not read."_s << 0;
+    // A byte every 20 ms never trips the idle time-out; only the total limit ends it.
+    QTest::newRow("a byte at a time past the total limit")
+        << Answer::trickle(200, QByteArray(500, 'x'), 20) << qint64(1000) << 300
+        << HttpResult::Error::TimedOut
+        << u"127.0.0.1 did not send its whole answer within 0.3 seconds."_s << 0;
+    QTest::newRow("a byte at a time within the total limit")
+        << Answer::trickle(200, "{}", 20) << qint64(1000) << 5000 << HttpResult::Error::None
+        << QString() << 2;
+}
+
+void TestHttpExchange::answerLimits() {
+    QFETCH(Answer, answer);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, totalMs);
+    QFETCH(HttpResult::Error, error);
+    QFETCH(QString, errorText);
+    QFETCH(int, bodySize);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(answer);
+    QNetworkAccessManager network;
+    HttpExchange exchange(&network);
+    exchange.setRetryPolicy(quickRetries());
+    exchange.setTimeout(5000);
+    exchange.setAnswerLimits({maxBytes, totalMs});
+    const Run run = post(exchange, server.url());
+    QVERIFY(run.finished);
+    QCOMPARE(run.result.error, error);
+    QCOMPARE(run.result.errorText, errorText);
+    QCOMPARE(run.result.body.size(), bodySize);
+    QCOMPARE(server.requestCount(), 1); // neither limit is worth another try
 }
 
 void TestHttpExchange::timeOutWhenTheServerNeverAnswers() {

@@ -22,6 +22,7 @@ using Answer = FakeHttpServer::Answer;
 
 Q_DECLARE_METATYPE(LineResult::Kind)
 Q_DECLARE_METATYPE(Readiness::State)
+Q_DECLARE_METATYPE(FakeHttpServer::Answer)
 
 namespace {
 
@@ -78,6 +79,12 @@ private slots:
     void request();
     void answers_data();
     void answers();
+    void requestSizeLimit_data();
+    void requestSizeLimit();
+    void keys_data();
+    void keys();
+    void echoedKeyIsRedacted_data();
+    void echoedKeyIsRedacted();
     void pivotReportsSecondStepAndCountsTwice();
     void stopBetweenThePivotRequests();
     void readiness_data();
@@ -177,6 +184,12 @@ void TestIbmEngine::answers_data() {
         << QList<Answer>{ok(ibmAnswer(u"english"_s)),
                          Answer::json(404, R"({"code":404,"error":"Model not found."})")}
         << LineResult::Kind::NoTranslation << u"Model not found."_s << 2;
+    QTest::newRow("line breaks joined as one row")
+        << u"ja"_s << QList<Answer>{ok(ibmAnswer(u"eins\r\n zwei\n\ndrei"_s))}
+        << LineResult::Kind::Translated << u"eins zwei  drei"_s << 1;
+    QTest::newRow("pivot: line breaks of the English text go on as they are")
+        << u"xx"_s << QList<Answer>{ok(ibmAnswer(u"one\ntwo"_s)), ok(ibmAnswer(u"un\ndeux"_s))}
+        << LineResult::Kind::Translated << u"un deux"_s << 2;
     QTest::newRow("garbage") << u"ja"_s << QList<Answer>{Answer::text(200, "not json")}
                              << LineResult::Kind::NoTranslation << u"not json"_s << 1;
     QTest::newRow("500")
@@ -209,6 +222,134 @@ void TestIbmEngine::answers() {
         QVERIFY(r.translation.isEmpty());
     QVERIFY(!r.message.contains(Key));
     QCOMPARE(server.requestCount(), requests);
+}
+
+// The service takes request bodies of at most 50 KB and refuses larger ones.
+void TestIbmEngine::requestSizeLimit_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("englishText"); // what the service gives for the first step
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("error"); // empty: translated
+
+    // {"model_id":"en-ja","text":["<line>"]} holds 32 bytes besides the line.
+    const QString longest(25584, u'é'); // 51,168 bytes in UTF-8: the body is 51,200
+    QTest::newRow("a body of 50 KB goes out") << u"ja"_s << longest << QString() << 1 << QString();
+    QTest::newRow("one byte more does not, counted in bytes")
+        << u"ja"_s << longest + u'é' << QString() << 0
+        << u"This line was not sent: IBM Cloud Language Translator takes requests of at most "
+           "51200 bytes (50 KB); this line makes one of 51202 bytes.\r\r"_s +
+               QString(200, u'é') + u"... (25585 characters)"_s;
+    QTest::newRow("the English text of a pivot is too large")
+        << u"xx"_s << u"short"_s << QString(60000, u'e') << 1
+        << u"This line was not sent: IBM Cloud Language Translator takes requests of at most "
+           "51200 bytes (50 KB); the English text of this line makes one of 60032 bytes.\r\r"
+           "short"_s;
+}
+
+void TestIbmEngine::requestSizeLimit() {
+    QFETCH(QString, to);
+    QFETCH(QString, line);
+    QFETCH(QString, englishText);
+    QFETCH(int, requests);
+    QFETCH(QString, error);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([englishText](const FakeHttpServer::Request &r) {
+        if (r.body.size() > 50 * 1024)
+            return Answer::json(413, R"({"code":413,"error":"Request Entity Too Large"})");
+        return Answer::json(200, ibmAnswer(englishText.isEmpty() ? u"ok"_s : englishText));
+    });
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, settingsFor(server, u"en"_s, to));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(line);
+    QCOMPARE(server.requestCount(), requests);
+    if (error.isEmpty()) {
+        QCOMPARE(r.kind, LineResult::Kind::Translated);
+        QCOMPARE(server.lastRequest().body.size(), 50 * 1024);
+        return;
+    }
+    QCOMPARE(r.kind, LineResult::Kind::LineFailed);
+    QCOMPARE(r.message, error);
+    QVERIFY(r.translation.isEmpty());
+    QCOMPARE(probe.extraCharacters, 0); // the second step was never sent
+}
+
+void TestIbmEngine::keys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("blanks around are dropped") << u"  "_s + Key + u"\r\n"_s << true;
+    QTest::newRow("line break inside") << Key + u"\nX-Injected: yes"_s << false;
+    QTest::newRow("escape character inside") << Key + u"\u001b"_s + Key << false;
+}
+
+void TestIbmEngine::keys() {
+    QFETCH(QString, key);
+    QFETCH(bool, ready);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(Answer::json(200, ibmAnswer(u"x"_s)));
+    Engines::IbmSettings s = settingsFor(server);
+    s.key = key;
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, s);
+    const Readiness readiness = engine.readiness();
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    if (ready) {
+        QVERIFY(readiness.isReady());
+        QVERIFY(r.isTranslated());
+        QCOMPARE(server.lastRequest().header("Authorization"),
+                 "Basic " + QByteArray("apikey:" + Key.toUtf8()).toBase64());
+        return;
+    }
+    QCOMPARE(readiness.state, Readiness::State::Refused);
+    QCOMPARE(readiness.focusField, u"Edit2"_s);
+    QVERIFY(!readiness.text.contains(Key));
+    QCOMPARE(r.kind, LineResult::Kind::TransportError);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void TestIbmEngine::echoedKeyIsRedacted_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("shown");
+    // Characters that change under base64, percent-encoding and JSON escaping.
+    const QByteArray basic = "YXBpa2V5OmlibS9LZXkrNDU2Nz0/"; // apikey:ibm/Key+4567=?
+    QTest::newRow("as it is") << Answer::json(
+                                     401, R"({"code":401,"error":"Bad key ibm/Key+4567=? given."})")
+                              << u"Bad key *** given."_s;
+    QTest::newRow("base64 of apikey:KEY")
+        << Answer::json(401, R"({"code":401,"error":"Bad header Basic )" + basic + R"("})")
+        << u"Bad header Basic ***"_s;
+    QTest::newRow("base64 without padding, URL alphabet")
+        << Answer::json(401, R"({"code":401,"error":"Bad YXBpa2V5OmlibS9LZXkrNDU2Nz0_"})")
+        << u"Bad ***"_s;
+    QTest::newRow("percent-encoded")
+        << Answer::json(401, R"({"code":401,"error":"Bad apikey=ibm%2FKey%2B4567%3D%3F"})")
+        << u"Bad apikey=***"_s;
+    QTest::newRow("percent-encoded in lower case")
+        << Answer::json(401, R"({"code":401,"error":"Bad apikey=ibm%2fKey%2b4567%3d%3f"})")
+        << u"Bad apikey=***"_s;
+    QTest::newRow("JSON-escaped in a body shown as it is")
+        << Answer::text(200, R"(<p>key "ibm\/Key+4567=?"</p>)") << u"<p>key \"***\"</p>"_s;
+}
+
+void TestIbmEngine::echoedKeyIsRedacted() {
+    QFETCH(Answer, answer);
+    QFETCH(QString, shown);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(answer);
+    Engines::IbmSettings s = settingsFor(server);
+    s.key = u"ibm/Key+4567=?"_s;
+    QNetworkAccessManager network;
+    IbmEngine engine(&network, s);
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, LineResult::Kind::NoTranslation);
+    QCOMPARE(r.responseBody, shown);
+    QCOMPARE(r.message, shown);
 }
 
 void TestIbmEngine::pivotReportsSecondStepAndCountsTwice() {

@@ -7,6 +7,7 @@
 
 #include "runrecorder.h"
 #include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,7 @@ Engines::OpenAISettings settingsFor(const FakeHttpServer &server) {
     return s;
 }
 
-QByteArray chatAnswer(const QString &content) {
+QByteArray chatAnswer(const QString &content, const QString &finishReason = u"stop"_s) {
     const QJsonObject root{
         {u"id"_s, u"chatcmpl-1"_s},
         {u"object"_s, u"chat.completion"_s},
@@ -52,17 +53,19 @@ QByteArray chatAnswer(const QString &content) {
          QJsonArray{QJsonObject{
              {u"index"_s, 0},
              {u"message"_s, QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, content}}},
-             {u"finish_reason"_s, u"stop"_s}}}},
+             {u"finish_reason"_s, finishReason}}}},
         {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 31},
                                  {u"completion_tokens"_s, 4},
                                  {u"total_tokens"_s, 35}}}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QByteArray completionAnswer(const QString &text) {
+QByteArray completionAnswer(const QString &text, const QString &finishReason = u"stop"_s) {
     const QJsonObject root{
         {u"object"_s, u"text_completion"_s},
-        {u"choices"_s, QJsonArray{QJsonObject{{u"text"_s, text}, {u"index"_s, 0}}}},
+        {u"choices"_s,
+         QJsonArray{
+             QJsonObject{{u"text"_s, text}, {u"index"_s, 0}, {u"finish_reason"_s, finishReason}}}},
         {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 5},
                                  {u"completion_tokens"_s, 7},
                                  {u"total_tokens"_s, 12}}}};
@@ -92,6 +95,9 @@ private slots:
     void readiness_data();
     void readiness();
     void serviceErrorEndsRunWithWarning();
+    void cutOffAnswerFailsItsRowOnly();
+    void keyIsSentWithoutBlanksAndNeverWithALineBreak();
+    void warningShowsLongLineCut();
     void noConnectionShowsErrorBox();
 };
 
@@ -119,10 +125,18 @@ void TestOpenAIEngine::request_data() {
                       R"(Translate the text below. To Japanese. Do not write anything else other )"
                       R"(than the translation.\r\rHello.","role":"user"}],"model":"gpt-4o",)"
                       R"("temperature":0.1})");
-    QTest::newRow("o1 models: completion tokens and temperature 1")
-        << u"o1-mini"_s << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s << chat
-        << QByteArray(R"({"max_completion_tokens":1000,"messages":[{"content":")" + head +
-                      R"(Hi","role":"user"}],"model":"o1-mini","temperature":1})");
+    // Reasoning models refuse max_tokens and any temperature but their own.
+    for (const char *model : {"o1-mini", "o3-mini", "o4-mini", "gpt-5", "gpt-5-nano"}) {
+        QTest::addRow("%s: completion tokens, no temperature", model)
+            << QString::fromLatin1(model) << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s
+            << chat
+            << QByteArray(R"({"max_completion_tokens":1000,"messages":[{"content":")" + head +
+                          R"(Hi","role":"user"}],"model":")" + model + R"("})");
+    }
+    QTest::newRow("gpt-4.1 is no reasoning model")
+        << u"gpt-4.1"_s << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s << chat
+        << QByteArray(R"({"max_tokens":1000,"messages":[{"content":")" + head +
+                      R"(Hi","role":"user"}],"model":"gpt-4.1","temperature":0.7})");
     QTest::newRow("o1 inside the name is a chat model")
         << u"my-o1-model"_s << false << u"Japanese [ja]"_s << u"0"_s << u"Hi"_s << chat
         << QByteArray(R"({"max_tokens":1000,"messages":[{"content":")" + head +
@@ -204,11 +218,38 @@ void TestOpenAIEngine::answers_data() {
         << LineResult::Kind::Translated << u"Hallo"_s << 1;
     QTest::newRow("empty answer") << chat << QList<Answer>{Answer::json(200, chatAnswer(u" \n "_s))}
                                   << LineResult::Kind::NoTranslation << QString() << 1;
-    QTest::newRow("null content")
+    QTest::newRow("refusal")
         << chat
         << QList<Answer>{Answer::json(
-               200, R"({"choices":[{"message":{"content":null,"refusal":"no"}}]})")}
+               200, R"({"choices":[{"message":{"content":null,"refusal":"I can't help.\n"},)"
+                    R"("finish_reason":"stop"}]})")}
+        << LineResult::Kind::LineFailed
+        << u"OpenAI declined to translate this line: I can't help."_s << 1;
+    QTest::newRow("refusal beside some content")
+        << chat
+        << QList<Answer>{Answer::json(
+               200, R"({"choices":[{"message":{"content":"Sorry","refusal":"No."}}]})")}
+        << LineResult::Kind::LineFailed << u"OpenAI declined to translate this line: No."_s << 1;
+    QTest::newRow("null content without a refusal")
+        << chat << QList<Answer>{Answer::json(200, R"({"choices":[{"message":{"content":null}}]})")}
         << LineResult::Kind::NoTranslation << QString() << 1;
+    QTest::newRow("cut off at the token limit")
+        << chat << QList<Answer>{Answer::json(200, chatAnswer(u"こんにち"_s, u"length"_s))}
+        << LineResult::Kind::LineFailed
+        << u"The answer was cut off at the token limit (Max Tokens 1000); raise Max Tokens."_s << 1;
+    QTest::newRow("reasoning used up every token")
+        << u"o3-mini"_s << QList<Answer>{Answer::json(200, chatAnswer(QString(), u"length"_s))}
+        << LineResult::Kind::LineFailed
+        << u"The answer was cut off at the token limit (Max Tokens 1000); raise Max Tokens."_s << 1;
+    QTest::newRow("completion cut off at the token limit")
+        << u"davinci-002"_s
+        << QList<Answer>{Answer::json(200, completionAnswer(u"Bonj"_s, u"length"_s))}
+        << LineResult::Kind::LineFailed
+        << u"The answer was cut off at the token limit (Max Tokens 1000); raise Max Tokens."_s << 1;
+    QTest::newRow("cut off by the content filter")
+        << chat << QList<Answer>{Answer::json(200, chatAnswer(u"Half"_s, u"content_filter"_s))}
+        << LineResult::Kind::LineFailed
+        << u"The answer was cut off by the content filter of OpenAI."_s << 1;
     QTest::newRow("wrong key")
         << chat
         << QList<Answer>{Answer::json(
@@ -289,6 +330,7 @@ void TestOpenAIEngine::answers() {
         QVERIFY(r.translation.isEmpty());
     } else {
         QCOMPARE(r.message, text);
+        QVERIFY(r.translation.isEmpty());
     }
     QVERIFY(!r.message.contains(Key));
     QVERIFY(!r.responseBody.contains(Key));
@@ -330,6 +372,17 @@ void TestOpenAIEngine::readiness_data() {
         << Key << u"davinci"_s << QString() << api << Readiness::State::Refused << u"Edit6"_s;
     QTest::newRow("o1 ignores the temperature")
         << Key << u"o1-preview"_s << u"warm"_s << api << Readiness::State::Ready << QString();
+    QTest::newRow("gpt-5 ignores the temperature")
+        << Key << u"gpt-5-mini"_s << QString() << api << Readiness::State::Ready << QString();
+    QTest::newRow("blanks around the key")
+        << u" \t"_s + Key + u"\u00a0\r\n"_s << u"gpt-4o-mini"_s << u"0.1"_s << api
+        << Readiness::State::Ready << QString();
+    QTest::newRow("line break inside the key")
+        << Key + u"\r\nX-Injected: yes"_s << u"gpt-4o-mini"_s << u"0.1"_s << api
+        << Readiness::State::Refused << u"Edit7"_s;
+    QTest::newRow("line separator inside the key")
+        << Key + u"\u2028x"_s << u"gpt-4o-mini"_s << u"0.1"_s << api << Readiness::State::Refused
+        << u"Edit7"_s;
     QTest::newRow("local server over http")
         << Key << u"gpt-4o-mini"_s << u"0.1"_s << u"http://localhost:11434"_s
         << Readiness::State::Ready << QString();
@@ -386,6 +439,80 @@ void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
     QCOMPARE(rows.translation(0), u"一"_s);
     QCOMPARE(rows.translation(1), QString()); // never the service's error text
     QCOMPARE(server.requestCount(), 2);
+}
+
+void TestOpenAIEngine::cutOffAnswerFailsItsRowOnly() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue({Answer::json(200, chatAnswer(u"一"_s)),
+                    Answer::json(200, chatAnswer(u"二の途"_s, u"length"_s)),
+                    Answer::json(200, chatAnswer(u"三"_s))});
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, settingsFor(server));
+    Batch::RowModel rows;
+    rows.setRows({{u"one"_s, QString()}, {u"two"_s, u"old two"_s}, {u"three"_s, QString()}});
+    QItemSelectionModel selection(&rows);
+    selection.select(QItemSelection(rows.index(0, 0), rows.index(2, 1)),
+                     QItemSelectionModel::Select);
+    Engines::RunDriver driver;
+    RunRecorder rec(driver);
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.selectedOnly = true;
+    options.selection = &selection;
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Completed);
+    QCOMPARE(rec.outcome.rowsFailed, 1);
+    QCOMPARE(rec.failed, QList<int>{1});
+    QVERIFY(rec.warnings.isEmpty());
+    QCOMPARE(rows.translation(0), u"一"_s);
+    QVERIFY(rows.translation(1) != u"二の途"_s); // the cut-off text is never stored
+    QCOMPARE(rows.rowError(1),
+             u"The answer was cut off at the token limit (Max Tokens 1000); raise Max Tokens."_s);
+    QCOMPARE(rows.translation(2), u"三"_s);
+    QCOMPARE(server.requestCount(), 3);
+}
+
+void TestOpenAIEngine::keyIsSentWithoutBlanksAndNeverWithALineBreak() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(Answer::json(200, chatAnswer(u"x"_s)));
+    QNetworkAccessManager network;
+
+    Engines::OpenAISettings s = settingsFor(server);
+    s.key = u"  "_s + Key + u"\r\n"_s;
+    OpenAIEngine trimmed(&network, s);
+    EngineProbe probe(trimmed);
+    QVERIFY(probe.translateOne(u"Hello."_s).isTranslated());
+    QCOMPARE(server.lastRequest().header("Authorization"), "Bearer " + Key.toUtf8());
+
+    // A caller that skips the readiness check still sends nothing.
+    server.clearRequests();
+    s.key = Key + u"\r\nX-Injected: yes"_s;
+    OpenAIEngine injecting(&network, s);
+    EngineProbe refused(injecting);
+    const LineResult r = refused.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, LineResult::Kind::TransportError);
+    QVERIFY(!r.message.contains(Key));
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void TestOpenAIEngine::warningShowsLongLineCut() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(Answer::json(400, errorObject("Too many tokens.", "invalid_request_error", "")));
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, settingsFor(server));
+    EngineProbe probe(engine);
+    const QString line = QString(300, u'a') + u"😀"_s + QString(20000, u'b');
+    const LineResult r = probe.translateOne(line);
+    QCOMPARE(r.kind, LineResult::Kind::NoTranslation);
+    QCOMPARE(r.warningText, PromptHead + QString(200, u'a') + u"... (20302 characters)"_s);
+    // The request itself carries the whole line.
+    const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
+    QCOMPARE(body.value(u"messages").toArray().at(0).toObject().value(u"content").toString(),
+             PromptHead + line);
 }
 
 void TestOpenAIEngine::noConnectionShowsErrorBox() {

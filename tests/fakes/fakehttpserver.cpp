@@ -70,6 +70,14 @@ FakeHttpServer::Answer FakeHttpServer::Answer::closeAtOnce() {
     return a;
 }
 
+FakeHttpServer::Answer FakeHttpServer::Answer::trickle(int status, const QByteArray &body,
+                                                       int everyMs) {
+    Answer a = json(status, body);
+    a.behaviour = Behaviour::Trickle;
+    a.trickleMs = everyMs;
+    return a;
+}
+
 FakeHttpServer::FakeHttpServer(QObject *parent)
     : QObject(parent) {}
 
@@ -299,10 +307,33 @@ void FakeHttpServer::write(Connection *c, const Answer &a, bool closeAfter) {
                       (a.reason.isEmpty() ? reasonPhrase(a.status) : a.reason) + "\r\n";
     for (const auto &h : a.headers)
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    if (a.announceLength)
+        head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    else
+        closeAfter = true;
     if (closeAfter)
         head += "Connection: close\r\n";
     head += "\r\n";
+    if (a.behaviour == Answer::Behaviour::Trickle) {
+        socket->write(head);
+        c->busy = true;
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [this, c, socket, timer, sent, a, closeAfter] {
+            if (*sent < a.body.size()) {
+                socket->write(a.body.mid((*sent)++, 1));
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            c->busy = false;
+            emit answerSent();
+            if (closeAfter)
+                socket->disconnectFromHost();
+        });
+        timer->start(a.trickleMs);
+        return;
+    }
     if (a.behaviour == Answer::Behaviour::DropMidAnswer) {
         socket->write(head + a.body.left(a.body.size() / 2));
         socket->flush();

@@ -52,6 +52,7 @@ public:
             DropMidAnswer, ///< send the head and half the body, then close the connection
             NeverAnswer,   ///< keep the connection open and never write anything
             CloseAtOnce,   ///< close the connection without writing anything
+            Trickle,       ///< send the head, then the body one byte every trickleMs
         };
         int status = 200;
         QByteArray reason; ///< empty: the usual phrase for the status
@@ -59,6 +60,9 @@ public:
         QByteArray body;
         int delayMs = 0; ///< wait this long before answering
         Behaviour behaviour = Behaviour::Normal;
+        int trickleMs = 0;
+        /// False: no Content-Length; the body ends when the connection closes.
+        bool announceLength = true;
 
         Answer &withHeader(const QByteArray &name, const QByteArray &value) {
             headers.append(qMakePair(name, value));
@@ -68,6 +72,10 @@ public:
             delayMs = ms;
             return *this;
         }
+        Answer &withoutLength() {
+            announceLength = false;
+            return *this;
+        }
 
         static Answer json(int status, const QByteArray &body);
         static Answer text(int status, const QByteArray &body,
@@ -75,6 +83,7 @@ public:
         static Answer dropMidAnswer(int status, const QByteArray &body);
         static Answer neverAnswer();
         static Answer closeAtOnce();
+        static Answer trickle(int status, const QByteArray &body, int everyMs);
     };
 
     using Handler = std::function<Answer(const Request &)>;

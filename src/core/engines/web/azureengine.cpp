@@ -1,7 +1,6 @@
 #include "engines/web/azureengine.h"
 
 #include "app/endpoints.h"
-#include "batch/textlines.h"
 #include "engines/web/webservice.h"
 
 #include <QJsonArray>
@@ -11,19 +10,11 @@
 
 namespace Engines {
 
-namespace {
-// Header values never carry line breaks or other control characters.
-QByteArray headerValue(const QString &text) {
-    QByteArray value = text.toUtf8();
-    value.removeIf([](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
-    return value;
-}
-} // namespace
-
 AzureEngine::AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
                          QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
-    , m_settings(settings) {}
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
+    , m_settings(settings)
+    , m_region(WebService::cleanKey(settings.region)) {}
 
 QString AzureEngine::defaultEndpoint() {
     return QStringLiteral("https://api.cognitive.microsofttranslator.com");
@@ -45,8 +36,16 @@ EngineTraits AzureEngine::traits() const {
 }
 
 Readiness AzureEngine::readiness() const {
-    if (Batch::isBlank(m_settings.key) || Batch::isBlank(m_settings.region))
+    if (key().isEmpty() || m_region.isEmpty())
         return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("Edit5"));
+    if (auto refusal = keyRefusal(QStringLiteral("Edit5")))
+        return *refusal;
+    if (WebService::holdsControlCharacter(m_region))
+        return Readiness::refused(
+            QStringLiteral("The region for %1 holds a line break, a tab or another control "
+                           "character. Enter the region alone, such as eastus.")
+                .arg(displayName()),
+            QStringLiteral("WARNING"), QStringLiteral("Edit4"));
     const QString problem = WebService::keyTransportProblem(requestUrl(), displayName());
     if (!problem.isEmpty())
         return Readiness::refused(problem, QStringLiteral("WARNING"), QStringLiteral("Edit5"));
@@ -94,17 +93,29 @@ QString AzureEngine::beginRun() {
 }
 
 void AzureEngine::sendLine() {
+    const QString &line = currentLine();
+    if (line.size() > MaxLineCharacters) {
+        failLine(WebService::tooLongMessage(
+            displayName(), line,
+            QStringLiteral("at most %1 characters in a line").arg(MaxLineCharacters)));
+        return;
+    }
+    if (WebService::holdsControlCharacter(m_region)) {
+        finishLine(LineResult::failure(LineResult::Kind::TransportError,
+                                       readiness().text)); // never into a header
+        return;
+    }
     QNetworkRequest request = WebService::jsonRequest(m_url);
-    request.setRawHeader("Ocp-Apim-Subscription-Key", headerValue(m_settings.key));
-    request.setRawHeader("Ocp-Apim-Subscription-Region", headerValue(m_settings.region));
-    exchange().post(request, requestBody(currentLine()));
+    request.setRawHeader("Ocp-Apim-Subscription-Key", key().toUtf8());
+    request.setRawHeader("Ocp-Apim-Subscription-Region", m_region.toUtf8());
+    exchange().post(request, requestBody(line));
 }
 
 void AzureEngine::onAnswer(const HttpResult &result) {
     if (std::optional<LineResult> failed = failedExchange(result))
         finishLine(*failed);
     else if (const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt)
-        finishLine(LineResult::translated(*text));
+        finishLine(LineResult::translated(WebService::oneLine(*text)));
     else
         finishLine(noTranslation(result, currentLine()));
 }

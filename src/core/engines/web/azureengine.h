@@ -17,6 +17,7 @@ struct AzureSettings {
     QString toCode;
     int timeoutMs = 30000;
     RetryPolicy retry;
+    AnswerLimits limits;
 };
 
 /// Microsoft Azure Translator, REST version 3.0: one POST per line.
@@ -25,6 +26,9 @@ class AzureEngine : public WebEngine {
 public:
     AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
                 QObject *parent = nullptr);
+
+    /// The service takes at most this many characters of text in one request.
+    static constexpr qsizetype MaxLineCharacters = 50000;
 
     static QString defaultEndpoint(); ///< "https://api.cognitive.microsofttranslator.com"
     static QString credentialsPrompt();
@@ -46,6 +50,7 @@ private:
     void onAnswer(const HttpResult &result) override;
 
     AzureSettings m_settings;
+    QString m_region; // trimmed like the key
     QUrl m_url;
 };
 

@@ -5,8 +5,22 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <utility>
 
 namespace Engines {
+
+namespace {
+QString sizeText(qint64 bytes) {
+    constexpr qint64 MiB = 1024 * 1024;
+    if (bytes >= MiB && bytes % MiB == 0)
+        return QStringLiteral("%1 MB").arg(bytes / MiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString secondsText(int ms) {
+    return QLocale::c().toString(ms / 1000.0);
+}
+} // namespace
 
 QByteArray HttpResult::header(const QByteArray &name) const {
     for (const auto &h : headers) {
@@ -22,6 +36,8 @@ HttpExchange::HttpExchange(QNetworkAccessManager *network, QObject *parent)
     , m_retryFilter([](int status, const QByteArray &) { return status == 429 || status == 503; }) {
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &HttpExchange::onWaitTick);
+    m_limitTimer.setSingleShot(true);
+    connect(&m_limitTimer, &QTimer::timeout, this, [this] { abandon(Abandoned::TooSlow); });
 }
 
 HttpExchange::~HttpExchange() {
@@ -63,6 +79,7 @@ void HttpExchange::post(const QNetworkRequest &request, const QByteArray &body) 
 
 void HttpExchange::cancel() {
     m_waitTimer.stop();
+    m_limitTimer.stop();
     m_sliceRunning = false;
     if (m_reply) {
         QNetworkReply *reply = m_reply;
@@ -71,13 +88,53 @@ void HttpExchange::cancel() {
         reply->abort();
         reply->deleteLater();
     }
+    m_answer.clear();
     m_busy = false;
 }
 
 void HttpExchange::send() {
     ++m_try;
+    m_answer.clear();
+    m_abandoned = Abandoned::No;
     m_reply = m_network->post(m_request, m_body);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onReplyMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReplyData);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
+    // The idle time-out alone lets a server that sends a byte now and then hold the row.
+    if (m_limits.totalMs > 0)
+        m_limitTimer.start(m_limits.totalMs);
+}
+
+// An announced length past the cap is refused before any of the body is read.
+void HttpExchange::onReplyMetaData() {
+    if (!m_reply || m_limits.maxBytes <= 0)
+        return;
+    bool ok = false;
+    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && announced > m_limits.maxBytes)
+        abandon(Abandoned::TooLarge);
+}
+
+// Reads as the answer comes, so the cap holds for answers without a length too.
+void HttpExchange::onReplyData() {
+    if (!m_reply)
+        return;
+    if (m_limits.maxBytes <= 0) {
+        m_answer += m_reply->readAll();
+        return;
+    }
+    const qint64 room = std::max<qint64>(0, m_limits.maxBytes - m_answer.size());
+    m_answer += m_reply->read(std::min(room, m_reply->bytesAvailable()) + 1);
+    if (m_answer.size() > m_limits.maxBytes)
+        abandon(Abandoned::TooLarge);
+}
+
+void HttpExchange::abandon(Abandoned why) {
+    if (!m_reply)
+        return;
+    m_abandoned = why;
+    m_limitTimer.stop();
+    m_reply->abort(); // finished() follows and reports why
 }
 
 void HttpExchange::onReplyFinished() {
@@ -86,11 +143,30 @@ void HttpExchange::onReplyFinished() {
         return;
     m_reply = nullptr;
     reply->deleteLater();
+    m_limitTimer.stop();
 
     HttpResult result;
     result.tries = m_try;
     const QNetworkReply::NetworkError error = reply->error();
     const QString host = m_request.url().host();
+    if (m_abandoned == Abandoned::No && m_limits.maxBytes > 0 &&
+        m_answer.size() + reply->bytesAvailable() > m_limits.maxBytes)
+        m_abandoned = Abandoned::TooLarge;
+    if (m_abandoned != Abandoned::No) {
+        // Neither is retried: the same server would most likely do the same again.
+        if (m_abandoned == Abandoned::TooLarge) {
+            result.error = HttpResult::Error::TooLarge;
+            result.errorText = tr("The answer of %1 is larger than %2; it was not read.")
+                                   .arg(host, sizeText(m_limits.maxBytes));
+        } else {
+            result.error = HttpResult::Error::TimedOut;
+            result.errorText = tr("%1 did not send its whole answer within %2 seconds.")
+                                   .arg(host, secondsText(m_limits.totalMs));
+        }
+        m_answer.clear();
+        finish(result);
+        return;
+    }
     const int code = int(error);
     // Codes below 200 are connection and proxy failures; the rest come with an HTTP status.
     const bool networkFailure = (code > 0 && code < 200) ||
@@ -107,8 +183,8 @@ void HttpExchange::onReplyFinished() {
         if (error == QNetworkReply::OperationCanceledError ||
             error == QNetworkReply::TimeoutError) {
             result.error = HttpResult::Error::TimedOut;
-            result.errorText = tr("%1 did not answer within %2 seconds.")
-                                   .arg(host, QLocale::c().toString(m_timeoutMs / 1000.0));
+            result.errorText =
+                tr("%1 did not answer within %2 seconds.").arg(host, secondsText(m_timeoutMs));
             finish(result);
             return;
         }
@@ -119,7 +195,7 @@ void HttpExchange::onReplyFinished() {
     }
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    result.body = std::exchange(m_answer, {}) + reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
         result.headers.append(pair);
     if (result.status <= 0) {

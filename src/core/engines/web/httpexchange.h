@@ -27,12 +27,20 @@ struct RetryPolicy {
     int stopPollMs = 100;      ///< how often a wait looks at the stop request
 };
 
+/// Bounds on one answer, so that a server cannot hold a row or the memory without end.
+/// A value of 0 or less sets no bound.
+struct AnswerLimits {
+    qint64 maxBytes = qint64(64) * 1024 * 1024; ///< a larger answer is abandoned
+    int totalMs = 120000; ///< longest time from sending a request to its whole answer
+};
+
 /// The end of one request, after any retries.
 struct HttpResult {
     enum class Error {
         None,             ///< an HTTP answer arrived (any status)
         ConnectionFailed, ///< no connection (refused, host not found, TLS failure)
-        TimedOut,         ///< no data within the time-out
+        TimedOut,         ///< no data within the time-out, or no whole answer in time
+        TooLarge,         ///< the answer is larger than AnswerLimits::maxBytes
         Dropped,          ///< the connection closed before the answer was complete
         Stopped,          ///< STOP while waiting to retry
     };
@@ -59,7 +67,10 @@ public:
     explicit HttpExchange(QNetworkAccessManager *network, QObject *parent = nullptr);
     ~HttpExchange() override;
 
+    /// Idle time-out: the longest wait for the next piece of the answer.
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    /// Cap on the answer's size and on the time from sending to its last byte, per try.
+    void setAnswerLimits(const AnswerLimits &limits) { m_limits = limits; }
     void setRetryPolicy(const RetryPolicy &policy) { m_policy = policy; }
     /// Default: 429 and 503 are retried.
     void setRetryFilter(RetryFilter filter) { m_retryFilter = std::move(filter); }
@@ -81,7 +92,12 @@ signals:
     void retryScheduled(int nextTry, int waitMs);
 
 private:
+    enum class Abandoned { No, TooLarge, TooSlow };
+
     void send();
+    void onReplyMetaData();
+    void onReplyData();
+    void abandon(Abandoned why);
     void onReplyFinished();
     void retryOrFinish(HttpResult result, bool transient);
     void finish(const HttpResult &result);
@@ -92,10 +108,14 @@ private:
     QNetworkRequest m_request;
     QByteArray m_body;
     int m_timeoutMs = 30000;
+    AnswerLimits m_limits;
     RetryPolicy m_policy;
     RetryFilter m_retryFilter;
     std::function<bool()> m_stopQuery;
     QTimer m_waitTimer;
+    QTimer m_limitTimer;
+    QByteArray m_answer; // the body read so far
+    Abandoned m_abandoned = Abandoned::No;
     QElapsedTimer m_sliceClock;
     bool m_sliceRunning = false;
     qint64 m_waitLeftMs = 0;

@@ -12,7 +12,7 @@
 namespace Engines {
 
 IbmEngine::IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings, QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
     , m_settings(settings) {
     if (m_settings.models.isEmpty())
         m_settings.models = LanguageLists::ibmModels();
@@ -34,8 +34,10 @@ EngineTraits IbmEngine::traits() const {
 }
 
 Readiness IbmEngine::readiness() const {
-    if (Batch::isBlank(m_settings.key) || Batch::isBlank(m_settings.serviceUrl))
+    if (key().isEmpty() || Batch::isBlank(m_settings.serviceUrl))
         return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("Edit2"));
+    if (auto refusal = keyRefusal(QStringLiteral("Edit2")))
+        return *refusal;
     const QUrl url = requestUrl();
     // An address without a host fails at set-up, after the result view is shown.
     if (!url.host().isEmpty()) {
@@ -97,14 +99,29 @@ QString IbmEngine::beginRun() {
 void IbmEngine::sendLine() {
     m_step = 0;
     m_stepText = currentLine();
-    sendStep();
+    if (const auto body = stepBody())
+        post(*body);
 }
 
-void IbmEngine::sendStep() {
+std::optional<QByteArray> IbmEngine::stepBody() {
+    QByteArray body = requestBody(m_stepText, m_chain.at(m_step));
+    if (body.size() <= MaxRequestBytes)
+        return body;
+    const QString what = m_step == 0 ? QStringLiteral("this line makes one of %1 bytes")
+                                     : QStringLiteral("the English text of this line makes "
+                                                      "one of %1 bytes");
+    failLine(WebService::tooLongMessage(
+        displayName(), currentLine(),
+        QStringLiteral("requests of at most %1 bytes (50 KB); ").arg(MaxRequestBytes) +
+            what.arg(body.size())));
+    return std::nullopt;
+}
+
+void IbmEngine::post(const QByteArray &body) {
     QNetworkRequest request = WebService::jsonRequest(m_url);
-    const QByteArray credentials = QByteArrayLiteral("apikey:") + m_settings.key.toUtf8();
+    const QByteArray credentials = QByteArrayLiteral("apikey:") + key().toUtf8();
     request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    exchange().post(request, requestBody(m_stepText, m_chain.at(m_step)));
+    exchange().post(request, body);
 }
 
 void IbmEngine::onAnswer(const HttpResult &result) {
@@ -118,7 +135,7 @@ void IbmEngine::onAnswer(const HttpResult &result) {
         return;
     }
     if (m_step + 1 >= m_chain.size()) {
-        finishLine(LineResult::translated(*text));
+        finishLine(LineResult::translated(WebService::oneLine(*text)));
         return;
     }
     // Through English: the English text goes out next, unless STOP came meanwhile.
@@ -128,11 +145,14 @@ void IbmEngine::onAnswer(const HttpResult &result) {
     }
     ++m_step;
     m_stepText = *text;
+    const auto body = stepBody();
+    if (!body)
+        return;
     const quint64 before = generation();
     emit statusText(RunDriver::translatingText(m_stepText));
     emit charactersSent(escapedLength(currentLine()));
     if (generation() == before)
-        sendStep();
+        post(*body);
 }
 
 } // namespace Engines

@@ -18,6 +18,7 @@ struct IbmSettings {
     QStringList models;
     int timeoutMs = 30000;
     RetryPolicy retry;
+    AnswerLimits limits;
 };
 
 /// IBM Cloud Language Translator, REST version 3. A pair with a model of its own is sent
@@ -28,6 +29,9 @@ class IbmEngine : public WebEngine {
 public:
     IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings,
               QObject *parent = nullptr);
+
+    /// The service takes request bodies of at most 50 KB.
+    static constexpr qsizetype MaxRequestBytes = 50 * 1024;
 
     static QString credentialsPrompt();
 
@@ -51,7 +55,9 @@ public:
 
 private:
     void sendLine() override;
-    void sendStep();
+    /// The body of the current step, or nullopt when it is too large (the line has failed).
+    std::optional<QByteArray> stepBody();
+    void post(const QByteArray &body);
     void onAnswer(const HttpResult &result) override;
 
     IbmSettings m_settings;

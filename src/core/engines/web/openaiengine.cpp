@@ -37,7 +37,7 @@ bool isWorthRetrying(int status, const QByteArray &body) {
 
 OpenAIEngine::OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings &settings,
                            QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.key, parent)
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
     , m_settings(settings) {
     exchange().setRetryFilter(isWorthRetrying);
 }
@@ -47,8 +47,10 @@ QString OpenAIEngine::credentialsPrompt() {
 }
 
 OpenAIEngine::ModelFamily OpenAIEngine::familyOf(const QString &model) {
-    if (model.startsWith(u"o1"))
-        return ModelFamily::Reasoning;
+    for (const auto prefix : {u"o1", u"o3", u"o4", u"gpt-5"}) {
+        if (model.startsWith(prefix))
+            return ModelFamily::Reasoning;
+    }
     if (model.contains(u"gpt") || model.contains(u"o1"))
         return ModelFamily::Chat;
     return ModelFamily::Completion;
@@ -66,8 +68,10 @@ EngineTraits OpenAIEngine::traits() const {
 }
 
 Readiness OpenAIEngine::readiness() const {
-    if (Batch::isBlank(m_settings.key))
+    if (key().isEmpty())
         return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("Edit7"));
+    if (auto refusal = keyRefusal(QStringLiteral("Edit7")))
+        return *refusal;
     const QString problem = WebService::keyTransportProblem(requestUrl(), displayName());
     if (!problem.isEmpty())
         return Readiness::refused(problem, QStringLiteral("WARNING"), QStringLiteral("Edit7"));
@@ -108,9 +112,8 @@ QByteArray OpenAIEngine::requestBody(const QString &promptText) const {
     body.insert(family == ModelFamily::Reasoning ? QStringLiteral("max_completion_tokens")
                                                  : QStringLiteral("max_tokens"),
                 m_settings.maxTokens);
-    if (family == ModelFamily::Reasoning)
-        body.insert(QStringLiteral("temperature"), 1);
-    else
+    // Reasoning models refuse any temperature but their own, so none is sent.
+    if (family != ModelFamily::Reasoning)
         body.insert(QStringLiteral("temperature"),
                     temperatureValue(m_settings.temperature).value_or(1));
     if (family == ModelFamily::Completion) {
@@ -123,8 +126,8 @@ QByteArray OpenAIEngine::requestBody(const QString &promptText) const {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> OpenAIEngine::answerIn(const QByteArray &body, ModelFamily family,
-                                              OpenAIUsage *usage) {
+std::optional<OpenAIAnswer> OpenAIEngine::answerIn(const QByteArray &body, ModelFamily family,
+                                                   OpenAIUsage *usage) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -134,9 +137,9 @@ std::optional<QString> OpenAIEngine::answerIn(const QByteArray &body, ModelFamil
     if (choices.isEmpty() || !choices.at(0).isObject())
         return std::nullopt;
     const QJsonObject first = choices.at(0).toObject();
-    const QJsonValue text = family == ModelFamily::Completion
-                                ? first.value(u"text")
-                                : first.value(u"message").toObject().value(u"content");
+    const QJsonObject message = first.value(u"message").toObject();
+    const QJsonValue text =
+        family == ModelFamily::Completion ? first.value(u"text") : message.value(u"content");
     if (usage) {
         const QJsonObject u = root.value(u"usage").toObject();
         usage->promptTokens = u.value(u"prompt_tokens").toInteger();
@@ -144,22 +147,31 @@ std::optional<QString> OpenAIEngine::answerIn(const QByteArray &body, ModelFamil
         usage->totalTokens = u.value(u"total_tokens").toInteger();
     }
     // A null content (a refusal, a tool call) is no answer text: it gives the empty answer.
-    if (text.isNull())
-        return QString();
-    if (!text.isString())
+    if (!text.isNull() && !text.isString())
         return std::nullopt;
-    return text.toString();
+    OpenAIAnswer answer;
+    answer.text = text.toString();
+    answer.finishReason = first.value(u"finish_reason").toString();
+    answer.refusal = message.value(u"refusal").toString();
+    return answer;
 }
 
 QString OpenAIEngine::joinedLines(const QString &answer) {
-    QString joined;
-    Batch::forEachLine(Batch::trimmed(answer), [&](QStringView line) {
-        if (joined.isEmpty())
-            joined = Batch::trimmed(line);
-        else
-            joined += u' ' + Batch::trimmed(line);
-    });
-    return Batch::trimmed(joined);
+    return WebService::joinedLines(answer);
+}
+
+QString OpenAIEngine::lineFailure(const OpenAIAnswer &answer) const {
+    if (!Batch::isBlank(answer.refusal))
+        return QStringLiteral("%1 declined to translate this line: %2")
+            .arg(displayName(), WebService::joinedLines(answer.refusal));
+    if (answer.finishReason == u"length")
+        return QStringLiteral("The answer was cut off at the token limit (Max Tokens %1); "
+                              "raise Max Tokens.")
+            .arg(m_settings.maxTokens);
+    if (answer.finishReason == u"content_filter")
+        return QStringLiteral("The answer was cut off by the content filter of %1.")
+            .arg(displayName());
+    return {};
 }
 
 QString OpenAIEngine::beginRun() {
@@ -169,8 +181,10 @@ QString OpenAIEngine::beginRun() {
 
 void OpenAIEngine::sendLine() {
     m_prompt = prompt(currentLine());
+    // What a warning shows: the prompt around the line cut to a readable length.
+    m_shownPrompt = prompt(WebService::shownLine(currentLine()));
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
-    request.setRawHeader("Authorization", "Bearer " + m_settings.key.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + key().toUtf8());
     exchange().post(request, requestBody(m_prompt));
 }
 
@@ -184,15 +198,20 @@ void OpenAIEngine::onAnswer(const HttpResult &result) {
     } else if (result.status != 200) {
         // Whatever the service says instead of a translation ends the run; it is never stored.
         const QString message = WebService::errorMessageOf(result.body);
-        outcome = LineResult::failure(LineResult::Kind::NoTranslation, message, m_prompt, message);
+        outcome =
+            LineResult::failure(LineResult::Kind::NoTranslation, message, m_shownPrompt, message);
     } else if (const auto answer = answerIn(result.body, family, &m_usage); !answer) {
         outcome = LineResult::failure(
             LineResult::Kind::ExchangeError,
             QStringLiteral("The answer of %1 could not be read:\r\r%2")
                 .arg(displayName(), Batch::trimmed(WebService::bodyText(result.body))));
-    } else if (const QString joined = joinedLines(*answer); joined.isEmpty()) {
-        outcome = LineResult::failure(LineResult::Kind::NoTranslation,
-                                      QStringLiteral("The answer was empty."), m_prompt, QString());
+    } else if (const QString failure = lineFailure(*answer); !failure.isEmpty()) {
+        // Part of an answer, or none, is no translation; the next line may do better.
+        outcome = LineResult::failure(LineResult::Kind::LineFailed, failure);
+    } else if (const QString joined = joinedLines(answer->text); joined.isEmpty()) {
+        outcome =
+            LineResult::failure(LineResult::Kind::NoTranslation,
+                                QStringLiteral("The answer was empty."), m_shownPrompt, QString());
     } else {
         outcome = LineResult::translated(joined);
     }

@@ -21,6 +21,7 @@ struct OpenAISettings {
     bool autoDetect = false; ///< the From box shows its first entry, "Auto Detect"
     int timeoutMs = 30000;
     RetryPolicy retry;
+    AnswerLimits limits;
 };
 
 /// Token counts of the last answer (read, not shown).
@@ -30,14 +31,22 @@ struct OpenAIUsage {
     qint64 totalTokens = 0;
 };
 
+/// What a status-200 answer holds.
+struct OpenAIAnswer {
+    QString text;         ///< the answer text; empty when there is none
+    QString finishReason; ///< "stop", "length", "content_filter", ... (empty when missing)
+    QString refusal;      ///< a chat model's refusal, when it gave one instead of an answer
+};
+
 /// OpenAI chat completions or completions, by the model's name: one POST per line with an
 /// instruction prompt around it.
 class OpenAIEngine : public WebEngine {
     Q_OBJECT
 public:
     enum class ModelFamily {
-        Reasoning,  ///< "o1..." models: max_completion_tokens, temperature 1, chat
-        Chat,       ///< names containing "gpt" or "o1": chat completions
+        Reasoning,  ///< "o1", "o3", "o4", "gpt-5" at the start: chat, max_completion_tokens,
+                    ///< no temperature (the service refuses any other than its own)
+        Chat,       ///< other names containing "gpt" or "o1": chat completions
         Completion, ///< anything else: the completions endpoint
     };
 
@@ -56,9 +65,9 @@ public:
     QString prompt(const QString &line) const;
     QUrl requestUrl() const;
     QByteArray requestBody(const QString &prompt) const;
-    /// The answer text of a status-200 body, or nullopt when the body cannot be read.
-    static std::optional<QString> answerIn(const QByteArray &body, ModelFamily family,
-                                           OpenAIUsage *usage = nullptr);
+    /// What a status-200 body holds, or nullopt when the body cannot be read.
+    static std::optional<OpenAIAnswer> answerIn(const QByteArray &body, ModelFamily family,
+                                                OpenAIUsage *usage = nullptr);
     /// Trimmed lines joined by one blank ("a\n\nb" gives "a  b").
     static QString joinedLines(const QString &answer);
     OpenAIUsage lastUsage() const { return m_usage; }
@@ -66,9 +75,12 @@ public:
 private:
     void sendLine() override;
     void onAnswer(const HttpResult &result) override;
+    /// Why an answer is no translation of its line (cut off, refused); empty when it is one.
+    QString lineFailure(const OpenAIAnswer &answer) const;
 
     OpenAISettings m_settings;
     QString m_prompt;
+    QString m_shownPrompt;
     OpenAIUsage m_usage;
 };
 

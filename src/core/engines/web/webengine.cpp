@@ -5,12 +5,14 @@
 namespace Engines {
 
 WebEngine::WebEngine(QNetworkAccessManager *network, int timeoutMs, const RetryPolicy &retry,
-                     QString secret, QObject *parent)
+                     const AnswerLimits &limits, const QString &key, QObject *parent)
     : Engine(parent)
     , m_exchange(network)
-    , m_secret(std::move(secret)) {
+    , m_key(WebService::cleanKey(key))
+    , m_secretForms(WebService::secretForms(m_key)) {
     m_exchange.setTimeout(timeoutMs);
     m_exchange.setRetryPolicy(retry);
+    m_exchange.setAnswerLimits(limits);
     m_exchange.setStopQuery([this] { return stopRequested(); });
     connect(&m_exchange, &HttpExchange::finished, this,
             [this](const HttpResult &result) { onAnswer(result); });
@@ -20,18 +22,29 @@ void WebEngine::translate(const QStringList &lines) {
     m_lines = lines;
     m_index = 0;
     if (!m_lines.isEmpty())
-        sendLine();
+        startLine();
+}
+
+void WebEngine::startLine() {
+    // The readiness check refuses such a key already; this keeps it out of any header even
+    // for a caller that skipped the check.
+    if (const auto refusal = keyRefusal({})) {
+        finishLine(LineResult::failure(LineResult::Kind::TransportError, refusal->text));
+        return;
+    }
+    sendLine();
 }
 
 void WebEngine::finishLine(LineResult result) {
-    WebService::redactSecret(result, m_secret);
+    WebService::redactSecret(result, m_secretForms);
     const quint64 generation = m_generation;
     emit lineFinished(m_index, result);
-    if (generation != m_generation || !result.isTranslated())
+    const bool goesOn = result.isTranslated() || result.kind == LineResult::Kind::LineFailed;
+    if (generation != m_generation || !goesOn)
         return;
     ++m_index;
     if (m_index < m_lines.size())
-        sendLine();
+        startLine();
 }
 
 void WebEngine::cancel() {
@@ -39,6 +52,16 @@ void WebEngine::cancel() {
     m_exchange.cancel();
     m_lines.clear();
     m_index = 0;
+}
+
+std::optional<Readiness> WebEngine::keyRefusal(const QString &keyField) const {
+    if (!WebService::holdsControlCharacter(m_key))
+        return std::nullopt;
+    return Readiness::refused(
+        QStringLiteral("The API key for %1 holds a line break, a tab or another control "
+                       "character, so it cannot be sent. Copy the key again and paste it alone.")
+            .arg(displayName()),
+        QStringLiteral("WARNING"), keyField);
 }
 
 std::optional<LineResult> WebEngine::failedExchange(const HttpResult &result) const {
@@ -53,7 +76,8 @@ std::optional<LineResult> WebEngine::failedExchange(const HttpResult &result) co
 LineResult WebEngine::noTranslation(const HttpResult &result, const QString &line) {
     const QString shown = result.status == 200 ? WebService::bodyText(result.body)
                                                : WebService::errorMessageOf(result.body);
-    return LineResult::failure(LineResult::Kind::NoTranslation, shown, line, shown);
+    return LineResult::failure(LineResult::Kind::NoTranslation, shown, WebService::shownLine(line),
+                               shown);
 }
 
 } // namespace Engines

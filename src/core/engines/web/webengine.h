@@ -22,8 +22,9 @@ public:
     void endRun() final { cancel(); }
 
 protected:
+    /// `key` as typed; the engine uses it without the white space around it.
     WebEngine(QNetworkAccessManager *network, int timeoutMs, const RetryPolicy &retry,
-              QString secret, QObject *parent);
+              const AnswerLimits &limits, const QString &key, QObject *parent);
 
     /// Sends the (first) request for currentLine().
     virtual void sendLine() = 0;
@@ -31,8 +32,18 @@ protected:
     virtual void onAnswer(const HttpResult &result) = 0;
 
     /// Reports the current line's result, with the key taken out of it, and goes on with the
-    /// next line when this one was translated.
+    /// next line when this one was translated or failed on its own.
     void finishLine(LineResult result);
+    /// Ends the current line as failed on its own; the run goes on.
+    void failLine(const QString &message) {
+        finishLine(LineResult::failure(LineResult::Kind::LineFailed, message));
+    }
+
+    /// The key without surrounding white space.
+    const QString &key() const { return m_key; }
+    /// A refusal when the key holds a control character (it would break the request's
+    /// headers), naming the service and focusing `keyField`; nullopt when the key is usable.
+    std::optional<Readiness> keyRefusal(const QString &keyField) const;
 
     /// The result of an answer that was stopped, never came, or is a server error (a status
     /// of 500 or more); nullopt for any other answer.
@@ -48,8 +59,11 @@ protected:
     quint64 generation() const { return m_generation; }
 
 private:
+    void startLine();
+
     HttpExchange m_exchange;
-    QString m_secret;
+    QString m_key;
+    QStringList m_secretForms;
     QStringList m_lines;
     int m_index = 0;
     quint64 m_generation = 0;

@@ -10,10 +10,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace Engines::WebService {
 
 namespace {
 constexpr qsizetype MaxShownBody = 4000;
+constexpr qsizetype MaxShownLine = 200;
+constexpr qsizetype MinSecretForm = 4;
 
 } // namespace
 
@@ -73,14 +77,107 @@ QString failureMessage(const QString &serviceName, const HttpResult &result) {
     return message;
 }
 
-void redactSecret(LineResult &result, const QString &secret) {
-    const QString key = Batch::trimmed(secret);
-    if (key.size() < 4)
-        return;
-    const QString mask = QStringLiteral("***");
-    result.message.replace(key, mask);
-    result.responseBody.replace(key, mask);
-    result.warningText.replace(key, mask);
+QString cleanKey(const QString &key) {
+    // Batch::trimmed takes the control characters at the ends, QString::trimmed the
+    // Unicode blanks (a no-break space from a web page); either may hide the other.
+    QString cleaned = key;
+    for (;;) {
+        const QString next = Batch::trimmed(cleaned).trimmed();
+        if (next.size() == cleaned.size())
+            return cleaned;
+        cleaned = next;
+    }
+}
+
+bool holdsControlCharacter(QStringView text) {
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+QStringList secretForms(const QString &key) {
+    if (key.size() < MinSecretForm)
+        return {};
+    const QByteArray utf8 = key.toUtf8();
+    QList<QByteArray> encoded;
+    for (const QByteArray &plain : {QByteArray(QByteArrayLiteral("apikey:") + utf8), utf8}) {
+        encoded.append(plain.toBase64());
+        encoded.append(plain.toBase64(QByteArray::Base64UrlEncoding));
+        encoded.append(plain.toBase64(QByteArray::OmitTrailingEquals));
+        encoded.append(
+            plain.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    }
+    QStringList forms{key};
+    for (const QByteArray &e : std::as_const(encoded))
+        forms.append(QString::fromLatin1(e));
+    const qsizetype plainForms = forms.size();
+    for (qsizetype i = 0; i < plainForms; ++i) {
+        QByteArray percent = QUrl::toPercentEncoding(forms.at(i));
+        forms.append(QString::fromLatin1(percent));
+        // %2f as well as %2F: only the digits after a percent sign change case.
+        for (qsizetype at = percent.indexOf('%'); at >= 0; at = percent.indexOf('%', at + 1)) {
+            for (qsizetype d = at + 1; d <= at + 2 && d < percent.size(); ++d)
+                percent[d] = char(QChar::toLower(uchar(percent.at(d))));
+        }
+        forms.append(QString::fromLatin1(percent));
+    }
+    for (qsizetype i = 0, n = forms.size(); i < n; ++i) {
+        QString escaped = forms.at(i);
+        forms.append(escaped.replace(u'/', QStringLiteral("\\/")));
+    }
+    forms.removeDuplicates();
+    forms.removeIf([](const QString &f) { return f.size() < MinSecretForm; });
+    // A longer form may hold a shorter one; it goes first so that it is found whole.
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return forms;
+}
+
+QString redacted(QString text, const QStringList &forms) {
+    for (const QString &form : forms)
+        text.replace(form, QStringLiteral("***"));
+    return text;
+}
+
+void redactSecret(LineResult &result, const QStringList &forms) {
+    result.message = redacted(std::move(result.message), forms);
+    result.responseBody = redacted(std::move(result.responseBody), forms);
+    result.warningText = redacted(std::move(result.warningText), forms);
+}
+
+QString shownLine(const QString &line) {
+    if (line.size() <= MaxShownLine)
+        return line;
+    qsizetype cut = MaxShownLine;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    return line.left(cut) + QStringLiteral("... (%1 characters)").arg(line.size());
+}
+
+QString tooLongMessage(const QString &serviceName, const QString &line, const QString &limit) {
+    return QStringLiteral("This line was not sent: %1 takes %2.\r\r%3")
+        .arg(serviceName, limit, shownLine(line));
+}
+
+QString joinedLines(const QString &text) {
+    QString joined;
+    Batch::forEachLine(Batch::trimmed(text), [&](QStringView line) {
+        if (joined.isEmpty())
+            joined = Batch::trimmed(line);
+        else
+            joined += u' ' + Batch::trimmed(line);
+    });
+    return Batch::trimmed(joined);
+}
+
+QString oneLine(const QString &translation) {
+    if (translation.contains(u'\n') || translation.contains(u'\r'))
+        return joinedLines(translation);
+    return translation;
 }
 
 QString endpointBase(const QString &endpoint, const QString &fallback) {
