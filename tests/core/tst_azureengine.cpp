@@ -334,7 +334,7 @@ void TestAzureEngine::lineTooLongFailsAloneRunGoesOn() {
     options.rows = &rows;
     const QString longest(50000, u'a');
     const QString tooLong = u"Start of the long line. "_s + QString(50001, u'b');
-    options.paneText = u"first\n"_s + longest + u'\n' + tooLong + u"\nlast"_s;
+    options.lines = QStringList{u"first"_s, longest, tooLong, u"last"_s};
     QVERIFY(driver.start(&engine, options));
     QVERIFY(rec.wait());
 
