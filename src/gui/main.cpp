@@ -32,9 +32,13 @@ int main(int argc, char *argv[]) {
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
-    // With arguments the window runs one batch unattended, shortly after the loop starts.
-    auto *commandLine = new Gui::CommandLineRun(window, *runs, QApplication::arguments().mid(1));
-    commandLine->schedule();
+    // Arguments that are all files (a file manager's "Open With") load like a drop; any other
+    // arguments run one batch unattended. Both start shortly after the loop starts.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (!window.openFilesFromArguments(arguments)) {
+        auto *commandLine = new Gui::CommandLineRun(window, *runs, arguments);
+        commandLine->schedule();
+    }
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
