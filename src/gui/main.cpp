@@ -18,7 +18,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(App::ProductInfo::productName());
     QApplication::setOrganizationName(App::ProductInfo::companyName());
     QApplication::setApplicationVersion(App::ProductInfo::fullVersion());
-    QApplication::setDesktopFileName(QStringLiteral("mirelund"));
+    QApplication::setDesktopFileName(QStringLiteral("com.telvaro.Mirelund"));
     QApplication::setWindowIcon(Gui::bundledIcon(QStringLiteral("mirelund")));
 
     Gui::MainWindow window;
