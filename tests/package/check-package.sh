@@ -116,6 +116,13 @@ for mime in text/plain text/csv \
     application/vnd.oasis.opendocument.text application/vnd.oasis.opendocument.spreadsheet; do
     [[ ";$mimes" == *";$mime;"* ]] || fail "MimeType lacks $mime"
 done
+# The menu shows the installed icon, and AppStream points at this entry.
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+[[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
+    fail "the desktop entry's icon \"$icon\" is not installed"
+grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" \
+    "$root/usr/share/metainfo/com.telvaro.Mirelund.metainfo.xml" ||
+    fail "the metainfo does not launch $(basename "$desktop")"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" && pass "desktop-file-validate" || fail "desktop-file-validate"
 else
