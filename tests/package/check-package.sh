@@ -43,7 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == mirelund ]] || fail "Package: $(field Package)"
 [[ -n "$(field Maintainer)" && -n "$(field Section)" ]] || fail "no Maintainer or Section"
 # The computed dependencies name the libraries the programs link.
-for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6keychain1 libzip4 libc6; do
+for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6keychain1 libzip4 libc6 libqt6svg6; do
     [[ ", $(field Depends)" == *", $lib "* || ", $(field Depends)," == *", $lib,"* ]] ||
         fail "Depends lacks $lib: $(field Depends)"
 done
