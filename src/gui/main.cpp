@@ -18,7 +18,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(App::ProductInfo::productName());
     QApplication::setOrganizationName(App::ProductInfo::companyName());
     QApplication::setApplicationVersion(App::ProductInfo::fullVersion());
-    QApplication::setDesktopFileName(QStringLiteral("mirelund"));
+    QApplication::setDesktopFileName(QStringLiteral("com.telvaro.Mirelund"));
     QApplication::setWindowIcon(Gui::bundledIcon(QStringLiteral("mirelund")));
 
     Gui::MainWindow window;
@@ -32,9 +32,13 @@ int main(int argc, char *argv[]) {
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
-    // With arguments the window runs one batch unattended, shortly after the loop starts.
-    auto *commandLine = new Gui::CommandLineRun(window, *runs, QApplication::arguments().mid(1));
-    commandLine->schedule();
+    // Arguments that are all files (a file manager's "Open With") load like a drop; any other
+    // arguments run one batch unattended. Both start shortly after the loop starts.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (!window.openFilesFromArguments(arguments)) {
+        auto *commandLine = new Gui::CommandLineRun(window, *runs, arguments);
+        commandLine->schedule();
+    }
     window.show();
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);

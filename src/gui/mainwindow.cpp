@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -28,6 +30,7 @@
 
 #include "aboutdialog.h"
 #include "apertiumworkspace.h"
+#include "app/batcharguments.h"
 #include "app/credentialstore.h"
 #include "app/endpoints.h"
 #include "app/productinfo.h"
@@ -562,6 +565,20 @@ void MainWindow::openConfigurationGuide() {
 void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
+}
+
+bool MainWindow::openFilesFromArguments(const QStringList &arguments) {
+    if (arguments.isEmpty())
+        return false;
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        const QFileInfo file(argument);
+        if (App::batchSwitches().contains(argument) || !file.isFile())
+            return false;
+        paths.append(file.absoluteFilePath());
+    }
+    QTimer::singleShot(0, this, [this, paths] { emit filesDropped(paths); });
+    return true;
 }
 
 void MainWindow::dropEvent(QDropEvent *event) {

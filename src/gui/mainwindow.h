@@ -108,6 +108,10 @@ public:
     PairEditor *openPairEditor();
     void openHelp();
     void openConfigurationGuide();
+    /// Start-up arguments that are all existing files and no batch switch ("Open With" in a
+    /// file manager) are loaded as a drop of those files loads them, once the event loop runs;
+    /// returns whether they will be. Any other arguments are left to the command-line batch.
+    bool openFilesFromArguments(const QStringList &arguments);
 
 signals:
     /// "STOP" was pressed.

@@ -64,6 +64,17 @@ private slots:
                                               QFileDevice::ExeOwner);
     }
 
+    void installedProgramKeepsItsFolderClean() {
+        // /usr/bin beside /usr/share/mirelund: even a writable program folder is not used.
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/mirelund")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        QVERIFY(DataFolder::isFolderWritable(bin));
+        QCOMPARE(DataFolder::choose(bin), m_configPath + QStringLiteral("/TELVARO/Mirelund/"));
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void configFolderCannotBeCreated() {
         // A file where the company folder should be: creation fails and is ignored.
         QFile blocker(configPath(QStringLiteral("TELVARO")));

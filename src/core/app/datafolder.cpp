@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 
+#include "app/installlayout.h"
 #include "app/productinfo.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,10 @@ QString DataFolder::choose(const QString &exeDir) {
         return withSlash(folder);
     }
 
-    if (!exeDir.isEmpty() && isFolderWritable(exeDir))
+    // An installed program (/usr/bin and its share folder) never writes beside itself, not
+    // even when run by root.
+    if (!exeDir.isEmpty() && InstallLayout::sharedFolderFor(exeDir).isEmpty() &&
+        isFolderWritable(exeDir))
         return withSlash(QDir::cleanPath(QDir(exeDir).absolutePath()));
 
     // Each level is created on its own; a failure is ignored here and reported by the first

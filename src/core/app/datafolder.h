@@ -6,7 +6,8 @@ namespace App {
 
 /// The folder that holds settings.ini and the program's working files.
 ///
-/// The executable's folder when files can be created there, otherwise the user's configuration
+/// The executable's folder when files can be created there and it is not an installed layout
+/// (see InstallLayout), otherwise the user's configuration
 /// folder + "TELVARO/Mirelund/". The environment variable MIRELUND_DATA_DIR overrides both
 /// (portable installs, tests). Paths use '/' and always end with one.
 class DataFolder {

@@ -1,5 +1,6 @@
 #include "localisation/interfacetexts.h"
 
+#include "app/installlayout.h"
 #include "batch/textlines.h"
 #include "localisation/windowslangid.h"
 
@@ -29,6 +30,8 @@ QString defaultFolder() {
     const QString besideProgram = QCoreApplication::applicationDirPath() + u"/Languages";
     if (QFileInfo(besideProgram).isDir())
         return besideProgram;
+    if (const QString shared = App::InstallLayout::sharedFolder(); !shared.isEmpty())
+        return shared + u"/Languages";
     const QString installed = QStringLiteral(MIRELUND_INSTALL_DATADIR "/mirelund/Languages");
     if (QFileInfo(installed).isDir())
         return installed;

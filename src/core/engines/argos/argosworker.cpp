@@ -1,5 +1,7 @@
 #include "engines/argos/argosworker.h"
 
+#include "app/installlayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,12 @@ bool ArgosWorker::isRunning() const {
 }
 
 QString ArgosWorker::scriptPath() {
+    // An installed program runs the worker installed beside its other shared files.
+    if (const QString shared = App::InstallLayout::sharedFolder(); !shared.isEmpty()) {
+        const QString installed = shared + u"/argosworker.py"_s;
+        if (QFileInfo(installed).isFile())
+            return installed;
+    }
     static std::unique_ptr<QTemporaryDir> folder;
     if (!folder || !folder->isValid())
         folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/mirelund-argos-XXXXXX"_s);

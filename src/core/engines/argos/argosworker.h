@@ -40,7 +40,8 @@ public:
     /// Lets the process end by itself (its input is closed); ends it after a grace time.
     void shutdown();
 
-    /// Path of the worker script, written from the program's resources on first use.
+    /// Path of the worker script: the installed one of an installed program, else written from
+    /// the program's resources on first use.
     static QString scriptPath();
 
 signals:
