@@ -33,12 +33,13 @@ QString lookUp(const char *key) {
 
 } // namespace
 
-FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent)
+FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent,
+                               QNetworkAccessManager *network)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_endpoint(endpoint)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(network ? network : new QNetworkAccessManager(this))
     , m_sender(new Services::FeedbackSender(m_network, this)) {
     setObjectName(QStringLiteral("FeedbackForm"));
     setWindowTitle(App::ProductInfo::productName() + u' ' + lookUp("feedback"));

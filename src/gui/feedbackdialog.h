@@ -25,8 +25,10 @@ class ChoicePanel;
 class FeedbackDialog : public QDialog {
     Q_OBJECT
 public:
-    /// @p endpoint is the full address of the maker's feedback form.
-    explicit FeedbackDialog(const QUrl &endpoint, QWidget *parent = nullptr);
+    /// @p endpoint is the full address of the maker's feedback form. @p network (not owned)
+    /// replaces the window's own network access (tests).
+    explicit FeedbackDialog(const QUrl &endpoint, QWidget *parent = nullptr,
+                            QNetworkAccessManager *network = nullptr);
     ~FeedbackDialog() override;
 
     /// Opens the window modally with the endpoint from the settings; it is gone when it closes.

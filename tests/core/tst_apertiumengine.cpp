@@ -53,8 +53,9 @@ class TestApertiumEngine : public QObject {
 private slots:
     void initTestCase() {
         const ApertiumInstallation installation = ApertiumInstallation::discover();
-        QVERIFY2(installation.hasPair("eng", "spa") && installation.hasPair("spa", "eng"),
-                 "Apertium with apertium-eng-spa is needed: run scripts/setup-deps");
+        if (!installation.hasPair("eng", "spa") || !installation.hasPair("spa", "eng"))
+            QSKIP("Apertium with apertium-eng-spa is not installed (scripts/setup-deps installs "
+                  "it)");
     }
     void init() { m_saved = SavedEnvironment({"PATH", "APERTIUM_DATADIR"}); }
     void cleanupTestCase() { m_engines.clear(); }

@@ -36,8 +36,9 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY2(Engines::ApertiumInstallation::discover().hasPair(u"eng"_s, u"spa"_s),
-                 "Apertium with apertium-eng-spa is needed: run scripts/setup-deps");
+        if (!Engines::ApertiumInstallation::discover().hasPair(u"eng"_s, u"spa"_s))
+            QSKIP("Apertium with apertium-eng-spa is not installed (scripts/setup-deps installs "
+                  "it)");
     }
 
     // Every row gets its own line's translation, blank rows stay empty and are not counted,

@@ -5,6 +5,7 @@
 
 #include "fakehttpserver.h"
 #include "localisation/interfacetexts.h"
+#include "recordingnetwork.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,6 +80,8 @@ private:
     QUrl endpoint() const { return QUrl(m_server.urlText() + u"/php/feedback.php"_s); }
 
     FakeHttpServer m_server;
+    // Records every request as it is handed over, so "nothing was sent" needs no waiting.
+    RecordingNetwork m_network;
     QList<Gui::MessageRequest> m_messages;
 };
 
@@ -102,7 +105,8 @@ void TestFeedbackDialog::cleanup() {
 }
 
 std::unique_ptr<FeedbackDialog> TestFeedbackDialog::openDialog() {
-    auto dialog = std::make_unique<FeedbackDialog>(endpoint());
+    m_network.urls.clear();
+    auto dialog = std::make_unique<FeedbackDialog>(endpoint(), nullptr, &m_network);
     dialog->sender()->setTimeout(std::chrono::milliseconds(300));
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
@@ -292,8 +296,7 @@ void TestFeedbackDialog::sending() {
 
     if (sentFeedback.isEmpty()) {
         QVERIFY(!dialog->isSending());
-        QTest::qWait(50); // a request sent by mistake would arrive now
-        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(m_network.urls.isEmpty());
     } else {
         QVERIFY(finished.wait(5000));
         QCOMPARE(m_server.requestCount(), 1);
@@ -395,8 +398,7 @@ void TestFeedbackDialog::escapeCloses() {
     QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(m_network.urls.isEmpty());
 }
 
 void TestFeedbackDialog::enterInAddressDoesNotSend() {
@@ -405,8 +407,7 @@ void TestFeedbackDialog::enterInAddressDoesNotSend() {
     QTest::keyClick(dialog->findChild<QLineEdit *>(u"Edit1"_s), Qt::Key_Return);
     QVERIFY(!dialog->isSending());
     QVERIFY(dialog->isVisible());
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(m_network.urls.isEmpty());
 }
 
 void TestFeedbackDialog::textIsLimited() {

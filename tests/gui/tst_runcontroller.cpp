@@ -356,7 +356,7 @@ void RunControllerTest::screenshotWhileRunning() {
     connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [&](int row) {
         if (row != 2)
             return;
-        path = QDir(m_dataDir.path()).filePath(u"../run-screenshot.png"_s);
+        path = QDir(m_dataDir.path()).filePath(u"run-screenshot.png"_s);
         m_window->grab().save(qEnvironmentVariable("MIRELUND_SCREENSHOT", path));
     });
     m_window->translateAction()->trigger();
