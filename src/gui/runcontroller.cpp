@@ -112,11 +112,9 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
 }
 
 void RunController::onStop() {
-    // A second STOP while the row is still out drops it at once.
-    if (m_driver.isRunning() && m_driver.stopRequested())
-        m_driver.abort();
-    else
-        m_driver.stop();
+    // STOP only sets the flag, however often it is pressed: the row in progress is finished
+    // and stored first.
+    m_driver.stop();
 }
 
 void RunController::onNotReady(const Engines::Readiness &readiness, const QString &title) {

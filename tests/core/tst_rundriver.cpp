@@ -62,6 +62,7 @@ private slots:
     void extraStatusAndCharactersFromEngine();
     void engineSeesStopBetweenItsRequests();
     void manyLinesPerExchange();
+    void rowRemovedWhileItsLineIsOut_data();
     void rowRemovedWhileItsLineIsOut();
     void engineAnsweringAtOnceDoesNotNest();
     void refusesSecondRunAndAbortEndsAtOnce();
@@ -465,7 +466,26 @@ void TestRunDriver::manyLinesPerExchange() {
     QCOMPARE(rec.progress.constLast(), qMakePair(5, 5));
 }
 
+void TestRunDriver::rowRemovedWhileItsLineIsOut_data() {
+    QTest::addColumn<int>("removeFirst"); // rows removed when "c" (row 2) goes out
+    QTest::addColumn<int>("removeCount");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("translations");
+    QTest::newRow("row above") << 0 << 1 << QStringList{"b", "c", "d", "e"}
+                               << QStringList{"b!", "c!", "d!", "e!"};
+    QTest::newRow("row in progress")
+        << 2 << 1 << QStringList{"a", "b", "d", "e"} << QStringList{"a!", "b!", "d!", "e!"};
+    QTest::newRow("row in progress and the one above")
+        << 1 << 2 << QStringList{"a", "d", "e"} << QStringList{"a!", "d!", "e!"};
+    QTest::newRow("row below") << 3 << 1 << QStringList{"a", "b", "c", "e"}
+                               << QStringList{"a!", "b!", "c!", "e!"};
+}
+
 void TestRunDriver::rowRemovedWhileItsLineIsOut() {
+    QFETCH(int, removeFirst);
+    QFETCH(int, removeCount);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, translations);
     Batch::RowModel rows;
     ScriptedEngine engine;
     engine.setAnswerDelay(5);
@@ -473,16 +493,26 @@ void TestRunDriver::rowRemovedWhileItsLineIsOut() {
     RunRecorder rec(driver);
     bool removed = false;
     QObject::connect(&driver, &RunDriver::rowStarted, &driver, [&](int row) {
-        if (row == 1 && !removed)
-            removed = rows.removeRows(0, 1); // the user deletes the row above while "b" is out
+        if (row == 2 && !removed) // the user deletes rows while "c" is out
+            removed = rows.removeRows(removeFirst, removeCount);
     });
-    driver.start(&engine, fullRun(&rows, u"a\nb\nc"_s));
+    driver.start(&engine, fullRun(&rows, u"a\nb\nc\nd\ne"_s));
     QVERIFY(rec.wait());
-    QCOMPARE(rows.rowCount(), 2);
-    QCOMPARE(rows.source(0), u"b"_s);
-    QCOMPARE(rows.translation(0), u"b!"_s); // stored beside its own source line
-    QCOMPARE(rows.translation(1), u"c!"_s);
-    QCOMPARE(engine.sentLines, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    QVERIFY(removed);
+    QStringList gotSources;
+    QStringList gotTranslations;
+    for (const Batch::Row &row : rows.rows()) {
+        gotSources << row.source;
+        gotTranslations << row.translation; // each beside its own source line
+    }
+    QCOMPARE(gotSources, sources);
+    QCOMPARE(gotTranslations, translations);
+    // Every row still there was sent, none twice.
+    QStringList once = engine.sentLines;
+    once.removeDuplicates();
+    QCOMPARE(once, engine.sentLines);
+    for (const QString &line : std::as_const(sources))
+        QCOMPARE(engine.sentLines.count(line), 1);
 }
 
 void TestRunDriver::engineAnsweringAtOnceDoesNotNest() {

@@ -80,6 +80,7 @@ private slots:
     void blankCredentialsPromptAndNothingChanges();
     void serviceRefusalShowsResponseWarning();
     void serverErrorIsReported();
+    void stopEndsBeforeTheNextRow_data();
     void stopEndsBeforeTheNextRow();
     void listTranslateSendsSelectedRowsAndIsRefusedWhileRunning();
     void openAITemperatureThatIsNoNumberIsRefused();
@@ -228,11 +229,21 @@ void RunControllerTest::serverErrorIsReported() {
     QVERIFY(!m_window->isRunning());
 }
 
+void RunControllerTest::stopEndsBeforeTheNextRow_data() {
+    QTest::addColumn<int>("stopClicks");
+    QTest::newRow("one STOP") << 1;
+    // More clicks while the row is out still let it finish and be stored.
+    QTest::newRow("three STOPs") << 3;
+}
+
 void RunControllerTest::stopEndsBeforeTheNextRow() {
+    QFETCH(int, stopClicks);
     Gui::WorkspacePage *page = azurePage(u"a\nb\nc\nd\ne"_s);
     m_server.setHandler(azureService(30));
-    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [this](int row) {
-        if (row == 1)
+    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [this, stopClicks](int row) {
+        if (row != 1)
+            return;
+        for (int i = 0; i < stopClicks; ++i)
             m_window->stopButton()->click();
     });
     m_window->translateAction()->trigger();

@@ -100,6 +100,12 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     emit runningChanged(true);
     emit statusText(0, QString());
 
+    // Rows removed while the run goes move the row it resumes from, so none is skipped.
+    connect(options.rows, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (first < m_nextRow)
+                    m_nextRow -= std::min(last - first + 1, m_nextRow - first);
+            });
     connect(engine, &Engine::lineFinished, this, &RunDriver::onLineFinished);
     connect(engine, &Engine::statusText, this, &RunDriver::onEngineStatus);
     connect(engine, &Engine::charactersSent, this, &RunDriver::onEngineCharacters);
@@ -207,6 +213,8 @@ void RunDriver::sendRows(const QList<int> &batch) {
         m_inFlight.append(QPersistentModelIndex(rows->index(row, 0)));
         m_count += line.size();
     }
+    // Set before anything is emitted: a row removed from a slot moves it along.
+    m_nextRow = batch.constLast() + 1;
     const int first = batch.constFirst();
     const QString &firstLine = lines.constFirst();
     emit statusText(1, first == 0 && !m_traits.firstRowStatus.isEmpty()
@@ -214,7 +222,6 @@ void RunDriver::sendRows(const QList<int> &batch) {
                            : translatingText(firstLine));
     for (int row : batch)
         emit rowStarted(row);
-    m_nextRow = batch.constLast() + 1;
     m_pendingResults = int(batch.size());
     m_engine->translate(lines);
 }
@@ -289,10 +296,7 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
     emit progress(m_done, m_total);
     if (--m_pendingResults > 0)
         return;
-    // Go on after the last row of this exchange, wherever it is now.
-    const QPersistentModelIndex last = m_inFlight.constLast();
-    if (last.isValid())
-        m_nextRow = last.row() + 1;
+    // m_nextRow already points after this exchange's rows, wherever they are now.
     m_inFlight.clear();
     scheduleNext();
 }
@@ -305,6 +309,8 @@ void RunDriver::finish(RunOutcome::Kind kind, const QString &message) {
     m_delayDone = false;
     m_pendingResults = 0;
     m_inFlight.clear();
+    if (m_options.rows)
+        m_options.rows->disconnect(this);
     if (m_engine) {
         m_engine->disconnect(this);
         m_engine->setStopQuery({});
