@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -19,8 +20,13 @@
 namespace {
 
 std::atomic<int> s_interrupts{0};
+std::atomic<bool> s_runStarted{false};
 
+// Before the run starts (reading standard input, loading, checking) there is nothing to finish
+// or save: Ctrl-C ends the program at once, before any request. Once it runs, Ctrl-C is STOP.
 extern "C" void onInterrupt(int) {
+    if (!s_runStarted.load())
+        std::_Exit(Cli::ExitPartial);
     s_interrupts.fetch_add(1);
 }
 
@@ -60,6 +66,11 @@ int main(int argc, char *argv[]) {
         QCoreApplication::exit(code);
     });
 
+    QObject::connect(&job.job().driver(), &Engines::RunDriver::runningChanged, &app,
+                     [](bool running) {
+                         if (running)
+                             s_runStarted.store(true);
+                     });
     // Ctrl-C acts as STOP; a second one ends the line in progress too.
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);

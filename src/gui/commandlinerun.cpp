@@ -1,6 +1,7 @@
 #include "commandlinerun.h"
 
 #include "batch/batchjob.h"
+#include "batch/filewriter.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -18,7 +19,9 @@ CommandLineRun::CommandLineRun(MainWindow &window, RunController &runs, QStringL
     , m_window(window)
     , m_runs(runs)
     , m_arguments(std::move(arguments))
-    , m_finish([] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }) {
+    , m_finish([](int exitCode) {
+        QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
+    }) {
     connect(&m_runs, &RunController::runFinished, this, &CommandLineRun::onRunFinished);
 }
 
@@ -33,6 +36,7 @@ void CommandLineRun::start() {
     if (!parsed) {
         QApplication::beep();
         m_window.setStatusText(0, QStringLiteral("Invalid Command Line Arguments!"));
+        m_exitCode = Batch::ExitUsage;
         return;
     }
 
@@ -61,7 +65,14 @@ void CommandLineRun::start() {
         Batch::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
+        m_exitCode = Batch::ExitFileError;
         showError(&m_window, loaded.error);
+        return;
+    }
+    // Checked before the first request, so a wrong name costs no translation.
+    if (const QString problem = Batch::outputProblem(parsed->output); !problem.isEmpty()) {
+        m_exitCode = Batch::ExitFileError;
+        showError(&m_window, problem);
         return;
     }
     page->textPane()->setPlainText(loaded.lines.join(u'\n'));
@@ -75,7 +86,9 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
         return;
     // An error that ended the run is reported by the window; the batch then stays open with
     // nothing saved, so the user can see what happened and try again.
-    if (outcome.kind == Engines::RunOutcome::Kind::Failed) {
+    using Kind = Engines::RunOutcome::Kind;
+    m_exitCode = Batch::BatchJob::exitCodeOf(outcome);
+    if (outcome.kind == Kind::Failed) {
         m_outputFile.clear();
         return;
     }
@@ -85,12 +98,13 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     QString error;
     if (!Batch::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(), nullptr,
                                       &error)) {
+        m_exitCode = Batch::ExitFileError;
         showError(&m_window, error);
         return;
     }
     emit saved(path);
     if (m_finish)
-        m_finish();
+        m_finish(m_exitCode);
 }
 
 } // namespace Gui

@@ -30,8 +30,12 @@ public:
 
     /// The output file of the batch under way; empty when none.
     QString outputFile() const { return m_outputFile; }
-    /// What ends the program after the output is saved (tests replace it).
-    void setFinishAction(std::function<void()> action) { m_finish = std::move(action); }
+    /// What ends the program after the output is saved, with the exit code (tests replace
+    /// it).
+    void setFinishAction(std::function<void(int)> action) { m_finish = std::move(action); }
+    /// The batch's exit status, with the command line's codes: 0 every row translated, 1 the
+    /// run ended early or a row failed, 2 invalid arguments, 3 a file error, 4 engine not ready.
+    int exitCode() const { return m_exitCode; }
 
 signals:
     /// The batch saved its output; the program is about to end (tests listen here).
@@ -44,7 +48,8 @@ private:
     RunController &m_runs;
     QStringList m_arguments;
     QString m_outputFile;
-    std::function<void()> m_finish;
+    std::function<void(int)> m_finish;
+    int m_exitCode = 0;
 };
 
 } // namespace Gui

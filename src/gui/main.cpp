@@ -35,8 +35,9 @@ int main(int argc, char *argv[]) {
     // Arguments that are all files (a file manager's "Open With") load like a drop; any other
     // arguments run one batch unattended. Both start shortly after the loop starts.
     const QStringList arguments = QApplication::arguments().mid(1);
+    Gui::CommandLineRun *commandLine = nullptr;
     if (!window.openFilesFromArguments(arguments)) {
-        auto *commandLine = new Gui::CommandLineRun(window, *runs, arguments);
+        commandLine = new Gui::CommandLineRun(window, *runs, arguments);
         commandLine->schedule();
     }
     window.show();
@@ -47,5 +48,6 @@ int main(int argc, char *argv[]) {
         Gui::showInformation(&window, App::ProductInfo::productName(), notice);
     if (!credentials.lastError().isEmpty())
         Gui::showError(&window, credentials.lastError());
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    return exitCode != 0 ? exitCode : (commandLine ? commandLine->exitCode() : 0);
 }

@@ -112,9 +112,12 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
 }
 
 void RunController::onStop() {
-    // STOP only sets the flag, however often it is pressed: the row in progress is finished
-    // and stored first.
-    m_driver.stop();
+    // STOP sets the flag, however often it is pressed: the row in progress is finished and
+    // stored first. Only an engine that may hang locally (Argos) lets a second STOP drop it.
+    if (m_driver.stopRequested() && m_driver.secondStopAborts())
+        m_driver.abort();
+    else
+        m_driver.stop();
 }
 
 void RunController::onNotReady(const Engines::Readiness &readiness, const QString &title) {

@@ -5,9 +5,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qplatformdefs.h>
 
 #include <csignal>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "fakehttpserver.h"
@@ -136,13 +138,50 @@ private slots:
         QCOMPARE(r.out, QByteArray("<fr>one\n<fr>two\n"));
     }
 
-    void unknownLanguageKeepsTheStoredChoice() {
-        const CliRun r =
-            run({"-i", "-", "-o", "-", "-e", "azure", "-f", "en", "-t", "Klingon"}, "one\n");
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(m_azure.lastRequest().query.queryItemValue("from"), QStringLiteral("en"));
-        QCOMPARE(m_azure.lastRequest().query.queryItemValue("to"), QStringLiteral("tlh-Latn"));
-        QVERIFY(r.err.contains("No language \"en\""));
+    // Languages by name or by the code in brackets; a language the engine does not have is a
+    // usage error that names the closest entries, and nothing is sent.
+    void languagesByNameOrCode_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("sentFrom");
+        QTest::addColumn<QString>("sentTo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("names") << "English"
+                               << "Klingon" << 0 << "en"
+                               << "tlh-Latn"
+                               << "";
+        QTest::newRow("codes") << "en"
+                               << "PT-pt" << 0 << "en"
+                               << "pt-pt"
+                               << "";
+        QTest::newRow("unknown target")
+            << "English"
+            << "Klingonese" << 2 << ""
+            << ""
+            << "No language \"Klingonese\" for this engine. Closest: Klingon";
+        QTest::newRow("unknown source") << "Englsh"
+                                        << "German" << 2 << ""
+                                        << ""
+                                        << "Closest: English [en]";
+    }
+    void languagesByNameOrCode() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, exitCode);
+        QFETCH(QString, sentFrom);
+        QFETCH(QString, sentTo);
+        QFETCH(QString, message);
+        m_azure.clearRequests();
+        const CliRun r = run({"-i", "-", "-o", "-", "-e", "azure", "-f", from, "-t", to}, "one\n");
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+        if (exitCode != 0) {
+            QCOMPARE(m_azure.requestCount(), 0);
+            return;
+        }
+        QCOMPARE(m_azure.lastRequest().query.queryItemValue("from"), sentFrom);
+        QCOMPARE(m_azure.lastRequest().query.queryItemValue("to"), sentTo);
     }
 
     void failures_data() {
@@ -174,15 +213,21 @@ private slots:
                            "azure", "-f",           "English", "-t",           "German"}
             << QStringList{"MIRELUND_AZURE_KEY="} << 4
             << QByteArray("Please enter your credentials for Microsoft Azure.");
+        QTest::newRow("output is a folder")
+            << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
+                           "azure", "-f",           "English", "-t",         "German"}
+            << QStringList{} << 3 << QByteArray("it is a folder");
     }
     void failures() {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, env);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, message);
+        m_azure.clearRequests();
         const CliRun r = run(arguments, {}, env);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(m_azure.requestCount(), 0); // nothing is paid for before the error
         QVERIFY(!QFile::exists(path("o1.txt")));
         QVERIFY(!QFile::exists(path("o2.txt")));
     }
@@ -201,6 +246,78 @@ private slots:
         QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
         QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
         QCOMPARE(failing.requestCount(), 2);
+    }
+
+    // A run that ends early with nothing translated never blanks an existing file.
+    void nothingTranslatedLeavesTheFileAlone_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray("{}");
+        QTest::newRow("refused request")
+            << 400
+            << QByteArray(
+                   R"({"error":{"code":400036,"message":"The target language is not valid."}})");
+    }
+    void nothingTranslatedLeavesTheFileAlone() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        FakeHttpServer failing;
+        QVERIFY(failing.listen());
+        failing.setDefaultAnswer(FakeHttpServer::Answer::json(status, body));
+        writeFile("kept.txt", "earlier results\n");
+        const CliRun r =
+            run({"-i", "-", "-o", path("kept.txt"), "-e", "azure", "-f", "English", "-t", "German"},
+                "first\nsecond\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("was not written"), r.err.constData());
+        QCOMPARE(readFile("kept.txt"), QByteArray("earlier results\n"));
+    }
+
+    // A FIFO or a device is written in place: the data reaches its reader and the name stays
+    // what it was.
+    void specialOutputsAreWrittenInPlace() {
+        const QString fifo = path("results.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess reader;
+        reader.start("cat", {fifo});
+        QVERIFY(reader.waitForStarted());
+        CliRun r =
+            run({"-i", "-", "-o", fifo, "-e", "azure", "-f", "English", "-t", "German"}, "one\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("<de>one\r\n"));
+        QT_STATBUF info;
+        QVERIFY(QT_STAT(QFile::encodeName(fifo).constData(), &info) == 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+
+        r = run({"-i", "-", "-o", "/dev/null", "-e", "azure", "-f", "English", "-t", "German"},
+                "one\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QT_STAT("/dev/null", &info) == 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+    }
+
+    // Ctrl-C while the input is still being read ends the program at once: nothing is sent
+    // and nothing is written.
+    void interruptWhileReadingInputSendsNothing() {
+        m_azure.clearRequests();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRELUND_DATA_DIR", path("data"));
+        env.insert("MIRELUND_KEYRING", "off");
+        env.insert("MIRELUND_AZURE_KEY", "k");
+        env.insert("MIRELUND_AZURE_ENDPOINT", m_azure.urlText());
+        process.setProcessEnvironment(env);
+        process.start(
+            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
+            {"-i", "-", "-o", path("never3.txt"), "-e", "azure", "-f", "English", "-t", "German"});
+        QVERIFY(process.waitForStarted());
+        process.write("a\nb\n"); // standard input stays open: the program is still reading
+        QTest::qWait(500);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(m_azure.requestCount(), 0);
+        QVERIFY(!QFile::exists(path("never3.txt")));
     }
 
     void interruptStopsAfterTheLineInProgress() {

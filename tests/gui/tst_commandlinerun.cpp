@@ -49,12 +49,16 @@ private:
     Gui::RunController *m_runs = nullptr;
     QList<Gui::MessageRequest> m_messages;
     int m_finishCalls = 0;
+    int m_finishCode = -1;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     Gui::CommandLineRun *batch(const QStringList &arguments) {
         auto *run = new Gui::CommandLineRun(*m_window, *m_runs, arguments);
-        run->setFinishAction([this] { ++m_finishCalls; });
+        run->setFinishAction([this](int exitCode) {
+            ++m_finishCalls;
+            m_finishCode = exitCode;
+        });
         return run;
     }
 
@@ -106,6 +110,7 @@ private slots:
         run->start();
         QVERIFY(saved.wait(10000));
         QCOMPARE(m_finishCalls, 1);
+        QCOMPARE(m_finishCode, 0);
         QCOMPARE(m_window->activePageIndex(), int(EngineId::Azure));
         QCOMPARE(readFile("out.csv"),
                  QByteArray("Hello.,<pt>Hello.\r\nGood morning!,<pt>Good morning!\r\n"));
@@ -126,6 +131,7 @@ private slots:
         QVERIFY(!m_messages.isEmpty());
         QVERIFY(m_messages.constFirst().text.contains("IBM Cloud"));
         QCOMPARE(readFile("ibm.txt"), QByteArray());
+        QCOMPARE(m_finishCode, 4); // scripts can tell the engine was not ready
     }
 
     void invalidArgumentsKeepTheWindow_data() {
@@ -147,18 +153,34 @@ private slots:
         QCOMPARE(m_azure.requestCount(), 0);
         QCOMPARE(saved.count(), 0);
         QCOMPARE(m_finishCalls, 0);
+        QCOMPARE(run->exitCode(), 2);
     }
 
-    void unreadableInputIsReportedAndNothingRuns() {
-        Gui::CommandLineRun *run =
-            batch({"-input", path("missing.txt"), "-output", path("never.txt"), "-api", "azure",
-                   "-from", "English", "-to", "German"});
+    void fileProblemsAreReportedAndNothingRuns_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unreadable input") << "missing.txt"
+                                          << "never.txt"
+                                          << "missing.txt";
+        QTest::newRow("output folder missing") << "in.txt"
+                                               << "no/such/never.txt"
+                                               << "never.txt";
+    }
+    void fileProblemsAreReportedAndNothingRuns() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, named);
+        Gui::CommandLineRun *run = batch({"-input", path(input), "-output", path(output), "-api",
+                                          "azure", "-from", "English", "-to", "German"});
         run->start();
         QVERIFY(!m_runs->isRunning());
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.constFirst().text.contains("missing.txt"));
-        QVERIFY(!QFile::exists(path("never.txt")));
+        QVERIFY(m_messages.constFirst().text.contains(named));
+        QVERIFY(!QFile::exists(path(output)));
+        QCOMPARE(m_azure.requestCount(), 0);
         QCOMPARE(m_finishCalls, 0);
+        QCOMPARE(run->exitCode(), 3);
     }
 };
 

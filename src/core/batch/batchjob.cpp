@@ -56,12 +56,14 @@ QStringList BatchJob::selectLanguages(Engines::LanguageBoxes &boxes, const QStri
                                       const QString &to) {
     QStringList notes;
     const auto select = [&notes](const QStringList &entries, const QString &name, int &index) {
-        const int found = Engines::findEntryByLanguageName(entries, name);
+        int found = Engines::findEntryByLanguageName(entries, name);
+        if (found < 0)
+            found = Engines::findEntryByCode(entries, name);
         if (found >= 0)
             index = found;
         else
-            notes.append(QStringLiteral("No language \"%1\" for this engine; using \"%2\".")
-                             .arg(name, entries.value(index)));
+            notes.append(QStringLiteral("No language \"%1\" for this engine. Closest: %2.")
+                             .arg(name, Engines::closestEntries(entries, name).join(u", ")));
     };
     select(boxes.fromEntries, from, boxes.fromIndex);
     select(boxes.toEntries, to, boxes.toIndex);
@@ -96,6 +98,13 @@ bool BatchJob::saveResults(const QString &output, const QList<Row> &rows, LineEn
     return writer.writeResults(output, rows, OutputEncoding::Utf8, lineEnding, errorMessage);
 }
 
+int BatchJob::exitCodeOf(const Engines::RunOutcome &outcome) {
+    using Kind = Engines::RunOutcome::Kind;
+    if (outcome.kind == Kind::NotStarted)
+        return ExitEngineNotReady;
+    return outcome.kind == Kind::Completed && outcome.rowsFailed == 0 ? ExitSuccess : ExitPartial;
+}
+
 void BatchJob::start() {
     QTimer::singleShot(0, this, &BatchJob::run);
 }
@@ -128,15 +137,27 @@ void BatchJob::run() {
         return;
     }
 
+    // A language the engine does not have is a usage error: translating into a language
+    // other than the one asked for would be paid for and useless.
     Engines::LanguageBoxes boxes = Engines::LanguageBoxes::stored(*engine, settings);
-    for (const QString &note : selectLanguages(boxes, m_arguments.from, m_arguments.to))
-        emit message(QString(), note);
+    if (const QStringList notes = selectLanguages(boxes, m_arguments.from, m_arguments.to);
+        !notes.isEmpty()) {
+        fail(ExitUsage, notes.join(u'\n'));
+        return;
+    }
 
     const LoadResult loaded =
         loadInput(m_arguments.input, settings.preserveEmptyLines, m_streams.in);
     if (!loaded.ok()) {
         fail(ExitFileError, loaded.error);
         return;
+    }
+    // Checked before the first request, so a wrong name costs no translation.
+    if (m_arguments.output != QLatin1String("-")) {
+        if (const QString problem = outputProblem(m_arguments.output); !problem.isEmpty()) {
+            fail(ExitFileError, problem);
+            return;
+        }
     }
 
     Engines::SettingTexts texts = Engines::EngineSettings::storedTexts(store, credentials);
@@ -178,7 +199,7 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
         // The engine's own message has been given (notReady); nothing to save.
         if (!m_notReady && !outcome.message.isEmpty())
             emit message(QString(), outcome.message);
-        emit finished(ExitEngineNotReady);
+        emit finished(exitCodeOf(outcome));
         return;
     }
     if (outcome.kind == Kind::Failed && !outcome.message.isEmpty() &&
@@ -186,6 +207,15 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
         emit message(QString(), outcome.message);
     if (outcome.kind == Kind::Stopped && m_interrupts > 0)
         emit message(QString(), QStringLiteral("Interrupted."));
+    // A run that ended early with nothing translated leaves an existing file as it was.
+    if (outcome.kind != Kind::Completed && outcome.rowsTranslated == 0) {
+        if (m_arguments.output != QLatin1String("-"))
+            emit message(QString(),
+                         QStringLiteral("Nothing was translated; \"%1\" was not written.")
+                             .arg(m_arguments.output));
+        emit finished(ExitPartial);
+        return;
+    }
 
     QString error;
     if (!saveResults(m_arguments.output, m_rows.rows(), m_lineEnding, m_streams.out, &error)) {
@@ -193,8 +223,7 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
         emit finished(ExitFileError);
         return;
     }
-    const bool complete = outcome.kind == Kind::Completed && outcome.rowsFailed == 0;
-    emit finished(complete ? ExitSuccess : ExitPartial);
+    emit finished(exitCodeOf(outcome));
 }
 
 } // namespace Batch

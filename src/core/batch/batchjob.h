@@ -64,8 +64,9 @@ public:
     static std::optional<Engines::EngineId> engineNamed(const QString &name);
     /// The message for an id that names no engine.
     static QString unknownEngineMessage(const QString &name);
-    /// Selects the entries whose language is @p from and @p to; a name that matches no entry
-    /// keeps the box's choice. Returns a note for each name not found.
+    /// Selects the entries whose language is @p from and @p to, by name ("English") or by
+    /// the code in brackets ("en", "pt-br"); a name that matches no entry keeps the box's
+    /// choice. Returns a message for each name not found, naming the closest entries.
     static QStringList selectLanguages(Engines::LanguageBoxes &boxes, const QString &from,
                                        const QString &to);
     /// The input's lines: a file, or @p standardInput (when given) for "-".
@@ -75,6 +76,10 @@ public:
     /// @p standardOutput with LF.
     static bool saveResults(const QString &output, const QList<Row> &rows, LineEnding lineEnding,
                             QTextStream *standardOutput, QString *errorMessage);
+
+    /// The exit code a run's outcome gives, before saving: 0 every row translated, 4 the engine
+    /// was not ready, 1 otherwise.
+    static int exitCodeOf(const Engines::RunOutcome &outcome);
 
 signals:
     /// A message for the user: a box's title (may be empty) and its text.

@@ -4,8 +4,11 @@
 #include "platform/locale.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -120,13 +123,60 @@ bool FileWriter::writeLanguageFile(const QString &path, const QList<Row> &rows,
     return writeFileAtomically(path, languageFileBytes(rows), errorMessage);
 }
 
+namespace {
+
+QString shownPath(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A FIFO or a device gets the bytes as they are; renaming a temporary file over it would
+// replace it with a regular file (or, as root, replace a device node).
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString *errorMessage) {
+    QFile file(path);
+    const auto fail = [&](const QString &reason) {
+        if (errorMessage)
+            *errorMessage = u"Unable to write the file \"%1\": %2"_s.arg(shownPath(path), reason);
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    constexpr qint64 piece = 1 << 16;
+    for (qint64 at = 0; at < bytes.size(); at += piece) {
+        const qint64 size = std::min(piece, bytes.size() - at);
+        if (file.write(bytes.constData() + at, size) != size)
+            return fail(file.errorString());
+    }
+    return true;
+}
+
+} // namespace
+
+QString outputProblem(const QString &path) {
+    const QFileInfo info(path);
+    const QString shown = shownPath(path);
+    if (info.isDir())
+        return u"Unable to write the file \"%1\": it is a folder."_s.arg(shown);
+    if (info.exists())
+        return info.isWritable()
+                   ? QString()
+                   : u"Unable to write the file \"%1\": permission denied."_s.arg(shown);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return u"Unable to write the file \"%1\": the folder \"%2\" does not exist."_s.arg(
+            shown, QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isWritable())
+        return u"Unable to write the file \"%1\": permission denied in its folder."_s.arg(shown);
+    return {};
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        return writeInPlace(path, bytes, errorMessage);
     QSaveFile file(path);
     const auto fail = [&](const QString &reason) {
-        if (errorMessage) {
-            *errorMessage = u"Unable to write the file \"%1\": %2"_s.arg(
-                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason);
-        }
+        if (errorMessage)
+            *errorMessage = u"Unable to write the file \"%1\": %2"_s.arg(shownPath(path), reason);
         return false;
     };
     if (!file.open(QIODevice::WriteOnly))

@@ -64,8 +64,14 @@ private:
 };
 
 /// Writes the bytes to the file whole or not at all. On failure returns false and sets
-/// *errorMessage to a message naming the file.
+/// *errorMessage to a message naming the file. An existing name that is not a regular file
+/// (a FIFO, a device such as /dev/null or /dev/stdout) is written in place, streamed: it is
+/// never replaced by a file.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes,
                          QString *errorMessage = nullptr);
+
+/// Why @p path cannot be written, naming it; empty when it can (its folder exists, it is not a
+/// folder, and we may write there). Checked before work that would be lost at saving time.
+QString outputProblem(const QString &path);
 
 } // namespace Batch

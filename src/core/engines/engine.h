@@ -93,6 +93,9 @@ struct EngineTraits {
     QString responseTitle;
     /// How many lines one exchange may carry. 1 keeps the row-by-row protocol exactly.
     int maxLinesPerExchange = 1;
+    /// Whether a STOP pressed again while the run winds down drops the exchange in progress.
+    /// Otherwise STOP only ever sets the flag, and the row in progress is finished and stored.
+    bool secondStopAborts = false;
 };
 
 /// The adapter every translation engine implements. The run driver owns the protocol

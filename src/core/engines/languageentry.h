@@ -26,6 +26,14 @@ int findEntryByLanguageName(const QStringList &entries, QStringView name);
 /// The index of the entry whose text equals `text` exactly (letter case included), or -1.
 int findExactEntry(const QStringList &entries, const QString &text);
 
+/// The entry whose code in brackets is @p code, ignoring ASCII letter case ("pt-br" finds
+/// "Portuguese (Brazil) [pt-BR]"); -1 when none.
+int findEntryByCode(const QStringList &entries, QStringView code);
+
+/// Up to @p count entries whose language names are closest to @p name (edit distance,
+/// ignoring letter case), closest first.
+QStringList closestEntries(const QStringList &entries, QStringView name, int count = 3);
+
 /// Lower-cases the ASCII letters A-Z only; every other character stays as it is.
 QString asciiLower(QStringView text);
 

@@ -71,6 +71,8 @@ public:
     bool start(Engine *engine, const RunOptions &options);
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stopFlag; }
+    /// The running engine lets a second STOP drop its exchange in progress.
+    bool secondStopAborts() const { return m_running && m_traits.secondStopAborts; }
     qint64 sentCharacters() const { return m_count; }
 
     /// Before a list's "Translate": when rows are selected, empties the translation of the

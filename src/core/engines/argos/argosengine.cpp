@@ -76,6 +76,8 @@ EngineTraits ArgosEngine::traits() const {
     EngineTraits traits;
     traits.showsCount = false;
     traits.firstRowStatus = u"Initializing, please wait..."_s;
+    // A local worker that hangs would hold the run until its time-out: a second STOP ends it.
+    traits.secondStopAborts = true;
     return traits;
 }
 
