@@ -178,6 +178,14 @@ void TestAzureEngine::answers_data() {
         << QList<Answer>{Answer::json(503, "{}"), Answer::json(503, "{}"), Answer::json(503, "{}")}
         << LineResult::Kind::TransportError
         << u"Microsoft Azure Translator answered with the status 503.\r\r{}"_s << 3;
+    QTest::newRow("a redirect is not followed and says where it pointed")
+        << QList<Answer>{Answer::json(301, "{}").withHeader("Location",
+                                                            "https://elsewhere.example/translate")}
+        << LineResult::Kind::TransportError
+        << u"Microsoft Azure Translator answered with a redirect (status 301) to "
+           "https://elsewhere.example/translate. Requests are not sent on to another address: "
+           "check the service address setting."_s
+        << 1;
     QTest::newRow("dropped mid-answer, then success")
         << QList<Answer>{Answer::dropMidAnswer(200, compactAnswer(u"lost half"_s)),
                          ok(compactAnswer(u"whole"_s))}

@@ -414,7 +414,10 @@ void TestIbmEngine::readiness_data() {
     QTest::newRow("blank key") << u"  "_s << u"https://x.example"_s
                                << Readiness::State::NeedsCredentials;
     QTest::newRow("blank address") << Key << u"\t"_s << Readiness::State::NeedsCredentials;
-    QTest::newRow("the default address passes") << Key << u"https://"_s << Readiness::State::Ready;
+    // The default "https://" is not blank, but without a host nothing can start: the engine is
+    // not ready, as with a missing key, rather than a run that fails at once.
+    QTest::newRow("the default address has no host")
+        << Key << u"https://"_s << Readiness::State::Refused;
     QTest::newRow("plain http elsewhere")
         << Key << u"http://translator.example"_s << Readiness::State::Refused;
     QTest::newRow("plain http here") << Key << u"http://[::1]:9000"_s << Readiness::State::Ready;
@@ -433,6 +436,10 @@ void TestIbmEngine::readiness() {
     IbmEngine engine(&network, s);
     const Readiness r = engine.readiness();
     QCOMPARE(r.state, state);
+    if (url == u"https://"_s) {
+        QVERIFY(r.text.contains(u"no host"));
+        QCOMPARE(r.focusField, u"Edit1"_s);
+    }
     if (state == Readiness::State::NeedsCredentials) {
         QCOMPARE(r.text, u"Please enter your credentials for IBM Cloud.\r\r"
                          "(1,000,000 characters per month is free)"_s);

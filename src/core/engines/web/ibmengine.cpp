@@ -39,12 +39,14 @@ Readiness IbmEngine::readiness() const {
     if (auto refusal = keyRefusal(QStringLiteral("Edit2")))
         return *refusal;
     const QUrl url = requestUrl();
-    // An address without a host fails at set-up, after the result view is shown.
-    if (!url.host().isEmpty()) {
-        const QString problem = WebService::keyTransportProblem(url, displayName());
-        if (!problem.isEmpty())
-            return Readiness::refused(problem, QStringLiteral("WARNING"), QStringLiteral("Edit1"));
-    }
+    // An address without a host is a setting to correct, like a missing key: nothing starts.
+    if (!url.isValid() || url.host().isEmpty())
+        return Readiness::refused(QStringLiteral("The address of %1 has no host name: %2")
+                                      .arg(displayName(), m_settings.serviceUrl),
+                                  QStringLiteral("WARNING"), QStringLiteral("Edit1"));
+    const QString problem = WebService::keyTransportProblem(url, displayName());
+    if (!problem.isEmpty())
+        return Readiness::refused(problem, QStringLiteral("WARNING"), QStringLiteral("Edit1"));
     return Readiness::ready();
 }
 

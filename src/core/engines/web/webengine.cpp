@@ -70,6 +70,17 @@ std::optional<LineResult> WebEngine::failedExchange(const HttpResult &result) co
     if (!result.answered() || result.status >= 500)
         return LineResult::failure(LineResult::Kind::TransportError,
                                    WebService::failureMessage(displayName(), result));
+    // Redirects are never followed (the key would travel along); say where it pointed.
+    if (result.status >= 300 && result.status < 400) {
+        const QString target = QString::fromUtf8(result.header("Location"));
+        return LineResult::failure(
+            LineResult::Kind::TransportError,
+            QStringLiteral("%1 answered with a redirect (status %2) to %3. Requests are not "
+                           "sent on to another address: check the service address setting.")
+                .arg(displayName())
+                .arg(result.status)
+                .arg(target.isEmpty() ? QStringLiteral("an address it did not give") : target));
+    }
     return std::nullopt;
 }
 
