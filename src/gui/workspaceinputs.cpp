@@ -9,14 +9,16 @@
 namespace Gui {
 
 WorkspaceInputs::WorkspaceInputs(WorkspacePage *page)
-    : m_page(page) {}
+    : m_page(page)
+    , m_azureEndpoint(App::Endpoints::azure())
+    , m_openAIEndpoint(App::Endpoints::openAI()) {}
 
 Engines::EngineSettings WorkspaceInputs::settings() const {
     Engines::SettingTexts texts;
     if (m_page)
         texts = m_page->fieldValues();
-    texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), App::Endpoints::azure());
-    texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), App::Endpoints::openAI());
+    texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), m_azureEndpoint);
+    texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), m_openAIEndpoint);
     return Engines::EngineSettings::fromTexts(texts);
 }
 

@@ -9,7 +9,8 @@ namespace Gui {
 class WorkspacePage;
 
 /// An engine's settings and languages as a workspace's fields and boxes hold them at the
-/// moment they are asked for, with the service addresses from the settings.
+/// moment they are asked for, with the service addresses from the settings as they were when
+/// the run began.
 class WorkspaceInputs : public Engines::EngineInputs {
 public:
     explicit WorkspaceInputs(WorkspacePage *page);
@@ -21,6 +22,8 @@ public:
 
 private:
     QPointer<WorkspacePage> m_page;
+    QString m_azureEndpoint;
+    QString m_openAIEndpoint;
 };
 
 } // namespace Gui

@@ -99,6 +99,7 @@ private slots:
     void keyIsSentWithoutBlanksAndNeverWithALineBreak();
     void warningShowsLongLineCut();
     void noConnectionShowsErrorBox();
+    void settingsChangedDuringARunCountFromTheNextRow();
 };
 
 void TestOpenAIEngine::request_data() {
@@ -439,6 +440,45 @@ void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
     QCOMPARE(rows.translation(0), u"一"_s);
     QCOMPARE(rows.translation(1), QString()); // never the service's error text
     QCOMPARE(server.requestCount(), 2);
+}
+
+void TestOpenAIEngine::settingsChangedDuringARunCountFromTheNextRow() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setDefaultAnswer(Answer::json(200, chatAnswer(u"訳"_s)));
+    Engines::OpenAISettings s = settingsFor(server);
+    s.delayMs = 0;
+    Engines::OpenAISettings now = s; // what the fields hold at this moment
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    engine.setSettingsSource([&now] { return now; });
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    RunRecorder rec(driver);
+    // The user edits the panel between the first row and the second.
+    QObject::connect(&driver, &Engines::RunDriver::rowTranslated, &driver, [&](int row) {
+        if (row != 0)
+            return;
+        now.key = u"sk-second-key"_s;
+        now.model = u"gpt-4.1-mini"_s;
+        now.maxTokens = 77;
+    });
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.lines = QStringList{u"one"_s, u"two"_s};
+    options.fromEntry = s.fromEntry;
+    options.toEntry = s.toEntry;
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+    QCOMPARE(server.requestCount(), 2);
+    const auto first = server.requests().at(0);
+    const auto second = server.requests().at(1);
+    QCOMPARE(first.header("Authorization"), "Bearer " + Key.toUtf8());
+    QCOMPARE(QJsonDocument::fromJson(first.body).object().value(u"model").toString(), s.model);
+    QCOMPARE(second.header("Authorization"), QByteArray("Bearer sk-second-key"));
+    const QJsonObject body = QJsonDocument::fromJson(second.body).object();
+    QCOMPARE(body.value(u"model").toString(), u"gpt-4.1-mini"_s);
+    QCOMPARE(body.value(u"max_tokens").toInt(), 77);
 }
 
 void TestOpenAIEngine::cutOffAnswerFailsItsRowOnly() {

@@ -47,7 +47,19 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
         s.fromEntry = fromEntry;
         s.toEntry = toEntry;
         s.autoDetect = inputs->autoDetect();
-        return std::make_unique<OpenAIEngine>(services.network, s);
+        auto openAI = std::make_unique<OpenAIEngine>(services.network, s);
+        // Key, model, temperature, token limit and delay are read again for every row.
+        openAI->setSettingsSource([inputs] {
+            const EngineSettings now = inputs->settings();
+            OpenAISettings fields;
+            fields.key = now.openAIKey;
+            fields.model = now.openAIModel;
+            fields.temperature = now.openAITemperature;
+            fields.maxTokens = now.openAITokens;
+            fields.delayMs = now.openAIDelay;
+            return fields;
+        });
+        return openAI;
     }
     case EngineId::Argos: {
         auto argos = std::make_unique<ArgosEngine>();

@@ -181,10 +181,12 @@ void RunDriver::nextRow() {
                 finish(RunOutcome::Kind::Stopped);
                 return;
             }
-            if (m_traits.delayBeforeRowMs > 0 && row > 0) {
+            // Asked for every row: an engine may read its delay anew each time.
+            const int delayMs = row > 0 ? m_engine->traits().delayBeforeRowMs : 0;
+            if (delayMs > 0) {
                 m_nextRow = row;
                 m_delayDone = true;
-                m_delayTimer.start(m_traits.delayBeforeRowMs);
+                m_delayTimer.start(delayMs);
                 return;
             }
         }

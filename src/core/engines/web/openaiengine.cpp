@@ -60,10 +60,23 @@ QString OpenAIEngine::displayName() const {
     return QStringLiteral("OpenAI");
 }
 
+void OpenAIEngine::refreshSettings() {
+    if (!m_settingsSource)
+        return;
+    const OpenAISettings now = m_settingsSource();
+    m_settings.model = now.model;
+    m_settings.temperature = now.temperature;
+    m_settings.maxTokens = now.maxTokens;
+    m_settings.delayMs = now.delayMs;
+    setKey(now.key);
+}
+
 EngineTraits OpenAIEngine::traits() const {
     EngineTraits t;
     t.responseTitle = QStringLiteral("OpenAI Response:");
-    t.delayBeforeRowMs = std::max(0, m_settings.delayMs);
+    // The driver asks before every row, so a delay changed during the run counts at once.
+    t.delayBeforeRowMs =
+        std::max(0, m_settingsSource ? m_settingsSource().delayMs : m_settings.delayMs);
     return t;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engines/web/webengine.h"
 
 #include <QUrl>
@@ -56,6 +58,13 @@ public:
     static QString credentialsPrompt();
     static ModelFamily familyOf(const QString &model);
 
+    /// The fields read again before every line: key, model, temperature, token limit and
+    /// delay (the other members of what it gives are ignored). A change during a run takes
+    /// effect at the next row.
+    void setSettingsSource(std::function<OpenAISettings()> source) {
+        m_settingsSource = std::move(source);
+    }
+
     QString displayName() const override;
     EngineTraits traits() const override;
     Readiness readiness() const override;
@@ -73,12 +82,14 @@ public:
     OpenAIUsage lastUsage() const { return m_usage; }
 
 private:
+    void refreshSettings() override;
     void sendLine() override;
     void onAnswer(const HttpResult &result) override;
     /// Why an answer is no translation of its line (cut off, refused); empty when it is one.
     QString lineFailure(const OpenAIAnswer &answer) const;
 
     OpenAISettings m_settings;
+    std::function<OpenAISettings()> m_settingsSource;
     QString m_prompt;
     QString m_shownPrompt;
     OpenAIUsage m_usage;

@@ -25,7 +25,16 @@ void WebEngine::translate(const QStringList &lines) {
         startLine();
 }
 
+void WebEngine::setKey(const QString &key) {
+    const QString clean = WebService::cleanKey(key);
+    if (clean == m_key)
+        return;
+    m_key = clean;
+    m_secretForms += WebService::secretForms(m_key);
+}
+
 void WebEngine::startLine() {
+    refreshSettings();
     // The readiness check refuses such a key already; this keeps it out of any header even
     // for a caller that skipped the check.
     if (const auto refusal = keyRefusal({})) {

@@ -26,6 +26,8 @@ protected:
     WebEngine(QNetworkAccessManager *network, int timeoutMs, const RetryPolicy &retry,
               const AnswerLimits &limits, const QString &key, QObject *parent);
 
+    /// Called before each line is sent, for engines that read their settings for every line.
+    virtual void refreshSettings() {}
     /// Sends the (first) request for currentLine().
     virtual void sendLine() = 0;
     /// The answer to the last request.
@@ -41,6 +43,8 @@ protected:
 
     /// The key without surrounding white space.
     const QString &key() const { return m_key; }
+    /// Takes a key changed during the run; the earlier one stays out of messages too.
+    void setKey(const QString &key);
     /// A refusal when the key holds a control character (it would break the request's
     /// headers), naming the service and focusing `keyField`; nullopt when the key is usable.
     std::optional<Readiness> keyRefusal(const QString &keyField) const;
