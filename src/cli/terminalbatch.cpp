@@ -23,7 +23,10 @@ TerminalBatch::TerminalBatch(App::BatchArguments arguments, Streams streams, QOb
     , m_job(std::move(arguments), Batch::BatchJob::Streams{streams.in, streams.out}) {
     connect(&m_job, &Batch::BatchJob::message, this, &TerminalBatch::print);
     connect(&m_job, &Batch::BatchJob::rowFailed, this, [this](int row, const QString &text) {
-        print(QString(), QStringLiteral("Line %1: %2").arg(row + 1).arg(text));
+        print(QString(), QStringLiteral("Row %1 (input line %2): %3")
+                             .arg(row + 1)
+                             .arg(m_job.inputLineOf(row))
+                             .arg(text));
     });
     connect(&m_job, &Batch::BatchJob::runStarted, this, [this](int total) {
         m_progress = std::make_unique<ProgressReporter>(*m_streams.err, m_streams.errIsTerminal);

@@ -88,9 +88,15 @@ private slots:
             << QByteArray("\"); import os; os._exit(3) #\r\nend\\\r\n") << 0
             << QByteArray("[ja] \"); import os; os._exit(3) #\r\n[ja] end\\\r\n") << QByteArray();
         // A failed line: partial result, its row saved without a translation.
-        QTest::newRow("failed line") << QByteArray("Hello.\r\nbad line\r\nBye.\r\n") << 1
-                                     << QByteArray("[ja] Hello.\r\n\r\n[ja] Bye.\r\n")
-                                     << QByteArray("Line 2: RuntimeError: stand-in failure");
+        QTest::newRow("failed line")
+            << QByteArray("Hello.\r\nbad line\r\nBye.\r\n") << 1
+            << QByteArray("[ja] Hello.\r\n\r\n[ja] Bye.\r\n")
+            << QByteArray("Row 2 (input line 2): RuntimeError: stand-in failure");
+        // The message names the row and the line of the input it came from.
+        QTest::newRow("failed line after blank lines")
+            << QByteArray("Hello.\r\n\r\n\r\nbad line\r\n") << 1
+            << QByteArray("[ja] Hello.\r\n\r\n")
+            << QByteArray("Row 2 (input line 4): RuntimeError: stand-in failure");
     }
     void runs() {
         QFETCH(QByteArray, input);

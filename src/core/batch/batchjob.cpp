@@ -7,6 +7,7 @@
 #include "app/startupsettings.h"
 #include "batch/filewriter.h"
 #include "batch/textfilereader.h"
+#include "batch/textlines.h"
 #include "engines/argos/pythondiscovery.h"
 #include "engines/engine.h"
 #include "engines/enginefactory.h"
@@ -42,6 +43,10 @@ BatchJob::BatchJob(App::BatchArguments arguments, Streams streams, QObject *pare
 }
 
 BatchJob::~BatchJob() = default;
+
+int BatchJob::inputLineOf(int row) const {
+    return m_inputLineOfRow.value(row, row + 1);
+}
 
 std::optional<Engines::EngineId> BatchJob::engineNamed(const QString &name) {
     return Engines::engineFromName(name.toLower().trimmed());
@@ -146,11 +151,17 @@ void BatchJob::run() {
         return;
     }
 
-    const LoadResult loaded =
-        loadInput(m_arguments.input, settings.preserveEmptyLines, m_streams.in);
+    // Read with every line, so each row knows its line in the input; the run drops the blank
+    // ones by the setting, as loading would have.
+    const LoadResult loaded = loadInput(m_arguments.input, true, m_streams.in);
     if (!loaded.ok()) {
         fail(ExitFileError, loaded.error);
         return;
+    }
+    m_inputLineOfRow.clear();
+    for (qsizetype i = 0; i < loaded.lines.size(); ++i) {
+        if (settings.preserveEmptyLines || !isBlank(loaded.lines.at(i)))
+            m_inputLineOfRow.append(int(i) + 1);
     }
     // Checked before the first request, so a wrong name costs no translation.
     if (m_arguments.output != QLatin1String("-")) {

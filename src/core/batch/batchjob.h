@@ -56,6 +56,8 @@ public:
     bool isRunning() const { return m_driver.isRunning(); }
 
     Engines::RunDriver &driver() { return m_driver; }
+    /// The line of the input a row came from, counting from 1.
+    int inputLineOf(int row) const;
     const RowModel &rows() const { return m_rows; }
 
     // The steps, shared with the window's command-line batch.
@@ -107,6 +109,7 @@ private:
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
     QString m_lastRowError;
+    QList<int> m_inputLineOfRow;
     int m_interrupts = 0;
     bool m_notReady = false;
     bool m_started = false;
