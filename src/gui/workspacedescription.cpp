@@ -1,225 +1,265 @@
 #include "workspacedescription.h"
 
+#include "app/settingkeys.h"
 #include "app/settingstable.h"
 #include "app/startupsettings.h"
+#include "engines/languageboxes.h"
 #include "engines/languagelists.h"
+
+#include <array>
 
 namespace Gui {
 
 namespace {
 
 using Field = SettingsFieldDescription;
+using Layout = WorkspaceDescription::PanelLayout;
 using Engines::EngineId;
-using Engines::LanguageLists;
+
+// Everything that names a workspace's controls, one row per engine in page order. Settings
+// keys, defaults and ranges come from the settings table; language lists from the engines.
+struct PageRow {
+    EngineId engine;
+    const char16_t *displayName;
+    const char16_t *page;
+    const char16_t *tabCaption;
+    const char16_t *icon;
+    const char16_t *fromBox;
+    const char16_t *toBox;
+    const char16_t *swapButton;
+    const char16_t *textPane;
+    const char16_t *resultList;
+    const char16_t *paneMenu;
+    // Undo, Cut, Copy, Paste, Delete, Select All, Right to left Reading order.
+    std::array<const char16_t *, 7> paneMenuItems;
+    const char16_t *panel;
+    const char16_t *panelTitle;
+    Layout layout;
+    const char16_t *helpButton;
+    const char16_t *helpCaption;
+    const char16_t *keyField; ///< focused when the engine asks for its credentials
+    const char16_t *promptTitleKey;
+};
+
+constexpr PageRow pageRows[] = {
+    {EngineId::Argos,
+     u"Argos",
+     u"TabSheet7",
+     u"Argos Translate (Offline)",
+     u"engine-argos",
+     u"ComboBox8",
+     u"ComboBox9",
+     u"Button13",
+     u"Memo4",
+     u"ListView4",
+     u"PopupMenuMemo4",
+     {u"MenuItem17", u"MenuItem19", u"MenuItem20", u"MenuItem21", u"MenuItem22", u"MenuItem24",
+      u"RighttoleftReadingorder4"},
+     u"Panel20",
+     u"Argos Translate",
+     Layout::Stacked,
+     u"Button9",
+     u"How to configure Argos Translate",
+     u"Edit9",
+     u"Python"},
+    {EngineId::Azure,
+     u"Azure",
+     u"TabSheet3",
+     u"Microsoft Azure API",
+     u"engine-azure",
+     u"ComboBox3",
+     u"ComboBox4",
+     u"Button12",
+     u"Memo2",
+     u"ListView2",
+     u"PopupMenuMemo2",
+     {u"MenuItem1", u"MenuItem3", u"MenuItem4", u"MenuItem5", u"MenuItem6", u"MenuItem8",
+      u"RighttoleftReadingorder2"},
+     u"Panel9",
+     u"Microsoft Azure Credentials (Cognitive Services - Translator)",
+     Layout::Stacked,
+     u"Button11",
+     u"How to get Azure API Key",
+     u"Edit5",
+     u"CREDENTIALS"},
+    {EngineId::Ibm,
+     u"IBM",
+     u"TabSheet2",
+     u"IBM Cloud API",
+     u"engine-ibm",
+     u"ComboBox1",
+     u"ComboBox2",
+     u"Button5",
+     u"Memo1",
+     u"ListView1",
+     u"PopupMenuMemo1",
+     {u"U1", u"C1", u"C2", u"P1", u"D1", u"S1", u"RighttoleftReadingorder1"},
+     u"Panel7",
+     u"IBM Cloud Credentials (Language Translator)",
+     Layout::Stacked,
+     u"Button4",
+     u"How to get IBM Cloud API Key",
+     u"Edit2",
+     u"CREDENTIALS"},
+    {EngineId::OpenAI,
+     u"OpenAI",
+     u"TabSheet5",
+     u"OpenAI API",
+     u"engine-openai",
+     u"ComboBox5",
+     u"ComboBox6",
+     u"Button2",
+     u"Memo3",
+     u"ListView3",
+     u"PopupMenuMemo3",
+     {u"MenuItem9", u"MenuItem11", u"MenuItem12", u"MenuItem13", u"MenuItem14", u"MenuItem16",
+      u"RighttoleftReadingorder3"},
+     u"Panel1",
+     u"OpenAI Credentials",
+     Layout::Form,
+     u"Button1",
+     u"How to get OpenAI API Key",
+     u"Edit7",
+     u"CREDENTIALS"},
+    {EngineId::Apertium,
+     u"Apertium",
+     u"TabSheetApertium",
+     u"Apertium (Offline)",
+     u"engine-apertium",
+     u"ComboBoxApertiumFrom",
+     u"ComboBoxApertiumTo",
+     u"ButtonApertiumSwap",
+     u"MemoApertium",
+     u"ListViewApertium",
+     u"PopupMenuMemoApertium",
+     {u"MenuItemApertiumUndo", u"MenuItemApertiumCut", u"MenuItemApertiumCopy",
+      u"MenuItemApertiumPaste", u"MenuItemApertiumDelete", u"MenuItemApertiumSelectAll",
+      u"RighttoleftReadingorderApertium"},
+     u"PanelApertium",
+     u"Apertium (Offline)",
+     Layout::Stacked,
+     u"ButtonApertiumHelp",
+     u"How to configure Apertium",
+     nullptr,
+     u"WARNING"},
+};
+
+// One settings field of a panel, in the panel's order.
+struct FieldRow {
+    EngineId engine;
+    Field::Kind kind;
+    const char16_t *objectName;
+    const char16_t *caption;
+    const char *key;
+    const char16_t *hint = nullptr;
+};
+
+constexpr FieldRow fieldRows[] = {
+    {EngineId::Argos, Field::Kind::Text, u"Edit9",
+     u"Python Directory: (Python 3.8.6 is Recommended)", App::Keys::PythonDirectory},
+    {EngineId::Azure, Field::Kind::Secret, u"Edit5", u"API Key:", App::Keys::AzureKey},
+    {EngineId::Azure, Field::Kind::Text, u"Edit4", u"API Region:", App::Keys::AzureRegion},
+    {EngineId::Ibm, Field::Kind::Secret, u"Edit2", u"API Key:", App::Keys::IBMAPI},
+    {EngineId::Ibm, Field::Kind::Text, u"Edit1", u"API URL:", App::Keys::IBMURL},
+    {EngineId::OpenAI, Field::Kind::Secret, u"Edit7", u"API Key:", App::Keys::OpenAIKey},
+    {EngineId::OpenAI, Field::Kind::Choice, u"ComboBox7", u"Model:", App::Keys::OpenAIModel},
+    {EngineId::OpenAI, Field::Kind::Text, u"Edit6", u"Temperature:", App::Keys::OpenAITemperature,
+     u"Randomness value must be between 0 and 1"},
+    {EngineId::OpenAI, Field::Kind::Number, u"SpinEdit1", u"Max Tokens:", App::Keys::OpenAITokens},
+    {EngineId::OpenAI, Field::Kind::Number, u"SpinEdit2", u"Delay (ms):", App::Keys::OpenAIDelay},
+    {EngineId::Apertium, Field::Kind::Check, u"CheckBoxApertiumMarkUnknown",
+     u"Mark unknown words with *", App::Keys::ApertiumMarkUnknown,
+     u"Words Apertium does not know stay untranslated; this option shows them as *word."},
+};
 
 QString s(const char16_t *text) {
-    return QString::fromUtf16(text);
+    return text ? QString::fromUtf16(text) : QString();
 }
 
-Field textField(const QString &objectName, const QString &caption, const QString &key,
-                const QString &defaultText = {}) {
+Field fieldFrom(const FieldRow &row) {
     Field f;
-    f.objectName = objectName;
-    f.caption = caption;
-    f.key = key;
-    f.defaultText = defaultText;
-    return f;
-}
-
-Field secretField(const QString &objectName, const QString &caption, const QString &key) {
-    Field f = textField(objectName, caption, key);
-    f.kind = Field::Kind::Secret;
-    return f;
-}
-
-// A spin field's range and start value, from the settings table.
-void numberRange(Field &f) {
+    f.kind = row.kind;
+    f.objectName = s(row.objectName);
+    f.caption = s(row.caption);
+    f.key = QString::fromLatin1(row.key);
+    f.hint = s(row.hint);
     const App::SettingDefinition *setting = App::findSetting(f.key);
+    f.defaultText = setting->defaultValue();
     f.minimum = setting->minimum;
     f.maximum = setting->maximum;
     f.defaultValue = setting->defaultNumber();
+    return f;
 }
 
-void setLanguages(WorkspaceDescription &d) {
-    d.fromEntries = LanguageLists::fromEntries(d.engine);
-    d.toEntries = LanguageLists::toEntries(d.engine);
-    d.defaultFromIndex = LanguageLists::defaultFromIndex(d.engine);
-    d.defaultToIndex = LanguageLists::defaultToIndex(d.engine);
-}
-
-WorkspaceDescription argos() {
-    WorkspaceDescription d;
-    d.engine = EngineId::Argos;
-    d.displayName = s(u"Argos");
-    d.pageObjectName = s(u"TabSheet7");
-    d.tabCaption = s(u"Argos Translate (Offline)");
-    d.iconName = s(u"engine-argos");
-    d.fromBoxObjectName = s(u"ComboBox8");
-    d.toBoxObjectName = s(u"ComboBox9");
-    d.swapButtonObjectName = s(u"Button13");
-    d.textPaneObjectName = s(u"Memo4");
-    d.resultListObjectName = s(u"ListView4");
-    d.paneMenuObjectName = s(u"PopupMenuMemo4");
-    d.paneMenuItemObjectNames = {s(u"MenuItem17"),
-                                 s(u"MenuItem19"),
-                                 s(u"MenuItem20"),
-                                 s(u"MenuItem21"),
-                                 s(u"MenuItem22"),
-                                 s(u"MenuItem24"),
-                                 s(u"RighttoleftReadingorder4")};
-    d.fromKey = s(u"ArgosFrom");
-    d.toKey = s(u"ArgosTo");
-    setLanguages(d);
-    d.panelObjectName = s(u"Panel20");
-    d.panelTitle = s(u"Argos Translate");
-    Field python = textField(s(u"Edit9"), s(u"Python Directory: (Python 3.8.6 is Recommended)"),
-                             s(u"PythonDirectory"));
-    python.buttonObjectName = s(u"Button14");
-    python.buttonCaption = s(u"Change...");
-    d.fields = {python};
-    d.helpButtonObjectName = s(u"Button9");
-    d.helpButtonCaption = s(u"How to configure Argos Translate");
-    d.keyFieldObjectName = s(u"Edit9");
-    d.promptTitleKey = s(u"Python");
-    return d;
-}
-
-WorkspaceDescription azure() {
-    WorkspaceDescription d;
-    d.engine = EngineId::Azure;
-    d.displayName = s(u"Azure");
-    d.pageObjectName = s(u"TabSheet3");
-    d.tabCaption = s(u"Microsoft Azure API");
-    d.iconName = s(u"engine-azure");
-    d.fromBoxObjectName = s(u"ComboBox3");
-    d.toBoxObjectName = s(u"ComboBox4");
-    d.swapButtonObjectName = s(u"Button12");
-    d.textPaneObjectName = s(u"Memo2");
-    d.resultListObjectName = s(u"ListView2");
-    d.paneMenuObjectName = s(u"PopupMenuMemo2");
-    d.paneMenuItemObjectNames = {s(u"MenuItem1"),
-                                 s(u"MenuItem3"),
-                                 s(u"MenuItem4"),
-                                 s(u"MenuItem5"),
-                                 s(u"MenuItem6"),
-                                 s(u"MenuItem8"),
-                                 s(u"RighttoleftReadingorder2")};
-    d.fromKey = s(u"AzureFrom");
-    d.toKey = s(u"AzureTo");
-    setLanguages(d);
-    d.panelObjectName = s(u"Panel9");
-    d.panelTitle = s(u"Microsoft Azure Credentials (Cognitive Services - Translator)");
-    d.fields = {secretField(s(u"Edit5"), s(u"API Key:"), s(u"AzureKey")),
-                textField(s(u"Edit4"), s(u"API Region:"), s(u"AzureRegion"), s(u"eastus"))};
-    d.helpButtonObjectName = s(u"Button11");
-    d.helpButtonCaption = s(u"How to get Azure API Key");
-    d.keyFieldObjectName = s(u"Edit5");
-    d.promptTitleKey = s(u"CREDENTIALS");
-    return d;
-}
-
-WorkspaceDescription ibm() {
-    WorkspaceDescription d;
-    d.engine = EngineId::Ibm;
-    d.displayName = s(u"IBM");
-    d.pageObjectName = s(u"TabSheet2");
-    d.tabCaption = s(u"IBM Cloud API");
-    d.iconName = s(u"engine-ibm");
-    d.fromBoxObjectName = s(u"ComboBox1");
-    d.toBoxObjectName = s(u"ComboBox2");
-    d.swapButtonObjectName = s(u"Button5");
-    d.textPaneObjectName = s(u"Memo1");
-    d.resultListObjectName = s(u"ListView1");
-    d.paneMenuObjectName = s(u"PopupMenuMemo1");
-    d.paneMenuItemObjectNames = {
-        s(u"U1"), s(u"C1"), s(u"C2"), s(u"P1"), s(u"D1"), s(u"S1"), s(u"RighttoleftReadingorder1")};
-    d.fromKey = s(u"IBMFrom");
-    d.toKey = s(u"IBMTo");
-    setLanguages(d);
-    d.panelObjectName = s(u"Panel7");
-    d.panelTitle = s(u"IBM Cloud Credentials (Language Translator)");
-    d.fields = {secretField(s(u"Edit2"), s(u"API Key:"), s(u"IBMAPI")),
-                textField(s(u"Edit1"), s(u"API URL:"), s(u"IBMURL"), s(u"https://"))};
-    d.helpButtonObjectName = s(u"Button4");
-    d.helpButtonCaption = s(u"How to get IBM Cloud API Key");
-    d.keyFieldObjectName = s(u"Edit2");
-    d.promptTitleKey = s(u"CREDENTIALS");
-    return d;
-}
-
-WorkspaceDescription openAI() {
-    WorkspaceDescription d;
-    d.engine = EngineId::OpenAI;
-    d.displayName = s(u"OpenAI");
-    d.pageObjectName = s(u"TabSheet5");
-    d.tabCaption = s(u"OpenAI API");
-    d.iconName = s(u"engine-openai");
-    d.fromBoxObjectName = s(u"ComboBox5");
-    d.toBoxObjectName = s(u"ComboBox6");
-    d.swapButtonObjectName = s(u"Button2");
-    d.textPaneObjectName = s(u"Memo3");
-    d.resultListObjectName = s(u"ListView3");
-    d.paneMenuObjectName = s(u"PopupMenuMemo3");
-    d.paneMenuItemObjectNames = {s(u"MenuItem9"),
-                                 s(u"MenuItem11"),
-                                 s(u"MenuItem12"),
-                                 s(u"MenuItem13"),
-                                 s(u"MenuItem14"),
-                                 s(u"MenuItem16"),
-                                 s(u"RighttoleftReadingorder3")};
-    d.fromKey = s(u"OpenAIFrom");
-    d.toKey = s(u"OpenAITo");
-    setLanguages(d);
-    d.panelObjectName = s(u"Panel1");
-    d.panelTitle = s(u"OpenAI Credentials");
-    d.panelLayout = WorkspaceDescription::PanelLayout::Form;
-
-    Field model;
-    model.kind = Field::Kind::Choice;
-    model.objectName = s(u"ComboBox7");
-    model.caption = s(u"Model:");
-    model.key = s(u"OpenAIModel");
-    model.choices = LanguageLists::openAIModels();
-    model.defaultText = LanguageLists::defaultOpenAIModel();
-
-    Field temperature =
-        textField(s(u"Edit6"), s(u"Temperature:"), s(u"OpenAITemperature"), s(u"0.1"));
-    temperature.hint = s(u"Randomness value must be between 0 and 1");
-
-    Field tokens;
-    tokens.kind = Field::Kind::Number;
-    tokens.objectName = s(u"SpinEdit1");
-    tokens.caption = s(u"Max Tokens:");
-    tokens.key = s(u"OpenAITokens");
-    numberRange(tokens);
-    tokens.sideLabelObjectName = s(u"Label18");
-    tokens.sideLabelInitialText = QString::fromLatin1(App::InitialWordsLabel);
-    tokens.sideLabelText = [](int value) { return App::wordsLabel(value); };
-
-    Field delay;
-    delay.kind = Field::Kind::Number;
-    delay.objectName = s(u"SpinEdit2");
-    delay.caption = s(u"Delay (ms):");
-    delay.key = s(u"OpenAIDelay");
-    numberRange(delay);
-    delay.sideLabelObjectName = s(u"Label20");
-    delay.sideLabelInitialText = QString::fromLatin1(App::InitialRateLabel);
-    delay.sideLabelHint = s(u"Requests Per Minute");
-    delay.sideLabelText = [](int value) { return App::rateLabel(value); };
-
-    d.fields = {secretField(s(u"Edit7"), s(u"API Key:"), s(u"OpenAIKey")), model, temperature,
-                tokens, delay};
-    d.helpButtonObjectName = s(u"Button1");
-    d.helpButtonCaption = s(u"How to get OpenAI API Key");
-    d.keyFieldObjectName = s(u"Edit7");
-    d.promptTitleKey = s(u"CREDENTIALS");
-    return d;
+// What some fields have beyond the table: a button, a label describing the value, choices.
+void addExtras(Field &f) {
+    if (f.objectName == u"Edit9") {
+        f.buttonObjectName = s(u"Button14");
+        f.buttonCaption = s(u"Change...");
+    } else if (f.objectName == u"ComboBox7") {
+        f.choices = Engines::LanguageLists::openAIModels();
+    } else if (f.objectName == u"SpinEdit1") {
+        f.sideLabelObjectName = s(u"Label18");
+        f.sideLabelInitialText = QString::fromLatin1(App::InitialWordsLabel);
+        f.sideLabelText = [](int value) { return App::wordsLabel(value); };
+    } else if (f.objectName == u"SpinEdit2") {
+        f.sideLabelObjectName = s(u"Label20");
+        f.sideLabelInitialText = QString::fromLatin1(App::InitialRateLabel);
+        f.sideLabelHint = s(u"Requests Per Minute");
+        f.sideLabelText = [](int value) { return App::rateLabel(value); };
+    }
 }
 
 } // namespace
 
+WorkspaceDescription describeWorkspace(Engines::EngineId engine,
+                                       const Engines::LanguageBoxes &languages) {
+    WorkspaceDescription d;
+    for (const PageRow &row : pageRows) {
+        if (row.engine != engine)
+            continue;
+        d.engine = engine;
+        d.displayName = s(row.displayName);
+        d.pageObjectName = s(row.page);
+        d.tabCaption = s(row.tabCaption);
+        d.iconName = s(row.icon);
+        d.fromBoxObjectName = s(row.fromBox);
+        d.toBoxObjectName = s(row.toBox);
+        d.swapButtonObjectName = s(row.swapButton);
+        d.textPaneObjectName = s(row.textPane);
+        d.resultListObjectName = s(row.resultList);
+        d.paneMenuObjectName = s(row.paneMenu);
+        for (const char16_t *item : row.paneMenuItems)
+            d.paneMenuItemObjectNames.append(s(item));
+        d.panelObjectName = s(row.panel);
+        d.panelTitle = s(row.panelTitle);
+        d.panelLayout = row.layout;
+        d.helpButtonObjectName = s(row.helpButton);
+        d.helpButtonCaption = s(row.helpCaption);
+        d.keyFieldObjectName = s(row.keyField);
+        d.promptTitleKey = s(row.promptTitleKey);
+    }
+    d.fromKey = QString::fromLatin1(Engines::fromSettingKey(engine));
+    d.toKey = QString::fromLatin1(Engines::toSettingKey(engine));
+    d.fromEntries = languages.fromEntries;
+    d.toEntries = languages.toEntries;
+    d.defaultFromIndex = languages.fromIndex;
+    d.defaultToIndex = languages.toIndex;
+    for (const FieldRow &row : fieldRows) {
+        if (row.engine != engine)
+            continue;
+        Field f = fieldFrom(row);
+        addExtras(f);
+        d.fields.append(f);
+    }
+    return d;
+}
+
 QList<WorkspaceDescription> standardWorkspaces() {
-    return {argos(), azure(), ibm(), openAI()};
+    QList<WorkspaceDescription> pages;
+    for (EngineId engine : {EngineId::Argos, EngineId::Azure, EngineId::Ibm, EngineId::OpenAI})
+        pages.append(describeWorkspace(engine, Engines::LanguageBoxes::defaults(engine)));
+    return pages;
 }
 
 } // namespace Gui

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engines/engineid.h"
+#include "engines/languageboxes.h"
 
 namespace Gui {
 
@@ -86,6 +87,10 @@ struct WorkspaceDescription {
     /// Interface-text key of the credentials prompt's title.
     QString promptTitleKey;
 };
+
+/// The workspace of @p engine with these language lists and default choices.
+WorkspaceDescription describeWorkspace(Engines::EngineId engine,
+                                       const Engines::LanguageBoxes &languages);
 
 /// The four engine workspaces of the window, in page order: Argos, Azure, IBM, OpenAI.
 QList<WorkspaceDescription> standardWorkspaces();

@@ -1,5 +1,8 @@
 #include "engines/languagelists.h"
 
+#include "app/settingkeys.h"
+#include "app/settingstable.h"
+
 namespace Engines {
 
 const QStringList &LanguageLists::azure() {
@@ -308,7 +311,7 @@ QStringList LanguageLists::openAIModels() {
 }
 
 QString LanguageLists::defaultOpenAIModel() {
-    return QStringLiteral("gpt-4o-mini");
+    return App::defaultSettingText(QString::fromLatin1(App::Keys::OpenAIModel));
 }
 
 const QStringList &LanguageLists::ibmModels() {
