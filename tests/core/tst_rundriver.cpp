@@ -65,6 +65,8 @@ private slots:
     void rowRemovedWhileItsLineIsOut_data();
     void rowRemovedWhileItsLineIsOut();
     void engineAnsweringAtOnceDoesNotNest();
+    void knownTranslationsAreNotSent_data();
+    void knownTranslationsAreNotSent();
     void refusesSecondRunAndAbortEndsAtOnce();
 };
 
@@ -513,6 +515,44 @@ void TestRunDriver::rowRemovedWhileItsLineIsOut() {
     QCOMPARE(once, engine.sentLines);
     for (const QString &line : std::as_const(sources))
         QCOMPARE(engine.sentLines.count(line), 1);
+}
+
+void TestRunDriver::knownTranslationsAreNotSent_data() {
+    QTest::addColumn<int>("linesPerExchange");
+    QTest::newRow("one line per exchange") << 1;
+    QTest::newRow("many lines per exchange") << 10;
+}
+
+void TestRunDriver::knownTranslationsAreNotSent() {
+    QFETCH(int, linesPerExchange);
+    Batch::RowModel rows;
+    ScriptedEngine engine;
+    Engines::EngineTraits traits;
+    traits.maxLinesPerExchange = linesPerExchange;
+    engine.setTraits(traits);
+    RunDriver driver;
+    RunRecorder rec(driver);
+    QList<int> filled;
+    QObject::connect(&driver, &RunDriver::rowFilledFromKnown, &driver,
+                     [&](int row, const QString &) { filled.append(row); });
+    RunOptions options = fullRun(&rows, u"alpha\nbeta\ngamma\nbeta"_s);
+    options.knownTranslation = [](const QString &line) -> std::optional<QString> {
+        if (line == u"beta")
+            return u"BETA (known)"_s;
+        return std::nullopt;
+    };
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Completed);
+    QCOMPARE(engine.sentLines, (QStringList{u"alpha"_s, u"gamma"_s}));
+    QCOMPARE(rec.outcome.sentCharacters, 10); // "alpha" and "gamma" only
+    QCOMPARE(rec.outcome.rowsTranslated, 4);
+    QCOMPARE(rec.outcome.rowsKnown, 2);
+    QCOMPARE(filled, (QList<int>{1, 3}));
+    QCOMPARE(rec.translated, (QList<int>{0, 2}));
+    QCOMPARE(rows.translation(1), u"BETA (known)"_s);
+    QCOMPARE(rows.translation(2), u"gamma!"_s);
+    QCOMPARE(rec.progress.constLast(), (QPair<int, int>{4, 4}));
 }
 
 void TestRunDriver::engineAnsweringAtOnceDoesNotNest() {

@@ -97,6 +97,7 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     m_done = 0;
     m_translated = 0;
     m_failed = 0;
+    m_known = 0;
     emit runningChanged(true);
     emit statusText(0, QString());
 
@@ -175,6 +176,8 @@ void RunDriver::nextRow() {
     for (int row = m_nextRow; row < rows->rowCount(); ++row) {
         if (!isEligible(row))
             continue;
+        if (fillFromKnown(row))
+            continue;
         const bool delayedAlready = m_delayDone && row == m_nextRow;
         if (!delayedAlready) {
             if (m_stopFlag) {
@@ -193,19 +196,36 @@ void RunDriver::nextRow() {
         m_delayDone = false;
 
         QList<int> batch{row};
-        for (int next = row + 1;
-             next < rows->rowCount() && batch.size() < std::max(1, m_traits.maxLinesPerExchange);
-             ++next) {
-            if (isEligible(next))
-                batch.append(next);
+        int resumeAt = row + 1; // after every row looked at, sent or filled
+        for (; resumeAt < rows->rowCount() &&
+               batch.size() < std::max(1, m_traits.maxLinesPerExchange);
+             ++resumeAt) {
+            if (isEligible(resumeAt) && !fillFromKnown(resumeAt))
+                batch.append(resumeAt);
         }
-        sendRows(batch);
+        sendRows(batch, resumeAt);
         return;
     }
     finish(RunOutcome::Kind::Completed);
 }
 
-void RunDriver::sendRows(const QList<int> &batch) {
+bool RunDriver::fillFromKnown(int row) {
+    if (!m_options.knownTranslation)
+        return false;
+    Batch::RowModel *rows = m_options.rows;
+    const std::optional<QString> known = m_options.knownTranslation(rows->source(row));
+    if (!known)
+        return false;
+    rows->setTranslation(row, *known);
+    ++m_translated;
+    ++m_known;
+    m_done = std::min(m_done + 1, m_total);
+    emit rowFilledFromKnown(row, *known);
+    emit progress(m_done, m_total);
+    return true;
+}
+
+void RunDriver::sendRows(const QList<int> &batch, int resumeAt) {
     Batch::RowModel *rows = m_options.rows;
     QStringList lines;
     m_inFlight.clear();
@@ -216,7 +236,7 @@ void RunDriver::sendRows(const QList<int> &batch) {
         m_count += line.size();
     }
     // Set before anything is emitted: a row removed from a slot moves it along.
-    m_nextRow = batch.constLast() + 1;
+    m_nextRow = resumeAt;
     const int first = batch.constFirst();
     const QString &firstLine = lines.constFirst();
     emit statusText(1, first == 0 && !m_traits.firstRowStatus.isEmpty()
@@ -327,6 +347,7 @@ void RunDriver::finish(RunOutcome::Kind kind, const QString &message) {
     outcome.message = message;
     outcome.rowsTranslated = m_translated;
     outcome.rowsFailed = m_failed;
+    outcome.rowsKnown = m_known;
     outcome.sentCharacters = m_count;
     emit finished(outcome);
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 class QItemSelectionModel;
 
@@ -31,6 +33,9 @@ struct RunOptions {
     /// The From and To language entries: column captions and the pair in warnings.
     QString fromEntry;
     QString toEntry;
+    /// A translation already known for a line (a translation memory): such a row gets it at
+    /// once, is not sent and not counted as sent. Null: every row goes to the engine.
+    std::function<std::optional<QString>(const QString &line)> knownTranslation;
 };
 
 /// How a run ended.
@@ -44,8 +49,9 @@ struct RunOutcome {
     };
     Kind kind = Kind::NotStarted;
     QString message;
-    int rowsTranslated = 0;
+    int rowsTranslated = 0; ///< by the engine or from knownTranslation
     int rowsFailed = 0;
+    int rowsKnown = 0; ///< of rowsTranslated, those that came from knownTranslation
     qint64 sentCharacters = 0;
 };
 
@@ -101,7 +107,10 @@ signals:
     void resultViewRequested();
     void runningChanged(bool running);
     void rowStarted(int row);
+    /// The engine translated the row (not emitted for rows filled from knownTranslation).
     void rowTranslated(int row, const QString &translation);
+    /// The row got a known translation without being sent.
+    void rowFilledFromKnown(int row, const QString &translation);
     void rowFailed(int row, const QString &message);
     /// Text for status panel 0 (count) or 1 (activity).
     void statusText(int panel, const QString &text);
@@ -116,11 +125,13 @@ signals:
 private:
     void scheduleNext();
     void nextRow();
-    void sendRows(const QList<int> &rows);
+    void sendRows(const QList<int> &rows, int resumeAt);
     void onLineFinished(int index, const Engines::LineResult &result);
     void onEngineStatus(const QString &text);
     void onEngineCharacters(qint64 count);
     bool isEligible(int row) const;
+    /// Fills the row from knownTranslation when it has one; true when it did.
+    bool fillFromKnown(int row);
     void finish(RunOutcome::Kind kind, const QString &message = {});
 
     QPointer<Engine> m_engine;
@@ -140,6 +151,7 @@ private:
     int m_total = 0;
     int m_translated = 0;
     int m_failed = 0;
+    int m_known = 0;
 };
 
 } // namespace Engines
