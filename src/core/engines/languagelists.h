@@ -6,7 +6,9 @@
 
 namespace Engines {
 
-/// The fixed language lists of the engines' From and To boxes, and the model lists.
+/// The fixed language lists of the engines' From and To boxes, and the model lists. Each
+/// engine's own list lives in its folder (web/azurelanguages.cpp, argos/argoslanguages.cpp,
+/// ...); this class finds them by engine.
 ///
 /// Settings store an entry's whole text and the start-up restore matches it exactly, so every
 /// entry must read exactly as listed, "Uzbek (Latin [uz]" included.
