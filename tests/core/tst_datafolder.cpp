@@ -64,6 +64,15 @@ private slots:
                                               QFileDevice::ExeOwner);
     }
 
+    void configFolderItselfIsMissing() {
+        // A fresh home without ~/.config: the whole path is made, so settings can be saved.
+        m_configPath = m_dir->filePath(QStringLiteral("home/.config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configPath));
+        const QString chosen = DataFolder::choose(m_dir->filePath(QStringLiteral("gone")));
+        QCOMPARE(chosen, m_configPath + QStringLiteral("/TELVARO/Mirelund/"));
+        QVERIFY(QDir(chosen).exists());
+    }
+
     void installedProgramKeepsItsFolderClean() {
         // /usr/bin beside /usr/share/mirelund: even a writable program folder is not used.
         QTemporaryDir prefix;

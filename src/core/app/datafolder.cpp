@@ -45,8 +45,10 @@ QString DataFolder::choose(const QString &exeDir) {
         return withSlash(QDir::cleanPath(QDir(exeDir).absolutePath()));
 
     // Each level is created on its own; a failure is ignored here and reported by the first
-    // write of the settings file.
+    // write of the settings file. A fresh home may not have the configuration folder itself
+    // yet: it is made first, or nothing could ever be saved.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(base);
     QDir dir(base);
     dir.mkdir(ProductInfo::companyName());
     dir.mkdir(ProductInfo::companyName() + u'/' + ProductInfo::productName());
