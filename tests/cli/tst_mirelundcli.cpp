@@ -79,6 +79,20 @@ private:
         return result;
     }
 
+    // Starts the program reading standard input, writing @p output, against @p azure; the test
+    // feeds it and sends signals.
+    void startFromStandardInput(QProcess &process, const FakeHttpServer &azure,
+                                const QString &output) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRELUND_DATA_DIR", path("data"));
+        env.insert("MIRELUND_KEYRING", "off");
+        env.insert("MIRELUND_AZURE_KEY", "k");
+        env.insert("MIRELUND_AZURE_ENDPOINT", azure.urlText());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
+                      {"-i", "-", "-o", output, "-e", "azure", "-f", "English", "-t", "German"});
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -302,15 +316,7 @@ private slots:
     void interruptWhileReadingInputSendsNothing() {
         m_azure.clearRequests();
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRELUND_DATA_DIR", path("data"));
-        env.insert("MIRELUND_KEYRING", "off");
-        env.insert("MIRELUND_AZURE_KEY", "k");
-        env.insert("MIRELUND_AZURE_ENDPOINT", m_azure.urlText());
-        process.setProcessEnvironment(env);
-        process.start(
-            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
-            {"-i", "-", "-o", path("never3.txt"), "-e", "azure", "-f", "English", "-t", "German"});
+        startFromStandardInput(process, m_azure, path("never3.txt"));
         QVERIFY(process.waitForStarted());
         process.write("a\nb\n"); // standard input stays open: the program is still reading
         QTest::qWait(500);
@@ -326,15 +332,7 @@ private slots:
         slow.setHandler(
             [](const FakeHttpServer::Request &request) { return azureAnswer(request).after(300); });
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRELUND_DATA_DIR", path("data"));
-        env.insert("MIRELUND_KEYRING", "off");
-        env.insert("MIRELUND_AZURE_KEY", "k");
-        env.insert("MIRELUND_AZURE_ENDPOINT", slow.urlText());
-        process.setProcessEnvironment(env);
-        process.start(
-            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
-            {"-i", "-", "-o", path("stopped.txt"), "-e", "azure", "-f", "English", "-t", "German"});
+        startFromStandardInput(process, slow, path("stopped.txt"));
         process.write("a\nb\nc\nd\ne\n");
         process.closeWriteChannel();
         QVERIFY(slow.waitForRequests(2, 10000));
