@@ -243,6 +243,9 @@ void TestAzureEngine::readiness_data() {
         << u"sec-key-77"_s << u"eastus"_s << u"http://127.0.0.1:8080"_s << Readiness::State::Ready;
     QTest::newRow("plain http to localhost")
         << u"sec-key-77"_s << u"eastus"_s << u"http://localhost:8080/"_s << Readiness::State::Ready;
+    // Said as what it is, not as a wrong scheme.
+    QTest::newRow("address without a host")
+        << u"sec-key-77"_s << u"eastus"_s << u"https://"_s << Readiness::State::Refused;
 }
 
 void TestAzureEngine::readiness() {
@@ -264,8 +267,10 @@ void TestAzureEngine::readiness() {
         QCOMPARE(r.titleKey, u"CREDENTIALS"_s);
         QCOMPARE(r.focusField, u"Edit5"_s); // the key field, also when the region is blank
     }
-    if (state == Readiness::State::Refused)
+    if (state == Readiness::State::Refused) {
         QVERIFY(!r.text.contains(key));
+        QCOMPARE(r.text.contains(u"no host name"), endpoint == u"https://");
+    }
 }
 
 void TestAzureEngine::keysAndRegions_data() {

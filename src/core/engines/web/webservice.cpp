@@ -31,6 +31,10 @@ QNetworkRequest jsonRequest(const QUrl &url) {
 }
 
 QString keyTransportProblem(const QUrl &url, const QString &serviceName) {
+    // Said first: "https://" alone would otherwise read as the wrong scheme.
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("The address of %1 has no host name:\r\r%2")
+            .arg(serviceName, url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
     if (App::isSecretAllowedOver(url))
         return {};
     return QStringLiteral("The address of %1 must begin with https:// so that your key is not "
