@@ -169,11 +169,10 @@ private slots:
                                << "PT-pt" << 0 << "en"
                                << "pt-pt"
                                << "";
-        QTest::newRow("unknown target")
-            << "English"
-            << "Klingonese" << 2 << ""
-            << ""
-            << "No language \"Klingonese\" for this engine. Closest: Klingon";
+        QTest::newRow("unknown target") << "English"
+                                        << "Klingonese" << 2 << ""
+                                        << ""
+                                        << "No language \"Klingonese\" for azure. Closest: Klingon";
         QTest::newRow("unknown source") << "Englsh"
                                         << "German" << 2 << ""
                                         << ""

@@ -147,7 +147,8 @@ void BatchJob::run() {
     Engines::LanguageBoxes boxes = Engines::LanguageBoxes::stored(*engine, settings);
     if (const QStringList notes = selectLanguages(boxes, m_arguments.from, m_arguments.to);
         !notes.isEmpty()) {
-        fail(ExitUsage, notes.join(u'\n'));
+        fail(ExitUsage, notes.join(u'\n').replace(QStringLiteral("for this engine"),
+                                                  u"for " + Engines::engineIdName(*engine)));
         return;
     }
 
