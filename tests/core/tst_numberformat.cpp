@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <cmath>
+
 #include "batch/office/numberformat.h"
 
 using namespace Qt::StringLiterals;
@@ -101,12 +103,68 @@ private slots:
         QTest::newRow("day zero") << "yyyy-mm-dd" << 0.0 << "1900-01-00";
         QTest::newRow("negative date") << "yyyy-mm-dd" << -1.0 << "########";
         QTest::newRow("locale tag ignored") << "[$-409]mmm d" << 45366.0 << "Mar 15";
+        // Codes that end in the middle of an escape, a space or a fill: the section still counts.
+        QTest::newRow("ends in an underscore") << "0_" << 1.0 << "1";
+        QTest::newRow("grouping ends in an underscore") << "#,##0.00_" << 1234.5 << "1,234.50";
+        QTest::newRow("ends in a backslash") << "0\\" << 7.0 << "7";
+        QTest::newRow("ends in a fill") << "0.0*" << 7.0 << "7.0";
+        QTest::newRow("last section only an underscore") << "0;_" << -1.0 << "";
+        QTest::newRow("negative section ends in a fill") << "0;(0)*" << -2.0 << "(2)";
+        QTest::newRow("unclosed bracket") << "0[" << 3.0 << "3";
+        QTest::newRow("many unclosed brackets") << QString(2000, u'[') << 3.0 << "";
+        // What no spreadsheet holds shows as an error, never as a date.
+        QTest::newRow("not a number as date") << "yyyy-mm-dd" << std::nan("") << "#NUM!";
+        QTest::newRow("infinity as number") << "#,##0.00" << HUGE_VAL << "#NUM!";
+        QTest::newRow("minus infinity as fraction") << "# ?/?" << -HUGE_VAL << "#NUM!";
+        QTest::newRow("eighty thousand scaling commas")
+            << u"0"_s + QString(80'000, u',') << 5e9 << "0";
+        QTest::newRow("six-digit fraction") << "# ??????"
+                                               "/??????"
+                                            << 3.14159265358979 << "3  51669/364913";
     }
     void codes() {
         QFETCH(QString, code);
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(NumberFormat(code).format(value, {}), text);
+    }
+
+    // Fractions are the nearest with a denominator of the allowed digits, the smaller
+    // denominator when two are as near: the same as trying every denominator.
+    void fractionsAreTheNearest_data() {
+        QTest::addColumn<int>("places");
+        QTest::newRow("one digit") << 1;
+        QTest::newRow("two digits") << 2;
+        QTest::newRow("three digits") << 3;
+    }
+    void fractionsAreTheNearest() {
+        QFETCH(int, places);
+        const qint64 maxDenominator = places == 1 ? 9 : places == 2 ? 99 : 999;
+        const QString code = u"?/"_s + QString(places, u'?');
+        QList<double> values = {0.0, 0.5, 1.0 / 3, 0.389, 0.999, 0.9999999, 1e-9, 0.3125, 0.142857};
+        for (int i = 1; i <= 400; ++i)
+            values.append(std::fmod(i * 0.6180339887498949, 1.0));
+        for (int i = 1; i <= 100; ++i)
+            values.append(double(i * 37 % 997) / 997 + 1e-7 * (i % 3 - 1));
+        for (const double x : values) {
+            qint64 numerator = 0;
+            qint64 denominator = 1;
+            double bestError = 2;
+            for (qint64 q = 1; q <= maxDenominator; ++q) {
+                const qint64 p = std::llround(x * double(q));
+                const double error = std::abs(x - double(p) / double(q));
+                if (error < bestError - 1e-12) {
+                    bestError = error;
+                    numerator = p;
+                    denominator = q;
+                }
+            }
+            const QString expected =
+                numerator == 0 ? u"0"_s
+                               : QString::number(numerator) + u'/' +
+                                     QString::number(denominator).leftJustified(places, u' ');
+            QCOMPARE(NumberFormat(code).format(x, {}), expected);
+        }
     }
 
     void builtIns_data() {

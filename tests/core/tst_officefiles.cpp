@@ -407,11 +407,14 @@ private slots:
         QTest::newRow("rows without numbers") << "unnumbered";
         QTest::newRow("rows in reverse order") << "reversed";
         QTest::newRow("a damaged row near the end") << "damaged";
+        QTest::newRow("a sheet in UTF-16 after a comment in Chinese") << "utf16";
     }
     void largeSheets() {
         QFETCH(QString, layout);
         constexpr int rowCount = 40'000; // about 4 MB of sheet
         QByteArray sheet;
+        if (layout == u"utf16") // longer in UTF-8 than in UTF-16, so any mix-up shows
+            sheet = "<!--" + QString(300'000, u'\u4E00').toUtf8() + "-->";
         QStringList expected(rowCount, u",,,,"_s);
         std::vector<QByteArray> rows(rowCount + 1);
         for (int row = 1; row <= rowCount; ++row) {
@@ -472,6 +475,7 @@ private slots:
         content.cellFormats = {0, 164};
         content.sheets = {{u"Big"_s, sheet},
                           {u"After"_s, "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"}};
+        content.utf16 = layout == u"utf16";
         QTemporaryDir dir;
         const QString path = dir.filePath(u"big.xlsx"_s);
         QVERIFY(makeXlsx(path, content));
@@ -489,6 +493,39 @@ private slots:
             QVERIFY2(result.lines[i] == expected[i],
                      qPrintable(u"line %1: %2 instead of %3"_s.arg(i + 1).arg(result.lines[i],
                                                                               expected[i])));
+    }
+
+    // Inputs that once crashed the workbook reader or took seconds, from its fuzz corpus
+    // (made into workbooks as the fuzz target makes them).
+    void fuzzFindings_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count");
+        QTest::newRow("format code ending in an underscore")
+            << "crash-format-code-trailing-underscore"
+            << "1" << 1;
+        QTest::newRow("nan in a date cell") << "crash-nan-date-cell"
+                                            << "nan" << 1;
+        QTest::newRow("large UTF-16 sheet read in pieces") << "crash-utf16-pieces"
+                                                           << "1" << 11999;
+        QTest::newRow("format code of 100,000 commas") << "slow-comma-format"
+                                                       << "0" << 1;
+        QTest::newRow("thousands of sheet entries and relationships, one part")
+            << "slow-sheet-relationship-product"
+            << "1" << 1;
+    }
+    void fuzzFindings() {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        QFile input(QStringLiteral(MIRELUND_FUZZ_CORPUS_DIR "/xlsx/") + file);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"finding.xlsx"_s);
+        QVERIFY(makeXlsxFromParts(path, input.readAll()));
+        const Batch::ReadResult result = Batch::XlsxReader(QLocale::c()).read(path, path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, QStringList(count, line));
     }
 
     // A part larger than the bound is refused before it is inflated.

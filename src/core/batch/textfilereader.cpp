@@ -2,6 +2,7 @@
 
 #include "batch/textdecoding.h"
 #include "batch/textlines.h"
+#include "batch/worksizes.h"
 #include "platform/legacycodec.h"
 
 #include <QDir>
@@ -49,11 +50,15 @@ template <typename Fn> bool forEachByteLine(QByteArrayView bytes, Fn &&fn) {
     const qsizetype n = bytes.size();
     qsizetype start = 0;
     qsizetype i = 0;
+    qsizetype lineFeed = -1;
     while (i < n) {
         // Most bytes are neither CR nor LF: find the next LF quickly, then look for a CR
-        // before it.
-        const void *lf = std::memchr(data + i, '\n', size_t(n - i));
-        const qsizetype lineFeed = lf ? static_cast<const char *>(lf) - data : n;
+        // before it. The LF found stays ahead while lines end in CR alone, so the text is
+        // searched once, not once per line.
+        if (lineFeed < i) {
+            const void *lf = std::memchr(data + i, '\n', size_t(n - i));
+            lineFeed = lf ? static_cast<const char *>(lf) - data : n;
+        }
         const void *cr = std::memchr(data + i, '\r', size_t(lineFeed - i));
         const qsizetype end = cr ? static_cast<const char *>(cr) - data : lineFeed;
         if (end == n)
@@ -96,7 +101,7 @@ bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
             return !(strict && decoder.hasError());
         });
     };
-    constexpr qsizetype splitAbove = 1 << 20;
+    constexpr qsizetype splitAbove = textSplitAbove;
     static const bool severalProcessors = std::thread::hardware_concurrency() > 1;
     const qsizetype lineFeed =
         text.size() > splitAbove && severalProcessors ? text.indexOf('\n', text.size() / 2) : -1;
@@ -160,7 +165,7 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
     // UTF-8 (the usual case) is read in pieces and decoded line by line, so that no copy of
     // the whole file is held: fresh memory is the dearest part of reading a large file.
     // Anything else is read whole and decoded at once.
-    constexpr qsizetype pieceSize = 4 << 20;
+    constexpr qsizetype pieceSize = textPieceSize;
     QByteArray buffer(pieceSize + 3, Qt::Uninitialized);
     const qint64 head = file.read(buffer.data(), 3);
     if (head < 0)

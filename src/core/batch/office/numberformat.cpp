@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -252,8 +253,9 @@ Section parseSection(QStringView code) {
                 appendLiteral(t, code.sliced(i + 1, 1));
             i += 2;
         } else if (c == u'_') {
-            // Room for the next character's width: one space.
-            appendLiteral(t, u" ");
+            // Room for the next character's width: one space (none when no character follows).
+            if (i + 1 < n)
+                appendLiteral(t, u" ");
             i += 2;
         } else if (c == u'*') {
             i += 2; // fill character: depends on the column width
@@ -448,12 +450,15 @@ Section parseSection(QStringView code) {
     // Commas between integer placeholders group thousands; commas right after the last
     // integer placeholder divide by 1000.
     const qsizetype integerEnd = point >= 0 ? point : (exponent >= 0 ? exponent : t.size());
+    qsizetype lastIntegerDigit = -1;
+    for (qsizetype k = 0; k < integerEnd; ++k) {
+        if (isDigitKind(t[k].kind))
+            lastIntegerDigit = k;
+    }
     for (qsizetype k = 0; k < t.size(); ++k) {
         if (t[k].kind != Kind::Comma)
             continue;
-        bool digitLater = false;
-        for (qsizetype a = k + 1; a < integerEnd; ++a)
-            digitLater = digitLater || isDigitKind(t[a].kind);
+        const bool digitLater = lastIntegerDigit > k;
         if (k < integerEnd && digitLater && firstDigit >= 0 && firstDigit < k) {
             s.grouping = true;
             t[k] = {Kind::Literal, QString(), 1};
@@ -489,6 +494,7 @@ QList<Section> parseSections(QStringView code) {
     QList<Section> sections;
     qsizetype start = 0;
     bool quoted = false;
+    qsizetype noCloseAfter = code.size();
     for (qsizetype i = 0; i <= code.size(); ++i) {
         if (i < code.size()) {
             const QChar c = code[i];
@@ -497,13 +503,19 @@ QList<Section> parseSections(QStringView code) {
             if (quoted)
                 continue;
             if (c == u'\\' || c == u'_' || c == u'*') {
-                ++i;
+                // The next character belongs to this one, unless the code ends here: then
+                // the section still ends at the end of the code.
+                if (i + 1 < code.size())
+                    ++i;
                 continue;
             }
             if (c == u'[') {
-                const qsizetype end = code.indexOf(u']', i);
+                // Once no "]" follows, none follows any later "[" either: stop looking.
+                const qsizetype end = i < noCloseAfter ? code.indexOf(u']', i) : -1;
                 if (end > 0)
                     i = end;
+                else
+                    noCloseAfter = i;
                 continue;
             }
             if (c != u';')
@@ -725,6 +737,57 @@ QString formatScientific(const Section &s, double x, const QLocale &locale) {
                   fractionText(fracDigits, fractionPlaces), exponentText, locale, x);
 }
 
+struct Fraction {
+    qint64 numerator = 0;
+    qint64 denominator = 1;
+};
+
+// The fraction nearest to x (0 <= x < 1) with a denominator of at most maxDenominator, in
+// lowest terms; of two about as near, the one with the smaller denominator. It is the last
+// convergent of x's continued fraction within the bound or the semiconvergent after it, so
+// six-digit denominators cost a few steps, not a million trials.
+Fraction nearestFraction(double x, qint64 maxDenominator) {
+    // x as an exact ratio n / d of integers (a double below 1 has at most 62 bits of fraction
+    // that matter at this precision).
+    constexpr std::uint64_t d0 = std::uint64_t(1) << 62;
+    std::uint64_t n = std::uint64_t(std::llround(std::ldexp(x, 62)));
+    std::uint64_t d = d0;
+    if (n >= d)
+        return {1, 1};
+    // Convergents h/k: the last two.
+    qint64 h1 = 1, k1 = 0; // h(-1) / k(-1)
+    qint64 h2 = 0, k2 = 1; // h(-2) / k(-2)
+    bool cut = false;
+    std::uint64_t a = 0;
+    while (d != 0) {
+        a = n / d;
+        if (k1 > 0 && a > std::uint64_t((maxDenominator - k2) / k1)) {
+            cut = true;
+            break;
+        }
+        const qint64 h = qint64(a) * h1 + h2;
+        const qint64 k = qint64(a) * k1 + k2;
+        h2 = h1;
+        k2 = k1;
+        h1 = h;
+        k1 = k;
+        const std::uint64_t rest = n - a * d;
+        n = d;
+        d = rest;
+    }
+    const Fraction convergent{h1, k1};
+    if (!cut)
+        return convergent;
+    const qint64 t = (maxDenominator - k2) / k1;
+    const Fraction semi{h2 + t * h1, k2 + t * k1};
+    const auto error = [x](const Fraction &f) {
+        return std::abs(x - double(f.numerator) / double(f.denominator));
+    };
+    const Fraction &smaller = semi.denominator < convergent.denominator ? semi : convergent;
+    const Fraction &larger = semi.denominator < convergent.denominator ? convergent : semi;
+    return error(larger) < error(smaller) - 1e-12 ? larger : smaller;
+}
+
 QString formatFraction(const Section &s, double x, const QLocale &locale) {
     // Integer placeholders, numerator placeholders, the slash, the denominator.
     qsizetype slash = -1;
@@ -765,28 +828,21 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
     const bool hasInteger = !integerPlaces.isEmpty();
     double whole = hasInteger ? std::floor(x) : 0;
     const double part = x - whole;
-    qint64 numerator = 0;
+    // Without whole-number places the numerator takes the whole number too (5/2).
+    double numerator = 0;
     qint64 denominator = 1;
     if (fixedDenominator > 0) {
         denominator = fixedDenominator;
-        numerator = qint64(std::llround(part * double(denominator)));
+        numerator = std::round(part * double(denominator));
     } else {
         const qint64 maxDenominator =
             qint64(std::pow(10.0, std::clamp(denominatorPlaces, 1, 6))) - 1;
-        double bestError = 2;
-        for (qint64 q = 1; q <= maxDenominator; ++q) {
-            const qint64 p = qint64(std::llround(part * double(q)));
-            const double error = std::abs(part - double(p) / double(q));
-            if (error < bestError - 1e-12) {
-                bestError = error;
-                numerator = p;
-                denominator = q;
-            }
-            if (error == 0)
-                break;
-        }
+        const double integral = std::floor(part);
+        const Fraction nearest = nearestFraction(part - integral, maxDenominator);
+        denominator = nearest.denominator;
+        numerator = double(nearest.numerator) + integral * double(denominator);
     }
-    if (hasInteger && numerator == denominator && numerator != 0) {
+    if (hasInteger && numerator == double(denominator) && numerator != 0) {
         whole += 1;
         numerator = 0;
     }
@@ -810,7 +866,7 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
             out += u'0';
         return out.trimmed().isEmpty() ? u"0"_s : out.trimmed();
     }
-    QString numeratorText = QString::number(numerator);
+    QString numeratorText = QString::number(numerator, 'f', 0);
     while (numeratorText.size() < numeratorPlaces)
         numeratorText.prepend(u' ');
     QString denominatorText = QString::number(denominator);
@@ -859,7 +915,8 @@ struct DateTimeParts {
 };
 
 std::optional<DateTimeParts> dateTimeParts(double serial, bool date1904, int fractionDigits) {
-    if (serial < 0 || serial > 2958466.0)
+    // Written so that NaN fails too.
+    if (!(serial >= 0 && serial <= 2958466.0))
         return std::nullopt;
     // Round to the precision shown: whole seconds, or tenths to thousandths.
     const double unit = 86400.0 * std::pow(10.0, fractionDigits);
@@ -1175,8 +1232,8 @@ QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
 }
 
 QString NumberFormat::format(double value, const Context &context) const {
-    if (!m_data)
-        return formatGeneral(value, context.locale);
+    if (!m_data || !std::isfinite(value))
+        return formatGeneral(value, context.locale); // shows "#NUM!" for what is no number
     const QList<Section> &sections = m_data->sections;
     // Numbers use the sections before the text section.
     qsizetype numberSections = sections.size();

@@ -4,15 +4,18 @@
 #include "batch/office/ooxmlpackage.h"
 #include "batch/office/readaheaddevice.h"
 #include "batch/office/xmlscanner.h"
+#include "batch/worksizes.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -158,6 +161,13 @@ private:
         std::unique_ptr<QIODevice> device = open(part, &error);
         if (!device)
             return error;
+        // The worksheets by relationship id; of two relationships with one id, the first.
+        QHash<QString, QString> worksheets;
+        QSet<QString> listed;
+        for (const OoxmlPackage::Relationship &relationship : relationships) {
+            if (relationship.type == u"worksheet" && !worksheets.contains(relationship.id))
+                worksheets.insert(relationship.id, relationship.target);
+        }
         QXmlStreamReader xml(device.get());
         if (OoxmlPackage::enterRoot(xml)) {
             while (!xml.atEnd()) {
@@ -175,10 +185,13 @@ private:
                         else if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
                             id = attribute.value().toString();
                     }
-                    for (const OoxmlPackage::Relationship &relationship : relationships) {
-                        // Chart and dialog sheets hold no cells.
-                        if (relationship.id == id && relationship.type == u"worksheet")
-                            sheets->append({name, relationship.target});
+                    // Chart and dialog sheets hold no cells. A part named twice (only a
+                    // damaged workbook does that) is read once, so that the work stays
+                    // bounded by the file.
+                    const auto target = worksheets.constFind(id);
+                    if (target != worksheets.cend() && !listed.contains(*target)) {
+                        listed.insert(*target);
+                        sheets->append({name, *target});
                     }
                 } else if (xml.name() == u"definedNames" || xml.name() == u"bookViews") {
                     xml.skipCurrentElement();
@@ -306,7 +319,9 @@ private:
             double number = 0;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error != std::errc() || end != value.data() + value.size())
+            // "nan" and "inf" parse, but no spreadsheet holds them: shown as written.
+            if (error != std::errc() || end != value.data() + value.size() ||
+                !std::isfinite(number))
                 return QString::fromUtf8(value);
             return format.format(number, m_context);
         }
@@ -407,6 +422,9 @@ private:
     QString readSheet(const QString &name, const QString &part, QStringList *lines) {
         QByteArray bytes;
         if (m_package.inflatePart(part, &bytes)) {
+            // Cut positions are byte offsets: the pieces and the scan that finds them must
+            // see the same bytes.
+            bytes = XmlScanner::utf8Document(bytes);
             bool readWhole = false;
             QString error = readSheetInPieces(name, part, bytes, lines, &readWhole);
             if (!readWhole)
@@ -493,7 +511,7 @@ private:
     QString readSheetInPieces(const QString &name, const QString &part, const QByteArray &bytes,
                               QStringList *lines, bool *readWhole) {
         *readWhole = true;
-        constexpr qsizetype minimumPiece = 1 << 20;
+        constexpr qsizetype minimumPiece = sheetPieceSize;
         const int processors = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         // A few pieces per processor, taken in turn, even out processors that run slower.
         const qsizetype pieceCount = std::min<qsizetype>(
@@ -778,7 +796,7 @@ private:
             appendLines(cells, lastRow, lastColumn, lines);
             return {};
         }
-        lines->reserve(lines->size() + lastRow);
+        reserveLines(lines, lastRow);
         const QString empty(lastColumn - 1, u',');
         int nextRow = 1;
         for (SheetRows *piece : pieces) {
@@ -801,9 +819,17 @@ private:
         return {};
     }
 
+    // Room for more lines: growing by at least half each time, so that many sheets do not
+    // copy the list once each.
+    static void reserveLines(QStringList *lines, qsizetype more) {
+        const qsizetype needed = lines->size() + more;
+        if (needed > lines->capacity())
+            lines->reserve(std::max(needed, lines->capacity() + lines->capacity() / 2));
+    }
+
     static void appendLines(const std::vector<Cell> &cells, int lastRow, int lastColumn,
                             QStringList *lines) {
-        lines->reserve(lines->size() + lastRow);
+        reserveLines(lines, lastRow);
         const QString separators(lastColumn - 1, u',');
         size_t next = 0;
         for (int row = 1; row <= lastRow; ++row) {

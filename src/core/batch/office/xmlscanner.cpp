@@ -1,5 +1,7 @@
 #include "batch/office/xmlscanner.h"
 
+#include "batch/worksizes.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -11,7 +13,7 @@ namespace Batch {
 
 namespace {
 
-constexpr qsizetype chunkSize = 1 << 20;
+constexpr qsizetype chunkSize = xmlChunkSize;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -48,6 +50,14 @@ XmlScanner::XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
         m_openStarts.push_back(m_openNames.size());
         m_openNames.append(name);
     }
+}
+
+QByteArray XmlScanner::utf8Document(const QByteArray &document) {
+    const bool littleEndian = document.startsWith("\xFF\xFE");
+    if (!littleEndian && !document.startsWith("\xFE\xFF"))
+        return document;
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QString(decoder.decode(document)).toUtf8();
 }
 
 QList<QByteArray> XmlScanner::openElements() const {
@@ -266,9 +276,7 @@ XmlScanner::Token XmlScanner::next() {
             }
             if (m_deviceFailed)
                 return fail(m_device->errorString());
-            QStringDecoder decoder(data().startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                                 : QStringConverter::Utf16BE);
-            m_buffer = QString(decoder.decode(data())).toUtf8();
+            m_buffer = utf8Document(m_buffer.first(m_end));
             m_end = m_buffer.size();
         } else if (data().startsWith("\xEF\xBB\xBF")) {
             m_pos = 3;

@@ -34,9 +34,14 @@ public:
     explicit XmlScanner(const QByteArray &document);
     /// Scans the bytes [from, to) of a document in memory as a stretch of it: the elements
     /// named in openElements (qualified names, outermost first) are open where it starts,
-    /// and with openAtEnd elements may still be open where it ends.
+    /// and with openAtEnd elements may still be open where it ends. The document must be
+    /// UTF-8 (see utf8Document()): positions are byte offsets into it.
     XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
                const QList<QByteArray> &openElements, bool openAtEnd);
+
+    /// A document in UTF-16 (told by its byte-order mark) converted to UTF-8; any other
+    /// document as it is.
+    static QByteArray utf8Document(const QByteArray &document);
 
     Token next();
 
