@@ -235,7 +235,68 @@ void appendLiteral(QList<Token> &tokens, QStringView text) {
         tokens.append({Kind::Literal, text.toString(), 1});
 }
 
-Section parseSection(QStringView code) {
+// A date or time pattern of Qt's (a locale's) in spreadsheet letters; the time zone is left
+// out, and years have four digits when fourDigitYears is set.
+QString spreadsheetCode(const QString &qt, bool fourDigitYears) {
+    QString code;
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt[i];
+        qsizetype j = i;
+        while (j < qt.size() && qt[j] == c)
+            ++j;
+        const qsizetype run = j - i;
+        if (c == u'y') {
+            code += fourDigitYears || run > 2 ? u"yyyy"_s : u"yy"_s;
+        } else if (c == u'M' || c == u'd') {
+            code += QString(std::min<qsizetype>(run, 4), c.toLower());
+        } else if (c == u'h' || c == u'H' || c == u'm' || c == u's') {
+            code += QString(std::min<qsizetype>(run, 2), c.toLower());
+        } else if (c == u'A' || c == u'a') {
+            code += c == u'A' ? u"AM/PM"_s : u"am/pm"_s;
+            if (j < qt.size() && (qt[j] == u'P' || qt[j] == u'p'))
+                ++j;
+        } else if (c == u't' || c == u'z') {
+            // The time zone (and milliseconds) are not shown, nor the space before them.
+            while (code.endsWith(u"\\ "_s))
+                code.chop(2);
+        } else if (c == u'\'') {
+            const qsizetype end = qt.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? qt.size() : end;
+            code += u'"' + qt.sliced(i + 1, stop - i - 1) + u'"';
+            j = stop + 1;
+        } else {
+            for (qsizetype k = 0; k < run; ++k)
+                code += u'\\' + QString(c);
+        }
+        i = j;
+    }
+    return code;
+}
+
+QString shortDateCode(const QLocale &locale) {
+    if (locale.language() == QLocale::C ||
+        (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
+        return u"m/d/yyyy"_s;
+    // The locale's short date, always with four-digit years.
+    return spreadsheetCode(locale.dateFormat(QLocale::ShortFormat), true);
+}
+
+// "[$-F800]" and "[$-F400]" (newer files: "[$-x-sysdate]", "[$-x-systime]") stand for the
+// system's long date and time, whatever pattern follows them.
+enum class SystemFormat { None, LongDate, Time };
+
+SystemFormat systemFormatOf(QStringView localeTag) {
+    if (localeTag.compare(u"F800", Qt::CaseInsensitive) == 0 ||
+        localeTag.compare(u"x-sysdate", Qt::CaseInsensitive) == 0)
+        return SystemFormat::LongDate;
+    if (localeTag.compare(u"F400", Qt::CaseInsensitive) == 0 ||
+        localeTag.compare(u"x-systime", Qt::CaseInsensitive) == 0)
+        return SystemFormat::Time;
+    return SystemFormat::None;
+}
+
+Section parseSection(QStringView code, const QLocale &locale) {
+    SystemFormat system = SystemFormat::None;
     Section s;
     QList<Token> &t = s.tokens;
     const qsizetype n = code.size();
@@ -267,6 +328,8 @@ Section parseSection(QStringView code) {
             if (inner.startsWith(u'$')) {
                 // Currency and locale: [$€-407] shows "€", [$-409] nothing.
                 const qsizetype dash = inner.indexOf(u'-');
+                if (dash >= 0 && system == SystemFormat::None)
+                    system = systemFormatOf(inner.sliced(dash + 1));
                 appendLiteral(t, inner.sliced(1, (dash < 0 ? inner.size() : dash) - 1));
             } else if (!inner.isEmpty() &&
                        (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=')) {
@@ -353,6 +416,10 @@ Section parseSection(QStringView code) {
             ++i;
         }
     }
+    if (system == SystemFormat::LongDate)
+        return parseSection(spreadsheetCode(locale.dateFormat(QLocale::LongFormat), false), locale);
+    if (system == SystemFormat::Time)
+        return parseSection(spreadsheetCode(locale.timeFormat(QLocale::LongFormat), false), locale);
 
     for (const Token &token : t)
         s.isDate = s.isDate || isDateKind(token.kind);
@@ -490,7 +557,7 @@ Section parseSection(QStringView code) {
     return s;
 }
 
-QList<Section> parseSections(QStringView code) {
+QList<Section> parseSections(QStringView code, const QLocale &locale) {
     QList<Section> sections;
     qsizetype start = 0;
     bool quoted = false;
@@ -521,7 +588,7 @@ QList<Section> parseSections(QStringView code) {
             if (c != u';')
                 continue;
         }
-        sections.append(parseSection(code.sliced(start, i - start)));
+        sections.append(parseSection(code.sliced(start, i - start), locale));
         start = i + 1;
         if (sections.size() == 4)
             break;
@@ -881,9 +948,8 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
                     out += wholeText;
                 wholeWritten = true;
             } else if (token.kind == Kind::Literal) {
-                // The space between whole number and fraction only after a whole number.
-                if (!(wholeText.trimmed().isEmpty() && wholeWritten))
-                    out += token.text;
+                // Also without a whole number: fractions stay aligned, as "?" keeps them.
+                out += token.text;
             }
         } else if (k == numeratorStart) {
             out += numeratorText;
@@ -1055,49 +1121,15 @@ QString formatDateTime(const Section &s, double value, const NumberFormat::Conte
     return out;
 }
 
-QString shortDateCode(const QLocale &locale) {
-    if (locale.language() == QLocale::C ||
-        (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
-        return u"m/d/yyyy"_s;
-    // The locale's short date, in spreadsheet letters, always with four-digit years.
-    const QString qt = locale.dateFormat(QLocale::ShortFormat);
-    QString code;
-    for (qsizetype i = 0; i < qt.size();) {
-        const QChar c = qt[i];
-        qsizetype j = i;
-        while (j < qt.size() && qt[j] == c)
-            ++j;
-        const qsizetype run = j - i;
-        if (c == u'y') {
-            code += u"yyyy"_s;
-        } else if (c == u'M') {
-            code += QString(run, u'm');
-        } else if (c == u'd') {
-            code += QString(run, u'd');
-        } else if (c == u'\'') {
-            const qsizetype end = qt.indexOf(u'\'', i + 1);
-            const qsizetype stop = end < 0 ? qt.size() : end;
-            code += u'"' + qt.sliced(i + 1, stop - i - 1) + u'"';
-            j = stop + 1;
-        } else {
-            code += u'\\' + QString(run, c).left(1);
-            for (qsizetype extra = 1; extra < run; ++extra)
-                code += u'\\' + QString(c);
-        }
-        i = j;
-    }
-    return code;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-NumberFormat::NumberFormat(QStringView code) {
+NumberFormat::NumberFormat(QStringView code, const QLocale &locale) {
     if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
         return;
     auto data = std::make_shared<Data>();
-    data->sections = parseSections(code);
+    data->sections = parseSections(code, locale);
     m_data = std::move(data);
 }
 
@@ -1172,7 +1204,7 @@ QString NumberFormat::builtInCode(int id, const QLocale &locale) {
     case 46:
         return u"[h]:mm:ss"_s;
     case 47:
-        return u"mmss.0"_s;
+        return u"mm:ss.0"_s;
     case 48:
         return u"##0.0E+0"_s;
     case 49:

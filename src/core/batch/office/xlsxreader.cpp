@@ -294,7 +294,7 @@ private:
                 const QString code = codes.contains(id)
                                          ? codes.value(id)
                                          : NumberFormat::builtInCode(id, m_context.locale);
-                byId.insert(id, NumberFormat(code));
+                byId.insert(id, NumberFormat(code, m_context.locale));
             }
             m_formats.append(byId.value(id));
         }
@@ -692,14 +692,19 @@ private:
                     inSheetData = false;
                 } else if (isName(element, "c") && inCell) {
                     inCell = false;
+                    // A cell that only carries formatting is not part of the used range:
+                    // sheets are often styled far past their data.
+                    const QByteArrayView cellValue =
+                        valueCopied ? QByteArrayView(value) : valueView;
+                    if (cellValue.isEmpty())
+                        break;
                     rows->lastRow = std::max(rows->lastRow, row);
                     rows->lastColumn = std::max(rows->lastColumn, column);
                     if (qint64(rows->lastRow) * rows->lastColumn > m_limits.maxCells)
                         return fail(tooLarge(name, qint64(rows->lastRow) * rows->lastColumn));
                     QString &text = rows->cellText;
                     text.truncate(0); // keeps the allocation for the next cell
-                    appendCellText(&text, type, valueCopied ? QByteArrayView(value) : valueView,
-                                   style);
+                    appendCellText(&text, type, cellValue, style);
                     if (text.isEmpty())
                         break;
                     if (collectCells) {
@@ -772,8 +777,9 @@ private:
                                               m_context.locale.toString(m_limits.maxCells));
     }
 
-    // Appends a sheet's lines, read in one or more stretches of rows: every line runs to the
-    // last used column, and rows without text are empty lines.
+    // Appends a sheet's lines, read in one or more stretches of rows: every line with text
+    // runs to the last used column; a row without text is an empty line (not a line of bare
+    // separators, which would pass for text), so the blank-line rule applies to it.
     QString appendSheet(const QString &name, const std::vector<SheetRows *> &pieces,
                         QStringList *lines) {
         // An empty sheet still has a used range of one cell: one empty line.
@@ -797,25 +803,25 @@ private:
             return {};
         }
         reserveLines(lines, lastRow);
-        const QString empty(lastColumn - 1, u',');
+        const QString separators(lastColumn - 1, u',');
         int nextRow = 1;
         for (SheetRows *piece : pieces) {
             if (piece->lines.isEmpty())
                 continue;
             for (; nextRow < piece->firstRow; ++nextRow)
-                lines->append(empty);
+                lines->append(QString());
             for (qsizetype i = 0; i < piece->lines.size(); ++i) {
                 const int written = piece->lineColumns[size_t(i)];
                 QString line = std::move(piece->lines[i]);
                 const int missing = lastColumn - written - (written ? 0 : 1);
-                if (missing > 0)
-                    line += QStringView(empty).first(missing);
+                if (written > 0 && missing > 0)
+                    line += QStringView(separators).first(missing);
                 lines->append(std::move(line));
             }
             nextRow = piece->lastLineRow() + 1;
         }
         for (; nextRow <= lastRow; ++nextRow)
-            lines->append(empty);
+            lines->append(QString());
         return {};
     }
 
@@ -834,7 +840,7 @@ private:
         size_t next = 0;
         for (int row = 1; row <= lastRow; ++row) {
             if (next >= cells.size() || cells[next].row != row) {
-                lines->append(separators);
+                lines->append(QString());
                 continue;
             }
             QString line;
