@@ -9,9 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -102,18 +103,18 @@ bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
         });
     };
     constexpr qsizetype splitAbove = textSplitAbove;
-    static const bool severalProcessors = std::thread::hardware_concurrency() > 1;
+    static const bool severalProcessors = QThread::idealThreadCount() > 1;
     const qsizetype lineFeed =
         text.size() > splitAbove && severalProcessors ? text.indexOf('\n', text.size() / 2) : -1;
     if (lineFeed < 0 || lineFeed + 1 >= text.size())
         return decodeInto(text, lines);
     QStringList second;
     second.reserve((text.size() - lineFeed) / 16);
-    bool secondValid = true;
-    std::thread helper([&] { secondValid = decodeInto(text.sliced(lineFeed + 1), &second); });
+    // Waiting for the result runs the second half here when no thread of the pool is free.
+    QFuture<bool> secondValid =
+        QtConcurrent::run([&] { return decodeInto(text.sliced(lineFeed + 1), &second); });
     const bool firstValid = decodeInto(text.first(lineFeed + 1), lines);
-    helper.join();
-    if (!firstValid || !secondValid)
+    if (!secondValid.result() || !firstValid)
         return false;
     lines->append(std::move(second));
     return true;
