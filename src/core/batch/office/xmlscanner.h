@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -82,6 +83,14 @@ private:
     qsizetype find(char c, qsizetype from);
     qsizetype find(QByteArrayView text, qsizetype from);
     Token fail(const QString &message);
+    // The steps of next(): each reads one kind of token at m_pos.
+    Token closeEmptyElement();
+    bool begin(); // the start of the document: a byte-order mark, UTF-16
+    void compact();
+    std::optional<Token> characters(); // nothing for white space outside the root
+    std::optional<Token> markup();     // "<?", "<!": nothing for what is skipped
+    qsizetype tagEnd();                // the tag's closing '>', or -1 after an error
+    Token endTag(qsizetype end);
     Token startTag(qsizetype end);
     bool appendDecoded(QByteArrayView raw, QString *out, QString *error) const;
 
