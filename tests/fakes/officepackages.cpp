@@ -223,7 +223,7 @@ bool makeXlsxFromParts(const QString &path, QByteArrayView input) {
             related.append({u"styles"_s, u"styles.xml"_s});
         workbookRelationships = relationships(related);
     }
-    const bool compress = !(flags & 0x01);
+    const bool compress = flags & 0x01;
     ZipMaker zip;
     zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"xl/workbook.xml"_s}}),
             compress);

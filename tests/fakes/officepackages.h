@@ -47,8 +47,9 @@ bool makeXlsx(const QString &path, const XlsxContent &content);
 /// first sheet's XML, the shared strings, the styles, the workbook and the workbook's
 /// relationships. Missing or empty parts are made up (a workbook with the one sheet,
 /// relationships to the parts given); empty shared strings and styles are left out. Flag 0x80
-/// writes the sheet in UTF-16 (little-endian, with its mark), flag 0x01 stores every part
-/// uncompressed. The fuzz target of the workbook reader and its regression cases use this.
+/// writes the sheet in UTF-16 (little-endian, with its mark); parts are stored uncompressed
+/// unless flag 0x01 asks for deflate. The fuzz target of the workbook reader and its
+/// regression cases use this.
 bool makeXlsxFromParts(const QString &path, QByteArrayView input);
 
 /// The first bytes of an encrypted Office document: a compound file holding the streams

@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!makeXlsxFromParts(path, input))
         return 0;
     Batch::XlsxReader::Limits limits;
-    // Enough for every sheet the fuzzer writes; a used range beyond is refused quickly.
-    limits.maxCells = 2'000'000;
+    // Enough for every sheet the fuzzer writes; a larger used range is refused quickly
+    // instead of spending each run on a million empty lines.
+    limits.maxCells = 100'000;
     const bool german = !input.isEmpty() && (input[0] & 0x02);
     const QLocale locale = german ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
     const Batch::ReadResult result = Batch::XlsxReader(locale, limits).read(path, path);

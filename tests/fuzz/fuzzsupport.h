@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -18,9 +19,13 @@ inline QByteArrayView bytesOf(const std::uint8_t *data, std::size_t size) {
     return QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
-// A folder of this process for readers that take a path; removed at exit.
+// A folder of this process for readers that take a path; removed at exit. In memory where
+// the system has such a folder: writing files to a disk would be most of each run.
 inline const QTemporaryDir &folder() {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/mirelund-fuzz-XXXXXX")
+                                       : QDir::tempPath() +
+                                             QStringLiteral("/mirelund-fuzz-XXXXXX"));
     return dir;
 }
 
