@@ -12,7 +12,7 @@ inline constexpr qsizetype textPieceSize = 4 << 10;
 inline constexpr qsizetype textSplitAbove = 1 << 10;
 inline constexpr qsizetype sheetPieceSize = 1 << 10;
 inline constexpr qsizetype xmlChunkSize = 256;
-inline constexpr qint64 zipWholePartSize = 16 << 10;
+inline constexpr qint64 zipWholePartSize = 8 << 10;
 #else
 inline constexpr qsizetype textPieceSize = 4 << 20;  // plain text read per piece
 inline constexpr qsizetype textSplitAbove = 1 << 20; // a piece larger is decoded in halves
