@@ -1,12 +1,16 @@
 // Speed of the file readers: plain text to rows, a large workbook read natively beside
 // LibreOffice's conversion of the same workbook, and how fast hostile packages are refused.
-// Run: build/release/bench/bench_files [megabytes of text, default 100] [text|workbook|hostile]
+// Run: build/release/bench/bench_files [megabytes of text, default 100]
+//      [text|workbook|hostile|slow]
 
 #include "batch/filereader.h"
+#include "batch/office/numberformat.h"
 #include "batch/office/officeconverter.h"
 #include "batch/office/xlsxreader.h"
 #include "batch/rowmodel.h"
+#include "batch/textfilereader.h"
 #include "officepackages.h"
+#include "platform/legacycodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -192,12 +196,76 @@ void hostile(const QTemporaryDir &dir) {
     time("used range of 17 billion cells", widePath);
 }
 
+// Inputs that once took seconds (fuzzing found them): each should take milliseconds.
+void slowInputs(const QTemporaryDir &dir) {
+    std::printf("\ninputs that once took seconds\n");
+    const auto report = [](const char *what, const Timing &t) {
+        std::printf("  %-44s %8.4f s processor %8.4f s wall\n", what, t.processor, t.wall);
+    };
+    const Platform::LegacyCodec legacy(1252);
+    for (const char *ending : {"\n", "\r"}) {
+        const QByteArray text = QByteArray(QByteArray("3a") + ending).repeated(700'000);
+        report(*ending == '\r' ? "2 MB of text, lines ending in CR alone"
+                               : "2 MB of text, lines ending in LF",
+               bestOf(3, [&] { Batch::TextFileReader::plainTextLines(text, false, legacy); }));
+    }
+    const Batch::NumberFormat::Context context;
+    report("format code \"0\" and 80,000 commas", bestOf(3, [&] {
+               Batch::NumberFormat(QString(u"0"_s + QString(80'000, u','))).format(1, context);
+           }));
+    const Batch::NumberFormat sixDigits(u"# ??????"
+                                        "/??????"_s);
+    report("six-digit fraction, 10,000 cells", bestOf(3, [&] {
+               for (int i = 0; i < 10'000; ++i)
+                   sixDigits.format(i * 0.7316, context);
+           }));
+    const auto workbookOf = [&](const QString &name, const QByteArray &sheet) {
+        QFile seed(QStringLiteral(MIRELUND_BENCH_DIR "/../tests/fuzz/corpus/xlsx/") + name);
+        const QString path = dir.filePath(name + u".xlsx"_s);
+        if (!sheet.isEmpty()) {
+            XlsxContent content;
+            content.sheets = {{u"S"_s, sheet}};
+            content.cellFormats = {0, 3};
+            makeXlsx(path, content);
+        } else if (seed.open(QIODevice::ReadOnly)) {
+            makeXlsxFromParts(path, seed.readAll());
+        }
+        return path;
+    };
+    const Batch::XlsxReader reader(QLocale::c());
+    for (const char *name : {"slow-sheet-relationship-product", "crash-utf16-pieces"}) {
+        const QString path = workbookOf(QString::fromLatin1(name), {});
+        report(name, bestOf(3, [&] { reader.read(path, path); }));
+    }
+
+    // Workbooks as people make them: 20 rows of data and formatting to the last row.
+    QByteArray data;
+    for (int row = 1; row <= 20; ++row)
+        data += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row) +
+                "\" t=\"inlineStr\"><is><t>line " + QByteArray::number(row) + "</t></is></c></row>";
+    const QString oneCell = workbookOf(
+        u"styled-last-cell"_s, data + "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>");
+    QByteArray everyRow = data;
+    for (int row = 21; row <= 1'048'576; ++row)
+        everyRow += "<row r=\"" + QByteArray::number(row) +
+                    "\" s=\"1\" customFormat=\"1\"><c r=\"A" + QByteArray::number(row) +
+                    "\" s=\"1\"/></row>";
+    const QString styledRows = workbookOf(u"styled-every-row"_s, everyRow);
+    qsizetype lines = 0;
+    report("20 rows, a styled cell at XFD1048576",
+           bestOf(3, [&] { lines = reader.read(oneCell, oneCell).lines.size(); }));
+    std::printf("  %-44s %lld lines\n", "", qlonglong(lines));
+    report("20 rows, every row styled to 1,048,576",
+           bestOf(3, [&] { lines = reader.read(styledRows, styledRows).lines.size(); }));
+    std::printf("  %-44s %lld lines\n", "", qlonglong(lines));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    // An optional second argument runs one part: text, workbook or hostile.
+    // An optional second argument runs one part: text, workbook, hostile or slow.
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir dir;
     if (only.isEmpty() || only == "text")
@@ -206,5 +274,7 @@ int main(int argc, char **argv) {
         workbook(dir);
     if (only.isEmpty() || only == "hostile")
         hostile(dir);
+    if (only.isEmpty() || only == "slow")
+        slowInputs(dir);
     return 0;
 }

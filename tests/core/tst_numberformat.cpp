@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <cmath>
+
 #include "batch/office/numberformat.h"
 
 using namespace Qt::StringLiterals;
@@ -57,7 +59,12 @@ private slots:
         QTest::newRow("engineering") << "##0.0E+0" << 12345.0 << "12.3E+3";
         QTest::newRow("scientific rounding carry") << "0.0E+00" << 9.96 << "1.0E+01";
         QTest::newRow("fraction") << "# ?/?" << 2.5 << "2 1/2";
-        QTest::newRow("fraction two digits") << "# ?\?/?\?" << 0.3125 << " 5/16";
+        // "?" pads with a space where a digit could stand; the space after "#" stays.
+        QTest::newRow("fraction two digits") << "# ?\?/?\?" << 0.3125 << "  5/16";
+        QTest::newRow("fraction padded numerator") << "# ?\?/?\?" << 0.389 << "  7/18";
+        QTest::newRow("fraction without whole number") << "# ?/?" << 0.5 << " 1/2";
+        QTest::newRow("fraction padded whole number") << "? ?/?" << 0.5 << "  1/2";
+        QTest::newRow("fraction padded both") << "# ?\?/?\?" << 1.5 << "1  1/2 ";
         QTest::newRow("fraction fixed denominator") << "# ?/8" << 1.3 << "1 2/8";
         QTest::newRow("fraction whole") << "# ?/?" << 3.0 << "3";
         QTest::newRow("currency symbol") << "[$€-407]#,##0.00" << 1234.5 << "€1,234.50";
@@ -93,6 +100,17 @@ private slots:
         QTest::newRow("elapsed hours") << "[h]:mm:ss" << 1.5 << "36:00:00";
         QTest::newRow("elapsed minutes") << "[mm]:ss" << 0.05 << "72:00";
         QTest::newRow("fraction of seconds") << "mm:ss.00" << 1.0 / 86400 * 1.234 << "00:01.23";
+        QTest::newRow("tenths with a text section") << "mm:ss.0;@" << 0.563139 << "30:55.2";
+        QTest::newRow("built-in tenths") << "mm:ss.0" << 0.563139 << "30:55.2";
+        QTest::newRow("elapsed hours with hundredths")
+            << "[h]:mm:ss.00" << 1.2345678 << "29:37:46.66";
+        QTest::newRow("thousandths") << "ss.000" << 12.3456 / 86400 << "12.346";
+        QTest::newRow("tenths round into the next minute")
+            << "mm:ss.0" << 59.96 / 86400 << "01:00.0";
+        QTest::newRow("hundredths round into the next hour")
+            << "[h]:mm:ss.00" << 3599.996 / 86400 << "1:00:00.00";
+        QTest::newRow("tenths keep the seconds")
+            << "h:mm:ss.0" << 0.5 + 1.04 / 86400 << "12:00:01.0";
         QTest::newRow("rounding to the second carries") << "hh:mm:ss" << 0.99999999 << "00:00:00";
         QTest::newRow("date and time") << "yyyy-mm-dd hh:mm" << 45366.75 << "2024-03-15 18:00";
         QTest::newRow("day before the leap bug") << "yyyy-mm-dd" << 59.0 << "1900-02-28";
@@ -101,12 +119,68 @@ private slots:
         QTest::newRow("day zero") << "yyyy-mm-dd" << 0.0 << "1900-01-00";
         QTest::newRow("negative date") << "yyyy-mm-dd" << -1.0 << "########";
         QTest::newRow("locale tag ignored") << "[$-409]mmm d" << 45366.0 << "Mar 15";
+        // Codes that end in the middle of an escape, a space or a fill: the section still counts.
+        QTest::newRow("ends in an underscore") << "0_" << 1.0 << "1";
+        QTest::newRow("grouping ends in an underscore") << "#,##0.00_" << 1234.5 << "1,234.50";
+        QTest::newRow("ends in a backslash") << "0\\" << 7.0 << "7";
+        QTest::newRow("ends in a fill") << "0.0*" << 7.0 << "7.0";
+        QTest::newRow("last section only an underscore") << "0;_" << -1.0 << "";
+        QTest::newRow("negative section ends in a fill") << "0;(0)*" << -2.0 << "(2)";
+        QTest::newRow("unclosed bracket") << "0[" << 3.0 << "3";
+        QTest::newRow("many unclosed brackets") << QString(2000, u'[') << 3.0 << "";
+        // What no spreadsheet holds shows as an error, never as a date.
+        QTest::newRow("not a number as date") << "yyyy-mm-dd" << std::nan("") << "#NUM!";
+        QTest::newRow("infinity as number") << "#,##0.00" << HUGE_VAL << "#NUM!";
+        QTest::newRow("minus infinity as fraction") << "# ?/?" << -HUGE_VAL << "#NUM!";
+        QTest::newRow("eighty thousand scaling commas")
+            << u"0"_s + QString(80'000, u',') << 5e9 << "0";
+        QTest::newRow("six-digit fraction") << "# ??????"
+                                               "/??????"
+                                            << 3.14159265358979 << "3  51669/364913";
     }
     void codes() {
         QFETCH(QString, code);
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(NumberFormat(code).format(value, {}), text);
+    }
+
+    // Fractions are the nearest with a denominator of the allowed digits, the smaller
+    // denominator when two are as near: the same as trying every denominator.
+    void fractionsAreTheNearest_data() {
+        QTest::addColumn<int>("places");
+        QTest::newRow("one digit") << 1;
+        QTest::newRow("two digits") << 2;
+        QTest::newRow("three digits") << 3;
+    }
+    void fractionsAreTheNearest() {
+        QFETCH(int, places);
+        const qint64 maxDenominator = places == 1 ? 9 : places == 2 ? 99 : 999;
+        const QString code = u"?/"_s + QString(places, u'?');
+        QList<double> values = {0.0, 0.5, 1.0 / 3, 0.389, 0.999, 0.9999999, 1e-9, 0.3125, 0.142857};
+        for (int i = 1; i <= 400; ++i)
+            values.append(std::fmod(i * 0.6180339887498949, 1.0));
+        for (int i = 1; i <= 100; ++i)
+            values.append(double(i * 37 % 997) / 997 + 1e-7 * (i % 3 - 1));
+        for (const double x : values) {
+            qint64 numerator = 0;
+            qint64 denominator = 1;
+            double bestError = 2;
+            for (qint64 q = 1; q <= maxDenominator; ++q) {
+                const qint64 p = std::llround(x * double(q));
+                const double error = std::abs(x - double(p) / double(q));
+                if (error < bestError - 1e-12) {
+                    bestError = error;
+                    numerator = p;
+                    denominator = q;
+                }
+            }
+            const QString expected =
+                numerator == 0 ? u"0"_s
+                               : QString::number(numerator) + u'/' +
+                                     QString::number(denominator).leftJustified(places, u' ');
+            QCOMPARE(NumberFormat(code).format(x, {}), expected);
+        }
     }
 
     void builtIns_data() {
@@ -122,6 +196,7 @@ private slots:
         QTest::newRow("22") << 22 << 45366.75 << "3/15/2024 18:00";
         QTest::newRow("37") << 37 << -1234.0 << "(1,234)";
         QTest::newRow("46") << 46 << 2.0 << "48:00:00";
+        QTest::newRow("47") << 47 << 0.563139 << "30:55.2";
         QTest::newRow("49 text") << 49 << 5.0 << "5";
         QTest::newRow("unknown is general") << 200 << 2.5 << "2.5";
     }
@@ -142,6 +217,40 @@ private slots:
         NumberFormat::Context mac;
         mac.date1904 = true;
         QCOMPARE(NumberFormat(u"yyyy-mm-dd"_s).format(0, mac), u"1904-01-01"_s);
+    }
+
+    // [$-F800] and [$-F400] stand for the system's long date and time: the locale's, whatever
+    // pattern follows them.
+    void systemDateAndTime_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("long date, US") << "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy" << 43486.0 << us
+                                       << "Monday, January 21, 2019";
+        QTest::newRow("long date, German") << "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy" << 43486.0
+                                           << german << "Montag, 21. Januar 2019";
+        QTest::newRow("lower case, other pattern")
+            << "[$-f800]yyyy-mm-dd" << 43486.75 << us << "Monday, January 21, 2019";
+        QTest::newRow("time, US") << "[$-F400]h:mm:ss\\ AM/PM" << 0.75 << us << "6:00:00 PM";
+        QTest::newRow("time, German") << "[$-F400]h:mm:ss\\ AM/PM" << 0.75 << german << "18:00:00";
+        QTest::newRow("time after midnight")
+            << "[$-F400]h:mm:ss" << 43486.0 + 5.0 / 86400 << us << "12:00:05 AM";
+        QTest::newRow("the day that never was")
+            << "[$-F800]dddd" << 60.0 << us << "Wednesday, February 29, 1900";
+        QTest::newRow("other locale tags keep their pattern")
+            << "[$-409]yyyy-mm-dd" << 43486.0 << us << "2019-01-21";
+    }
+    void systemDateAndTime() {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        NumberFormat::Context context;
+        context.locale = locale;
+        QCOMPARE(NumberFormat(code, locale).format(value, context), text);
     }
 
     void textSections() {

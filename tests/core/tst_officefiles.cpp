@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -5,6 +6,8 @@
 #include "batch/office/docxreader.h"
 #include "batch/office/officeconverter.h"
 #include "batch/office/xlsxreader.h"
+#include "batch/rowmodel.h"
+#include "batch/textlines.h"
 #include "officepackages.h"
 
 #include "testfiles.h"
@@ -49,7 +52,7 @@ const QStringList documentLines = {
 
 const QStringList workbookLines = {
     u"x,,y,"_s,
-    u",,,"_s,
+    u""_s, // a row without text is an empty line, not a line of separators
     u"two lines,a,b \"quoted\",Grüße 日本,"_s,
     u"42,3.14,1,234,567.89,26%"_s,
     u"2024-03-15,5 Mar 2024,13:45:30,TRUE"_s,
@@ -218,16 +221,77 @@ private slots:
         QVERIFY(makeXlsx(path, content));
         const Batch::LoadResult result = FileLoader(noConverter()).load(path);
         QVERIFY2(result.ok(), qPrintable(result.error));
+        // E4 only has a style: it is not part of the used range.
         QCOMPARE(result.lines, (QStringList{
-                                   u"rich text,in line,TRUE,FALSE,"_s,
-                                   u"shared,,a b,,"_s,
-                                   u",,,,"_s,
-                                   u",#N/A,f,x,,"_s,
+                                   u"rich text,in line,TRUE,FALSE"_s,
+                                   u"shared,,a b,"_s,
+                                   u""_s,
+                                   u",#N/A,f,x,"_s,
                                    u""_s, // an empty sheet has a used range of one cell
-                                   u","_s,
-                                   u","_s,
+                                   u""_s,
+                                   u""_s,
                                    u",5"_s,
                                }));
+    }
+
+    // Cells that only carry a style are no part of the used range, and a row without text is
+    // an empty line: a blank line, kept or dropped by the rule for blank lines and never sent
+    // for translation.
+    void styledEmptyCells_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("styled far past the data")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c>"
+                          "<c r=\"F1\" s=\"1\"/></row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row>"
+                          "<row r=\"3\" s=\"1\" customFormat=\"1\"><c r=\"A3\" s=\"1\"/>"
+                          "<c r=\"Z3\" s=\"1\"/></row>"
+                          "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>")
+            << QStringList{u"text,2"_s, u"3,"_s};
+        QTest::newRow("a row of empty cells between text")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>1</v></c>"
+                          "</row><row r=\"2\"><c r=\"A2\" s=\"1\"/><c r=\"B2\" s=\"1\"/>"
+                          "<c r=\"C2\" s=\"1\" t=\"s\"></c></row>"
+                          "<row r=\"3\"><c r=\"B3\"><v>4</v></c></row>")
+            << QStringList{u"text,,1"_s, u""_s, u",4,"_s};
+        QTest::newRow("cells whose value shows nothing")
+            << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                          "<row r=\"2\"><c r=\"C2\" s=\"2\"><v>5</v></c></row>"
+                          "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>")
+            << QStringList{u"1,,"_s, u""_s, u"2,,"_s};
+    }
+    void styledEmptyCells() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, lines);
+        XlsxContent content;
+        content.sharedStrings = {u"text"_s};
+        content.numberFormats = {{164, u";;;"_s}};
+        content.cellFormats = {0, 3, 164};
+        content.sheets = {{u"S"_s, sheet}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"styled.xlsx"_s);
+        QVERIFY(makeXlsx(path, content));
+        const Batch::LoadResult result = FileLoader(noConverter()).load(path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, lines);
+
+        // The rows a run gets: empty lines only when they are kept, and no row that holds
+        // nothing but separators.
+        for (const bool preserveEmptyLines : {false, true}) {
+            Batch::RowModel rows;
+            rows.setRowsFromText(result.lines.join(u'\n'), preserveEmptyLines);
+            QStringList expected;
+            for (const QString &line : lines) {
+                if (preserveEmptyLines || !line.isEmpty())
+                    expected.append(line);
+            }
+            QStringList sources;
+            for (int row = 0; row < rows.rowCount(); ++row) {
+                sources.append(rows.source(row));
+                QVERIFY(Batch::isBlank(rows.source(row)) ||
+                        !rows.source(row).contains(QRegularExpression(u"^,*$"_s)));
+            }
+            QCOMPARE(sources, expected);
+        }
     }
 
     // Number formats as the cells' styles give them.
@@ -407,12 +471,15 @@ private slots:
         QTest::newRow("rows without numbers") << "unnumbered";
         QTest::newRow("rows in reverse order") << "reversed";
         QTest::newRow("a damaged row near the end") << "damaged";
+        QTest::newRow("a sheet in UTF-16 after a comment in Chinese") << "utf16";
     }
     void largeSheets() {
         QFETCH(QString, layout);
         constexpr int rowCount = 40'000; // about 4 MB of sheet
         QByteArray sheet;
-        QStringList expected(rowCount, u",,,,"_s);
+        if (layout == u"utf16") // longer in UTF-8 than in UTF-16, so any mix-up shows
+            sheet = "<!--" + QString(300'000, u'\u4E00').toUtf8() + "-->";
+        QStringList expected(rowCount, QString());
         std::vector<QByteArray> rows(rowCount + 1);
         for (int row = 1; row <= rowCount; ++row) {
             if (row % 7 == 3 && layout == u"gaps")
@@ -472,6 +539,7 @@ private slots:
         content.cellFormats = {0, 164};
         content.sheets = {{u"Big"_s, sheet},
                           {u"After"_s, "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"}};
+        content.utf16 = layout == u"utf16";
         QTemporaryDir dir;
         const QString path = dir.filePath(u"big.xlsx"_s);
         QVERIFY(makeXlsx(path, content));
@@ -483,12 +551,45 @@ private slots:
             return;
         }
         QVERIFY2(result.ok(), qPrintable(result.error));
-        expected << u","_s << u",1"_s;
+        expected << QString() << u",1"_s;
         QCOMPARE(result.lines.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
             QVERIFY2(result.lines[i] == expected[i],
                      qPrintable(u"line %1: %2 instead of %3"_s.arg(i + 1).arg(result.lines[i],
                                                                               expected[i])));
+    }
+
+    // Inputs that once crashed the workbook reader or took seconds, from its fuzz corpus
+    // (made into workbooks as the fuzz target makes them).
+    void fuzzFindings_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count");
+        QTest::newRow("format code ending in an underscore")
+            << "crash-format-code-trailing-underscore"
+            << "1" << 1;
+        QTest::newRow("nan in a date cell") << "crash-nan-date-cell"
+                                            << "nan" << 1;
+        QTest::newRow("large UTF-16 sheet read in pieces") << "crash-utf16-pieces"
+                                                           << "1" << 11999;
+        QTest::newRow("format code of 100,000 commas") << "slow-comma-format"
+                                                       << "0" << 1;
+        QTest::newRow("thousands of sheet entries and relationships, one part")
+            << "slow-sheet-relationship-product"
+            << "1" << 1;
+    }
+    void fuzzFindings() {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        QFile input(QStringLiteral(MIRELUND_FUZZ_CORPUS_DIR "/xlsx/") + file);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"finding.xlsx"_s);
+        QVERIFY(makeXlsxFromParts(path, input.readAll()));
+        const Batch::ReadResult result = Batch::XlsxReader(QLocale::c()).read(path, path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, QStringList(count, line));
     }
 
     // A part larger than the bound is refused before it is inflated.

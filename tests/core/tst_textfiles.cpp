@@ -81,18 +81,22 @@ private slots:
     void largeFilesReadInPieces_data() {
         QTest::addColumn<int>("padding");
         QTest::addColumn<bool>("preserveEmpty");
+        QTest::addColumn<QByteArray>("lineBreak");
         // Lines of four bytes: with four paddings, wherever a piece ends, one of the files
         // has a CR LF split there.
-        QTest::newRow("shifted by 0") << 0 << true;
-        QTest::newRow("shifted by 1") << 1 << true;
-        QTest::newRow("shifted by 2") << 2 << true;
-        QTest::newRow("shifted by 3") << 3 << false;
+        QTest::newRow("shifted by 0") << 0 << true << QByteArray("\r\n");
+        QTest::newRow("shifted by 1") << 1 << true << QByteArray("\r\n");
+        QTest::newRow("shifted by 2") << 2 << true << QByteArray("\r\n");
+        QTest::newRow("shifted by 3") << 3 << false << QByteArray("\r\n");
+        // Lines ending in CR alone: a line feed is far away or nowhere.
+        QTest::newRow("CR alone") << 1 << false << QByteArray("\r");
     }
     void largeFilesReadInPieces() {
         QFETCH(int, padding);
         QFETCH(bool, preserveEmpty);
+        QFETCH(QByteArray, lineBreak);
         QByteArray bytes = QByteArray(padding, 'p') + "\n";
-        bytes += QByteArray("ab\r\n").repeated(1100000);
+        bytes += QByteArray(QByteArray("ab") + lineBreak).repeated(1100000);
         bytes += QByteArray(4300000, 'L') + "\n"; // longer than a piece
         const char *breaks[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
         for (int i = 0; i < 20000; ++i)

@@ -94,6 +94,12 @@ QByteArray relationships(const QList<QPair<QString, QString>> &typeAndTarget) {
     return xml + "</Relationships>";
 }
 
+QByteArray utf16WithMark(const QByteArray &utf8) {
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
 QByteArray escaped(const QString &text) {
     return text.toHtmlEscaped().toUtf8();
 }
@@ -145,9 +151,12 @@ bool makeXlsx(const QString &path, const XlsxContent &content) {
         workbook += "<sheet name=\"" + escaped(content.sheets[i].name) + "\" sheetId=\"" +
                     QByteArray::number(i + 1) + "\" r:id=\"rId" + QByteArray::number(i + 1) +
                     "\"/>";
-        zip.add(u"xl/"_s + target, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + main +
-                                       "><sheetData>" + content.sheets[i].sheetData +
-                                       "</sheetData></worksheet>");
+        QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + main +
+                           "><sheetData>" + content.sheets[i].sheetData +
+                           "</sheetData></worksheet>";
+        if (content.utf16)
+            sheet = utf16WithMark(sheet);
+        zip.add(u"xl/"_s + target, sheet);
     }
     workbook += "</sheets></workbook>";
     zip.add(u"xl/workbook.xml"_s, workbook);
@@ -178,6 +187,53 @@ bool makeXlsx(const QString &path, const XlsxContent &content) {
         zip.add(u"xl/styles.xml"_s, styles);
     }
     zip.add(u"xl/_rels/workbook.xml.rels"_s, relationships(workbookRelationships));
+    return zip.write(path);
+}
+
+bool makeXlsxFromParts(const QString &path, QByteArrayView input) {
+    const quint8 flags = input.isEmpty() ? 0 : quint8(input[0]);
+    QList<QByteArray> parts;
+    const QByteArrayView separator = "\n--PART--\n";
+    QByteArrayView rest = input.isEmpty() ? input : input.sliced(1);
+    for (qsizetype at; (at = rest.indexOf(separator)) >= 0 && parts.size() < 4;) {
+        parts.append(rest.first(at).toByteArray());
+        rest = rest.sliced(at + separator.size());
+    }
+    parts.append(rest.toByteArray());
+    while (parts.size() < 5)
+        parts.append(QByteArray());
+    QByteArray sheet = parts[0];
+    const QByteArray &strings = parts[1];
+    const QByteArray &styles = parts[2];
+    QByteArray workbook = parts[3];
+    QByteArray workbookRelationships = parts[4];
+    if (flags & 0x80)
+        sheet = utf16WithMark(sheet);
+    if (workbook.isEmpty()) {
+        workbook = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                   "</sheets></workbook>";
+    }
+    if (workbookRelationships.isEmpty()) {
+        QList<QPair<QString, QString>> related = {{u"worksheet"_s, u"worksheets/sheet1.xml"_s}};
+        if (!strings.isEmpty())
+            related.append({u"sharedStrings"_s, u"sharedStrings.xml"_s});
+        if (!styles.isEmpty())
+            related.append({u"styles"_s, u"styles.xml"_s});
+        workbookRelationships = relationships(related);
+    }
+    const bool compress = flags & 0x01;
+    ZipMaker zip;
+    zip.add(u"_rels/.rels"_s, relationships({{u"officeDocument"_s, u"xl/workbook.xml"_s}}),
+            compress);
+    zip.add(u"xl/workbook.xml"_s, workbook, compress);
+    zip.add(u"xl/_rels/workbook.xml.rels"_s, workbookRelationships, compress);
+    zip.add(u"xl/worksheets/sheet1.xml"_s, sheet, compress);
+    if (!strings.isEmpty())
+        zip.add(u"xl/sharedStrings.xml"_s, strings, compress);
+    if (!styles.isEmpty())
+        zip.add(u"xl/styles.xml"_s, styles, compress);
     return zip.write(path);
 }
 

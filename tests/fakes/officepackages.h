@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,8 +39,18 @@ struct XlsxContent {
     QList<QPair<int, QString>> numberFormats; ///< custom format id and code
     QList<int> cellFormats;                   ///< number format id of each cell style index
     bool date1904 = false;
+    bool utf16 = false; ///< sheets written in UTF-16 (little-endian, with its mark)
 };
 bool makeXlsx(const QString &path, const XlsxContent &content);
+
+/// A workbook from one byte of flags and then its parts, separated by "\n--PART--\n": the
+/// first sheet's XML, the shared strings, the styles, the workbook and the workbook's
+/// relationships. Missing or empty parts are made up (a workbook with the one sheet,
+/// relationships to the parts given); empty shared strings and styles are left out. Flag 0x80
+/// writes the sheet in UTF-16 (little-endian, with its mark); parts are stored uncompressed
+/// unless flag 0x01 asks for deflate. The fuzz target of the workbook reader and its
+/// regression cases use this.
+bool makeXlsxFromParts(const QString &path, QByteArrayView input);
 
 /// The first bytes of an encrypted Office document: a compound file holding the streams
 /// "EncryptionInfo" and "EncryptedPackage" instead of a zip package.

@@ -2,15 +2,17 @@
 
 #include "batch/textdecoding.h"
 #include "batch/textlines.h"
+#include "batch/worksizes.h"
 #include "platform/legacycodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +51,15 @@ template <typename Fn> bool forEachByteLine(QByteArrayView bytes, Fn &&fn) {
     const qsizetype n = bytes.size();
     qsizetype start = 0;
     qsizetype i = 0;
+    qsizetype lineFeed = -1;
     while (i < n) {
         // Most bytes are neither CR nor LF: find the next LF quickly, then look for a CR
-        // before it.
-        const void *lf = std::memchr(data + i, '\n', size_t(n - i));
-        const qsizetype lineFeed = lf ? static_cast<const char *>(lf) - data : n;
+        // before it. The LF found stays ahead while lines end in CR alone, so the text is
+        // searched once, not once per line.
+        if (lineFeed < i) {
+            const void *lf = std::memchr(data + i, '\n', size_t(n - i));
+            lineFeed = lf ? static_cast<const char *>(lf) - data : n;
+        }
         const void *cr = std::memchr(data + i, '\r', size_t(lineFeed - i));
         const qsizetype end = cr ? static_cast<const char *>(cr) - data : lineFeed;
         if (end == n)
@@ -96,19 +102,19 @@ bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
             return !(strict && decoder.hasError());
         });
     };
-    constexpr qsizetype splitAbove = 1 << 20;
-    static const bool severalProcessors = std::thread::hardware_concurrency() > 1;
+    constexpr qsizetype splitAbove = textSplitAbove;
+    static const bool severalProcessors = QThread::idealThreadCount() > 1;
     const qsizetype lineFeed =
         text.size() > splitAbove && severalProcessors ? text.indexOf('\n', text.size() / 2) : -1;
     if (lineFeed < 0 || lineFeed + 1 >= text.size())
         return decodeInto(text, lines);
     QStringList second;
     second.reserve((text.size() - lineFeed) / 16);
-    bool secondValid = true;
-    std::thread helper([&] { secondValid = decodeInto(text.sliced(lineFeed + 1), &second); });
+    // Waiting for the result runs the second half here when no thread of the pool is free.
+    QFuture<bool> secondValid =
+        QtConcurrent::run([&] { return decodeInto(text.sliced(lineFeed + 1), &second); });
     const bool firstValid = decodeInto(text.first(lineFeed + 1), lines);
-    helper.join();
-    if (!firstValid || !secondValid)
+    if (!secondValid.result() || !firstValid)
         return false;
     lines->append(std::move(second));
     return true;
@@ -160,7 +166,7 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
     // UTF-8 (the usual case) is read in pieces and decoded line by line, so that no copy of
     // the whole file is held: fresh memory is the dearest part of reading a large file.
     // Anything else is read whole and decoded at once.
-    constexpr qsizetype pieceSize = 4 << 20;
+    constexpr qsizetype pieceSize = textPieceSize;
     QByteArray buffer(pieceSize + 3, Qt::Uninitialized);
     const qint64 head = file.read(buffer.data(), 3);
     if (head < 0)

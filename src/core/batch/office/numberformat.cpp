@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -234,9 +235,140 @@ void appendLiteral(QList<Token> &tokens, QStringView text) {
         tokens.append({Kind::Literal, text.toString(), 1});
 }
 
-Section parseSection(QStringView code) {
-    Section s;
-    QList<Token> &t = s.tokens;
+// A date or time pattern of Qt's (a locale's) in spreadsheet letters; the time zone is left
+// out, and years have four digits when fourDigitYears is set.
+QString spreadsheetCode(const QString &qt, bool fourDigitYears) {
+    QString code;
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt[i];
+        qsizetype j = i;
+        while (j < qt.size() && qt[j] == c)
+            ++j;
+        const qsizetype run = j - i;
+        if (c == u'y') {
+            code += fourDigitYears || run > 2 ? u"yyyy"_s : u"yy"_s;
+        } else if (c == u'M' || c == u'd') {
+            code += QString(std::min<qsizetype>(run, 4), c.toLower());
+        } else if (c == u'h' || c == u'H' || c == u'm' || c == u's') {
+            code += QString(std::min<qsizetype>(run, 2), c.toLower());
+        } else if (c == u'A' || c == u'a') {
+            code += c == u'A' ? u"AM/PM"_s : u"am/pm"_s;
+            if (j < qt.size() && (qt[j] == u'P' || qt[j] == u'p'))
+                ++j;
+        } else if (c == u't' || c == u'z') {
+            // The time zone (and milliseconds) are not shown, nor the space before them.
+            while (code.endsWith(u"\\ "_s))
+                code.chop(2);
+        } else if (c == u'\'') {
+            const qsizetype end = qt.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? qt.size() : end;
+            code += u'"' + qt.sliced(i + 1, stop - i - 1) + u'"';
+            j = stop + 1;
+        } else {
+            for (qsizetype k = 0; k < run; ++k)
+                code += u'\\' + QString(c);
+        }
+        i = j;
+    }
+    return code;
+}
+
+QString shortDateCode(const QLocale &locale) {
+    if (locale.language() == QLocale::C ||
+        (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
+        return u"m/d/yyyy"_s;
+    // The locale's short date, always with four-digit years.
+    return spreadsheetCode(locale.dateFormat(QLocale::ShortFormat), true);
+}
+
+// "[$-F800]" and "[$-F400]" (newer files: "[$-x-sysdate]", "[$-x-systime]") stand for the
+// system's long date and time, whatever pattern follows them.
+enum class SystemFormat { None, LongDate, Time };
+
+SystemFormat systemFormatOf(QStringView localeTag) {
+    if (localeTag.compare(u"F800", Qt::CaseInsensitive) == 0 ||
+        localeTag.compare(u"x-sysdate", Qt::CaseInsensitive) == 0)
+        return SystemFormat::LongDate;
+    if (localeTag.compare(u"F400", Qt::CaseInsensitive) == 0 ||
+        localeTag.compare(u"x-systime", Qt::CaseInsensitive) == 0)
+        return SystemFormat::Time;
+    return SystemFormat::None;
+}
+
+// The part of a code in brackets: a currency and locale ("[$€-407]" shows "€"), a
+// condition ("[<=100]"), an elapsed time ("[h]", "[mm]", "[ss]"); colours ("[Red]") and other
+// switches show nothing.
+void readBracket(QStringView inner, Section *s, SystemFormat *system) {
+    QList<Token> &t = s->tokens;
+    if (inner.startsWith(u'$')) {
+        const qsizetype dash = inner.indexOf(u'-');
+        if (dash >= 0 && *system == SystemFormat::None)
+            *system = systemFormatOf(inner.sliced(dash + 1));
+        appendLiteral(t, inner.sliced(1, (dash < 0 ? inner.size() : dash) - 1));
+    } else if (!inner.isEmpty() && (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=')) {
+        qsizetype opLength = 1;
+        if (inner.size() > 1 && (inner[1] == u'=' || inner[1] == u'>'))
+            opLength = 2;
+        s->conditionOp = inner.first(opLength).toString();
+        s->conditionValue = inner.sliced(opLength).trimmed().toDouble();
+    } else if (!inner.isEmpty()) {
+        const char16_t first = inner[0].toLower().unicode();
+        bool same = true;
+        for (QChar ch : inner)
+            same = same && ch.toLower().unicode() == first;
+        if (same && first == u'h')
+            t.append({Kind::ElapsedHours, {}, int(inner.size())});
+        else if (same && first == u'm')
+            t.append({Kind::ElapsedMinutes, {}, int(inner.size())});
+        else if (same && first == u's')
+            t.append({Kind::ElapsedSeconds, {}, int(inner.size())});
+    }
+}
+
+// The token of a one-character sign: "0", "#", "?", ".", ",", "%", "@", "/".
+std::optional<Kind> signKind(QChar c) {
+    switch (c.unicode()) {
+    case u'0':
+        return Kind::Zero;
+    case u'#':
+        return Kind::Hash;
+    case u'?':
+        return Kind::Question;
+    case u'.':
+        return Kind::Point;
+    case u',':
+        return Kind::Comma;
+    case u'%':
+        return Kind::Percent;
+    case u'@':
+        return Kind::Text;
+    case u'/':
+        return Kind::Slash;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The date part of a run of one letter (yy, mmm, dddd, hh, ss; e is the era year).
+Kind dateKindOf(char16_t lower) {
+    switch (lower) {
+    case u'm':
+        return Kind::Month;
+    case u'd':
+        return Kind::Day;
+    case u'h':
+        return Kind::Hour;
+    case u's':
+        return Kind::Second;
+    default:
+        return Kind::Year;
+    }
+}
+
+// Splits the code of one section into tokens, and notes what the code says beside them: a
+// condition, a text place, a twelve-hour clock, a system format.
+void tokenize(QStringView code, Section *s, SystemFormat *system) {
+    QList<Token> &t = s->tokens;
     const qsizetype n = code.size();
     qsizetype i = 0;
     while (i < n) {
@@ -252,69 +384,29 @@ Section parseSection(QStringView code) {
                 appendLiteral(t, code.sliced(i + 1, 1));
             i += 2;
         } else if (c == u'_') {
-            // Room for the next character's width: one space.
-            appendLiteral(t, u" ");
+            // Room for the next character's width: one space (none when no character follows).
+            if (i + 1 < n)
+                appendLiteral(t, u" ");
             i += 2;
         } else if (c == u'*') {
             i += 2; // fill character: depends on the column width
         } else if (c == u'[') {
             const qsizetype end = code.indexOf(u']', i + 1);
             const qsizetype stop = end < 0 ? n : end;
-            const QStringView inner = code.sliced(i + 1, stop - i - 1);
+            readBracket(code.sliced(i + 1, stop - i - 1), s, system);
             i = stop + 1;
-            if (inner.startsWith(u'$')) {
-                // Currency and locale: [$€-407] shows "€", [$-409] nothing.
-                const qsizetype dash = inner.indexOf(u'-');
-                appendLiteral(t, inner.sliced(1, (dash < 0 ? inner.size() : dash) - 1));
-            } else if (!inner.isEmpty() &&
-                       (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=')) {
-                qsizetype opLength = 1;
-                if (inner.size() > 1 && (inner[1] == u'=' || inner[1] == u'>'))
-                    opLength = 2;
-                s.conditionOp = inner.first(opLength).toString();
-                s.conditionValue = inner.sliced(opLength).trimmed().toDouble();
-            } else if (!inner.isEmpty()) {
-                const char16_t first = inner[0].toLower().unicode();
-                bool same = true;
-                for (QChar ch : inner)
-                    same = same && ch.toLower().unicode() == first;
-                if (same && first == u'h')
-                    t.append({Kind::ElapsedHours, {}, int(inner.size())});
-                else if (same && first == u'm')
-                    t.append({Kind::ElapsedMinutes, {}, int(inner.size())});
-                else if (same && first == u's')
-                    t.append({Kind::ElapsedSeconds, {}, int(inner.size())});
-                // Colours ([Red]) and other switches show nothing.
-            }
         } else if (startsWithInsensitive(code, i, u"General")) {
             t.append({Kind::General, {}, 1});
             i += 7;
-        } else if (startsWithInsensitive(code, i, u"AM/PM")) {
-            t.append({Kind::AmPm, code.sliced(i, 5).toString(), 5});
-            s.twelveHour = true;
-            i += 5;
-        } else if (startsWithInsensitive(code, i, u"A/P")) {
-            t.append({Kind::AmPm, code.sliced(i, 3).toString(), 3});
-            s.twelveHour = true;
-            i += 3;
-        } else if (c == u'0' || c == u'#' || c == u'?') {
-            t.append({c == u'0' ? Kind::Zero : (c == u'#' ? Kind::Hash : Kind::Question), {}, 1});
-            ++i;
-        } else if (c == u'.') {
-            t.append({Kind::Point, {}, 1});
-            ++i;
-        } else if (c == u',') {
-            t.append({Kind::Comma, {}, 1});
-            ++i;
-        } else if (c == u'%') {
-            t.append({Kind::Percent, {}, 1});
-            ++i;
-        } else if (c == u'@') {
-            t.append({Kind::Text, {}, 1});
-            s.isText = true;
-            ++i;
-        } else if (c == u'/') {
-            t.append({Kind::Slash, {}, 1});
+        } else if (startsWithInsensitive(code, i, u"AM/PM") ||
+                   startsWithInsensitive(code, i, u"A/P")) {
+            const int length = startsWithInsensitive(code, i, u"AM/PM") ? 5 : 3;
+            t.append({Kind::AmPm, code.sliced(i, length).toString(), length});
+            s->twelveHour = true;
+            i += length;
+        } else if (const std::optional<Kind> sign = signKind(c)) {
+            t.append({*sign, {}, 1});
+            s->isText = s->isText || *sign == Kind::Text;
             ++i;
         } else if (lower == u'e' && i + 1 < n && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
             t.append({Kind::Exponent, code.sliced(i, 2).toString(), 1});
@@ -324,25 +416,7 @@ Section parseSection(QStringView code) {
             qsizetype j = i;
             while (j < n && code[j].toLower().unicode() == lower)
                 ++j;
-            const int count = int(j - i);
-            Kind kind = Kind::Year;
-            switch (lower) {
-            case u'm':
-                kind = Kind::Month;
-                break;
-            case u'd':
-                kind = Kind::Day;
-                break;
-            case u'h':
-                kind = Kind::Hour;
-                break;
-            case u's':
-                kind = Kind::Second;
-                break;
-            default:
-                break; // y and the era year e
-            }
-            t.append({kind, {}, count});
+            t.append({dateKindOf(lower), {}, int(j - i)});
             i = j;
         } else if (lower == u'g' || lower == u'b') {
             ++i; // era names and Buddhist years: not shown
@@ -351,80 +425,63 @@ Section parseSection(QStringView code) {
             ++i;
         }
     }
+}
 
-    for (const Token &token : t)
-        s.isDate = s.isDate || isDateKind(token.kind);
-
-    if (s.isDate) {
-        // "m" means minutes right after hours or right before seconds.
-        for (qsizetype k = 0; k < t.size(); ++k) {
-            if (t[k].kind != Kind::Month || t[k].count > 2)
-                continue;
-            Kind before = Kind::Literal;
-            for (qsizetype b = k - 1; b >= 0; --b) {
-                if (isDateKind(t[b].kind)) {
-                    before = t[b].kind;
-                    break;
-                }
-            }
-            Kind after = Kind::Literal;
-            for (qsizetype a = k + 1; a < t.size(); ++a) {
-                if (isDateKind(t[a].kind)) {
-                    after = t[a].kind;
-                    break;
-                }
-            }
-            if (before == Kind::Hour || before == Kind::ElapsedHours || after == Kind::Second ||
-                after == Kind::ElapsedSeconds)
-                t[k].kind = Kind::Minute;
-        }
-        // ".0", ".00" after seconds: fractions of a second. Other number signs are text.
-        QList<Token> resolved;
-        for (qsizetype k = 0; k < t.size(); ++k) {
-            if (t[k].kind == Kind::Point && k + 1 < t.size() && t[k + 1].kind == Kind::Zero) {
-                int digits = 0;
-                while (k + 1 < t.size() && t[k + 1].kind == Kind::Zero && digits < 3) {
-                    ++digits;
-                    ++k;
-                }
-                resolved.append({Kind::SecondFraction, {}, digits});
-            } else if (!signOf(t[k].kind).isNull()) {
-                const QChar sign = signOf(t[k].kind);
-                appendLiteral(resolved, QStringView(&sign, 1));
-            } else if (t[k].kind == Kind::Literal) {
-                appendLiteral(resolved, t[k].text);
-            } else {
-                resolved.append(t[k]);
-            }
-        }
-        t = resolved;
-        return s;
+// The nearest date part before or after token k (Literal when there is none).
+Kind dateKindNear(const QList<Token> &t, qsizetype k, int step) {
+    for (qsizetype at = k + step; at >= 0 && at < t.size(); at += step) {
+        if (isDateKind(t[at].kind))
+            return t[at].kind;
     }
+    return Kind::Literal;
+}
 
-    // Numbers: find the roles of commas, slashes and the exponent.
-    qsizetype lastDigit = -1;
+// Dates: "m" means minutes right after hours or right before seconds; ".0", ".00" after
+// seconds are fractions of a second; other number signs are text.
+void resolveDate(Section &s) {
+    QList<Token> &t = s.tokens;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (t[k].kind != Kind::Month || t[k].count > 2)
+            continue;
+        const Kind before = dateKindNear(t, k, -1);
+        const Kind after = dateKindNear(t, k, 1);
+        if (before == Kind::Hour || before == Kind::ElapsedHours || after == Kind::Second ||
+            after == Kind::ElapsedSeconds)
+            t[k].kind = Kind::Minute;
+    }
+    QList<Token> resolved;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (t[k].kind == Kind::Point && k + 1 < t.size() && t[k + 1].kind == Kind::Zero) {
+            int digits = 0;
+            while (k + 1 < t.size() && t[k + 1].kind == Kind::Zero && digits < 3) {
+                ++digits;
+                ++k;
+            }
+            resolved.append({Kind::SecondFraction, {}, digits});
+        } else if (!signOf(t[k].kind).isNull()) {
+            const QChar sign = signOf(t[k].kind);
+            appendLiteral(resolved, QStringView(&sign, 1));
+        } else if (t[k].kind == Kind::Literal) {
+            appendLiteral(resolved, t[k].text);
+        } else {
+            resolved.append(t[k]);
+        }
+    }
+    t = resolved;
+}
+
+// Where the placeholders of a number stand among its tokens (-1: nowhere).
+struct Places {
     qsizetype firstDigit = -1;
+    qsizetype lastDigit = -1;
     qsizetype point = -1;
     qsizetype exponent = -1;
-    for (qsizetype k = 0; k < t.size(); ++k) {
-        if (isDigitKind(t[k].kind)) {
-            if (firstDigit < 0)
-                firstDigit = k;
-            lastDigit = k;
-        } else if (t[k].kind == Kind::Point && point < 0 && exponent < 0) {
-            point = k;
-        } else if (t[k].kind == Kind::Exponent && exponent < 0) {
-            exponent = k;
-        } else if (t[k].kind == Kind::General) {
-            s.hasNumber = true;
-        } else if (t[k].kind == Kind::Percent) {
-            ++s.percents;
-        }
-    }
-    s.hasNumber = s.hasNumber || firstDigit >= 0;
-    s.exponent = exponent >= 0 && firstDigit >= 0 && firstDigit < exponent;
+};
 
-    // A slash between digit placeholders (or before a fixed denominator) makes a fraction.
+// A slash between digit placeholders (or before a fixed denominator) makes a fraction; any
+// other slash is text.
+void resolveSlashes(Section &s, const Places &places) {
+    QList<Token> &t = s.tokens;
     for (qsizetype k = 0; k < t.size() && !s.exponent; ++k) {
         if (t[k].kind != Kind::Slash)
             continue;
@@ -433,7 +490,7 @@ Section parseSection(QStringView code) {
             k + 1 < t.size() && (isDigitKind(t[k + 1].kind) ||
                                  (t[k + 1].kind == Kind::Literal && !t[k + 1].text.isEmpty() &&
                                   t[k + 1].text[0].isDigit()));
-        if (digitBefore && digitAfter && point < 0) {
+        if (digitBefore && digitAfter && places.point < 0) {
             s.fraction = true;
             break;
         }
@@ -444,29 +501,65 @@ Section parseSection(QStringView code) {
                 token = {Kind::Literal, u"/"_s, 1};
         }
     }
+}
 
-    // Commas between integer placeholders group thousands; commas right after the last
-    // integer placeholder divide by 1000.
-    const qsizetype integerEnd = point >= 0 ? point : (exponent >= 0 ? exponent : t.size());
+// Commas between integer placeholders group thousands; commas right after the last integer
+// placeholder (or after the decimals) divide by 1000; others are text.
+void resolveCommas(Section &s, const Places &places) {
+    QList<Token> &t = s.tokens;
+    const qsizetype integerEnd =
+        places.point >= 0 ? places.point : (places.exponent >= 0 ? places.exponent : t.size());
+    qsizetype lastIntegerDigit = -1;
+    for (qsizetype k = 0; k < integerEnd; ++k) {
+        if (isDigitKind(t[k].kind))
+            lastIntegerDigit = k;
+    }
+    const qsizetype firstDigit = places.firstDigit;
     for (qsizetype k = 0; k < t.size(); ++k) {
         if (t[k].kind != Kind::Comma)
             continue;
-        bool digitLater = false;
-        for (qsizetype a = k + 1; a < integerEnd; ++a)
-            digitLater = digitLater || isDigitKind(t[a].kind);
+        const bool digitLater = lastIntegerDigit > k;
         if (k < integerEnd && digitLater && firstDigit >= 0 && firstDigit < k) {
             s.grouping = true;
             t[k] = {Kind::Literal, QString(), 1};
         } else if (k <= integerEnd && firstDigit >= 0 && firstDigit < k && !digitLater) {
             ++s.scale;
             t[k] = {Kind::Literal, QString(), 1};
-        } else if (k > integerEnd && k > lastDigit && lastDigit > point && point >= 0) {
+        } else if (k > integerEnd && k > places.lastDigit && places.lastDigit > places.point &&
+                   places.point >= 0) {
             ++s.scale; // "0.0," also scales
             t[k] = {Kind::Literal, QString(), 1};
         } else {
             t[k] = {Kind::Literal, u","_s, 1};
         }
     }
+}
+
+// Numbers: the roles of the placeholders, commas, slashes and the exponent.
+void resolveNumber(Section &s) {
+    const QList<Token> &t = s.tokens;
+    Places places;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (isDigitKind(t[k].kind)) {
+            if (places.firstDigit < 0)
+                places.firstDigit = k;
+            places.lastDigit = k;
+        } else if (t[k].kind == Kind::Point && places.point < 0 && places.exponent < 0) {
+            places.point = k;
+        } else if (t[k].kind == Kind::Exponent && places.exponent < 0) {
+            places.exponent = k;
+        } else if (t[k].kind == Kind::General) {
+            s.hasNumber = true;
+        } else if (t[k].kind == Kind::Percent) {
+            ++s.percents;
+        }
+    }
+    s.hasNumber = s.hasNumber || places.firstDigit >= 0;
+    s.exponent =
+        places.exponent >= 0 && places.firstDigit >= 0 && places.firstDigit < places.exponent;
+    resolveSlashes(s, places);
+    resolveCommas(s, places);
+
     bool afterPoint = false;
     bool seenDigit = false;
     bool literalAfterDigit = false;
@@ -482,13 +575,30 @@ Section parseSection(QStringView code) {
             literalAfterDigit = true;
         }
     }
+}
+
+Section parseSection(QStringView code, const QLocale &locale) {
+    Section s;
+    SystemFormat system = SystemFormat::None;
+    tokenize(code, &s, &system);
+    if (system == SystemFormat::LongDate)
+        return parseSection(spreadsheetCode(locale.dateFormat(QLocale::LongFormat), false), locale);
+    if (system == SystemFormat::Time)
+        return parseSection(spreadsheetCode(locale.timeFormat(QLocale::LongFormat), false), locale);
+    for (const Token &token : s.tokens)
+        s.isDate = s.isDate || isDateKind(token.kind);
+    if (s.isDate)
+        resolveDate(s);
+    else
+        resolveNumber(s);
     return s;
 }
 
-QList<Section> parseSections(QStringView code) {
+QList<Section> parseSections(QStringView code, const QLocale &locale) {
     QList<Section> sections;
     qsizetype start = 0;
     bool quoted = false;
+    qsizetype noCloseAfter = code.size();
     for (qsizetype i = 0; i <= code.size(); ++i) {
         if (i < code.size()) {
             const QChar c = code[i];
@@ -497,19 +607,25 @@ QList<Section> parseSections(QStringView code) {
             if (quoted)
                 continue;
             if (c == u'\\' || c == u'_' || c == u'*') {
-                ++i;
+                // The next character belongs to this one, unless the code ends here: then
+                // the section still ends at the end of the code.
+                if (i + 1 < code.size())
+                    ++i;
                 continue;
             }
             if (c == u'[') {
-                const qsizetype end = code.indexOf(u']', i);
+                // Once no "]" follows, none follows any later "[" either: stop looking.
+                const qsizetype end = i < noCloseAfter ? code.indexOf(u']', i) : -1;
                 if (end > 0)
                     i = end;
+                else
+                    noCloseAfter = i;
                 continue;
             }
             if (c != u';')
                 continue;
         }
-        sections.append(parseSection(code.sliced(start, i - start)));
+        sections.append(parseSection(code.sliced(start, i - start), locale));
         start = i + 1;
         if (sections.size() == 4)
             break;
@@ -717,123 +833,186 @@ QString formatScientific(const Section &s, double x, const QLocale &locale) {
         exponentText += u'-';
     else if (exponentSign.endsWith(u'+'))
         exponentText += u'+';
-    QString number = QString::number(std::abs(exponent));
-    while (number.size() < exponentDigits)
-        number.prepend(u'0');
-    exponentText += number;
+    exponentText += QString::number(std::abs(exponent)).rightJustified(exponentDigits, u'0');
     return layOut(s, integerText(intDigits, integerPlaces, false, locale),
                   fractionText(fracDigits, fractionPlaces), exponentText, locale, x);
 }
 
-QString formatFraction(const Section &s, double x, const QLocale &locale) {
-    // Integer placeholders, numerator placeholders, the slash, the denominator.
-    qsizetype slash = -1;
-    for (qsizetype k = 0; k < s.tokens.size(); ++k) {
-        if (s.tokens[k].kind == Kind::Slash) {
-            slash = k;
+struct Fraction {
+    qint64 numerator = 0;
+    qint64 denominator = 1;
+};
+
+// The fraction nearest to x (0 <= x < 1) with a denominator of at most maxDenominator, in
+// lowest terms; of two about as near, the one with the smaller denominator. It is the last
+// convergent of x's continued fraction within the bound or the semiconvergent after it, so
+// six-digit denominators cost a few steps, not a million trials.
+Fraction nearestFraction(double x, qint64 maxDenominator) {
+    // x as an exact ratio n / d of integers (a double below 1 has at most 62 bits of fraction
+    // that matter at this precision).
+    constexpr std::uint64_t d0 = std::uint64_t(1) << 62;
+    std::uint64_t n = std::uint64_t(std::llround(std::ldexp(x, 62)));
+    std::uint64_t d = d0;
+    if (n >= d)
+        return {1, 1};
+    // Convergents h/k: the last two.
+    qint64 h1 = 1, k1 = 0; // h(-1) / k(-1)
+    qint64 h2 = 0, k2 = 1; // h(-2) / k(-2)
+    bool cut = false;
+    std::uint64_t a = 0;
+    while (d != 0) {
+        a = n / d;
+        if (k1 > 0 && a > std::uint64_t((maxDenominator - k2) / k1)) {
+            cut = true;
             break;
         }
+        const qint64 h = qint64(a) * h1 + h2;
+        const qint64 k = qint64(a) * k1 + k2;
+        h2 = h1;
+        k2 = k1;
+        h1 = h;
+        k1 = k;
+        const std::uint64_t rest = n - a * d;
+        n = d;
+        d = rest;
     }
-    qsizetype numeratorStart = slash;
-    while (numeratorStart > 0 && isDigitKind(s.tokens[numeratorStart - 1].kind))
-        --numeratorStart;
+    const Fraction convergent{h1, k1};
+    if (!cut)
+        return convergent;
+    const qint64 t = (maxDenominator - k2) / k1;
+    const Fraction semi{h2 + t * h1, k2 + t * k1};
+    const auto error = [x](const Fraction &f) {
+        return std::abs(x - double(f.numerator) / double(f.denominator));
+    };
+    const Fraction &smaller = semi.denominator < convergent.denominator ? semi : convergent;
+    const Fraction &larger = semi.denominator < convergent.denominator ? convergent : semi;
+    return error(larger) < error(smaller) - 1e-12 ? larger : smaller;
+}
+
+// Where the parts of a fraction stand among a section's tokens: the whole-number
+// placeholders, the numerator's, the slash, the denominator's or a fixed denominator.
+struct FractionLayout {
+    qsizetype slash = -1;
+    qsizetype numeratorStart = -1;
+    qsizetype afterDenominator = -1;
     QList<Kind> integerPlaces;
-    for (qsizetype k = 0; k < numeratorStart; ++k) {
-        if (isDigitKind(s.tokens[k].kind))
-            integerPlaces.append(s.tokens[k].kind);
-    }
-    const int numeratorPlaces = int(slash - numeratorStart);
+    int numeratorPlaces = 0;
     int denominatorPlaces = 0;
-    qint64 fixedDenominator = 0;
-    qsizetype afterDenominator = slash + 1;
-    QString fixedRest;
-    if (slash + 1 < s.tokens.size() && s.tokens[slash + 1].kind == Kind::Literal) {
-        const QString &text = s.tokens[slash + 1].text;
+    qint64 fixedDenominator = 0; // "# ?/8"
+    QString fixedRest;           // text after a fixed denominator
+};
+
+FractionLayout fractionLayout(const Section &s) {
+    const QList<Token> &t = s.tokens;
+    FractionLayout f;
+    for (qsizetype k = 0; k < t.size() && f.slash < 0; ++k) {
+        if (t[k].kind == Kind::Slash)
+            f.slash = k;
+    }
+    f.numeratorStart = f.slash;
+    while (f.numeratorStart > 0 && isDigitKind(t[f.numeratorStart - 1].kind))
+        --f.numeratorStart;
+    for (qsizetype k = 0; k < f.numeratorStart; ++k) {
+        if (isDigitKind(t[k].kind))
+            f.integerPlaces.append(t[k].kind);
+    }
+    f.numeratorPlaces = int(f.slash - f.numeratorStart);
+    f.afterDenominator = f.slash + 1;
+    if (f.slash + 1 < t.size() && t[f.slash + 1].kind == Kind::Literal) {
+        const QString &text = t[f.slash + 1].text;
         qsizetype digits = 0;
         while (digits < text.size() && text[digits].isDigit())
             ++digits;
-        fixedDenominator = text.left(digits).toLongLong();
-        fixedRest = text.sliced(digits);
-        afterDenominator = slash + 2;
+        f.fixedDenominator = text.left(digits).toLongLong();
+        f.fixedRest = text.sliced(digits);
+        f.afterDenominator = f.slash + 2;
     } else {
-        while (afterDenominator < s.tokens.size() && isDigitKind(s.tokens[afterDenominator].kind)) {
-            ++denominatorPlaces;
-            ++afterDenominator;
+        while (f.afterDenominator < t.size() && isDigitKind(t[f.afterDenominator].kind)) {
+            ++f.denominatorPlaces;
+            ++f.afterDenominator;
         }
     }
+    return f;
+}
 
-    const bool hasInteger = !integerPlaces.isEmpty();
-    double whole = hasInteger ? std::floor(x) : 0;
-    const double part = x - whole;
-    qint64 numerator = 0;
+// The whole number, numerator and denominator shown for x.
+struct FractionValue {
+    double whole = 0;
+    double numerator = 0;
     qint64 denominator = 1;
-    if (fixedDenominator > 0) {
-        denominator = fixedDenominator;
-        numerator = qint64(std::llround(part * double(denominator)));
+};
+
+FractionValue fractionValue(const FractionLayout &f, double x) {
+    const bool hasInteger = !f.integerPlaces.isEmpty();
+    FractionValue v;
+    v.whole = hasInteger ? std::floor(x) : 0;
+    const double part = x - v.whole;
+    // Without whole-number places the numerator takes the whole number too (5/2).
+    if (f.fixedDenominator > 0) {
+        v.denominator = f.fixedDenominator;
+        v.numerator = std::round(part * double(v.denominator));
     } else {
         const qint64 maxDenominator =
-            qint64(std::pow(10.0, std::clamp(denominatorPlaces, 1, 6))) - 1;
-        double bestError = 2;
-        for (qint64 q = 1; q <= maxDenominator; ++q) {
-            const qint64 p = qint64(std::llround(part * double(q)));
-            const double error = std::abs(part - double(p) / double(q));
-            if (error < bestError - 1e-12) {
-                bestError = error;
-                numerator = p;
-                denominator = q;
-            }
-            if (error == 0)
-                break;
-        }
+            qint64(std::pow(10.0, std::clamp(f.denominatorPlaces, 1, 6))) - 1;
+        const double integral = std::floor(part);
+        const Fraction nearest = nearestFraction(part - integral, maxDenominator);
+        v.denominator = nearest.denominator;
+        v.numerator = double(nearest.numerator) + integral * double(v.denominator);
     }
-    if (hasInteger && numerator == denominator && numerator != 0) {
-        whole += 1;
-        numerator = 0;
+    if (hasInteger && v.numerator == double(v.denominator) && v.numerator != 0) {
+        v.whole += 1;
+        v.numerator = 0;
     }
+    return v;
+}
 
+// A fraction that comes out as a whole number: nothing is shown after the whole number.
+QString wholeNumberOnly(const Section &s, const FractionLayout &f, const QString &wholeText) {
     QString out;
-    const QString wholeText =
-        integerText(whole == 0 ? Digits() : QByteArray::number(whole, 'f', 0).toStdString(),
-                    integerPlaces, s.grouping, locale);
-    if (numerator == 0) {
-        // Nothing to show after the whole number.
-        for (qsizetype k = 0; k < numeratorStart; ++k) {
-            const Token &token = s.tokens[k];
-            if (isDigitKind(token.kind)) {
-                if (k == 0 || !isDigitKind(s.tokens[k - 1].kind))
-                    out += wholeText.isEmpty() ? u"0"_s : wholeText;
-            } else if (token.kind == Kind::Literal && k + 1 < numeratorStart) {
-                out += token.text;
-            }
+    for (qsizetype k = 0; k < f.numeratorStart; ++k) {
+        const Token &token = s.tokens[k];
+        if (isDigitKind(token.kind)) {
+            if (k == 0 || !isDigitKind(s.tokens[k - 1].kind))
+                out += wholeText.isEmpty() ? u"0"_s : wholeText;
+        } else if (token.kind == Kind::Literal && k + 1 < f.numeratorStart) {
+            out += token.text;
         }
-        if (!hasInteger)
-            out += u'0';
-        return out.trimmed().isEmpty() ? u"0"_s : out.trimmed();
     }
-    QString numeratorText = QString::number(numerator);
-    while (numeratorText.size() < numeratorPlaces)
-        numeratorText.prepend(u' ');
-    QString denominatorText = QString::number(denominator);
-    while (denominatorText.size() < denominatorPlaces)
-        denominatorText.append(u' ');
+    if (f.integerPlaces.isEmpty())
+        out += u'0';
+    return out.trimmed().isEmpty() ? u"0"_s : out.trimmed();
+}
+
+QString formatFraction(const Section &s, double x, const QLocale &locale) {
+    const FractionLayout f = fractionLayout(s);
+    const FractionValue v = fractionValue(f, x);
+    const QString wholeText =
+        integerText(v.whole == 0 ? Digits() : QByteArray::number(v.whole, 'f', 0).toStdString(),
+                    f.integerPlaces, s.grouping, locale);
+    if (v.numerator == 0)
+        return wholeNumberOnly(s, f, wholeText);
+    const QString numeratorText =
+        QString::number(v.numerator, 'f', 0).rightJustified(f.numeratorPlaces, u' ');
+    const QString denominatorText =
+        QString::number(v.denominator).leftJustified(f.denominatorPlaces, u' ');
+    QString out;
     bool wholeWritten = false;
     for (qsizetype k = 0; k < s.tokens.size(); ++k) {
         const Token &token = s.tokens[k];
-        if (k < numeratorStart) {
+        if (k < f.numeratorStart) {
             if (isDigitKind(token.kind)) {
                 if (!wholeWritten)
                     out += wholeText;
                 wholeWritten = true;
             } else if (token.kind == Kind::Literal) {
-                // The space between whole number and fraction only after a whole number.
-                if (!(wholeText.trimmed().isEmpty() && wholeWritten))
-                    out += token.text;
+                // Also without a whole number: fractions stay aligned, as "?" keeps them.
+                out += token.text;
             }
-        } else if (k == numeratorStart) {
+        } else if (k == f.numeratorStart) {
             out += numeratorText;
-        } else if (k == slash) {
-            out += u'/' + denominatorText + fixedRest;
-        } else if (k >= afterDenominator) {
+        } else if (k == f.slash) {
+            out += u'/' + denominatorText + f.fixedRest;
+        } else if (k >= f.afterDenominator) {
             if (token.kind == Kind::Literal)
                 out += token.text;
             else if (token.kind == Kind::Percent)
@@ -841,6 +1020,45 @@ QString formatFraction(const Section &s, double x, const QLocale &locale) {
         }
     }
     return out;
+}
+
+// The section that shows a number: by the sections' conditions when they have any, else
+// the negative section for negatives and the zero section for zero. *showSign is false when
+// the section shows negatives without their sign. Null when no condition holds.
+const Section *sectionFor(const QList<Section> &sections, double value, bool *showSign) {
+    // Numbers use the sections before the text section.
+    qsizetype numberSections = sections.size();
+    if (numberSections == 4)
+        numberSections = 3;
+    while (numberSections > 1 && sections[numberSections - 1].isText &&
+           !sections[numberSections - 1].hasNumber)
+        --numberSections;
+
+    *showSign = true;
+    bool conditional = false;
+    for (qsizetype k = 0; k < numberSections; ++k)
+        conditional = conditional || !sections[k].conditionOp.isEmpty();
+    if (conditional) {
+        const Section *section = nullptr;
+        for (qsizetype k = 0; k < numberSections && !section; ++k) {
+            const Section &candidate = sections[k];
+            if (candidate.conditionOp.isEmpty() || candidate.matches(value))
+                section = &candidate;
+        }
+        // The second of two conditional sections shows negatives without a sign, as the
+        // negative section does.
+        if (section)
+            *showSign = !(section == &sections[1] && sections[1].conditionOp.isEmpty() &&
+                          numberSections == 2 && value < 0);
+        return section;
+    }
+    if (numberSections >= 2 && value < 0) {
+        *showSign = false;
+        return &sections[1];
+    }
+    if (numberSections >= 3 && value == 0)
+        return &sections[2];
+    return &sections[0];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -859,7 +1077,8 @@ struct DateTimeParts {
 };
 
 std::optional<DateTimeParts> dateTimeParts(double serial, bool date1904, int fractionDigits) {
-    if (serial < 0 || serial > 2958466.0)
+    // Written so that NaN fails too.
+    if (!(serial >= 0 && serial <= 2958466.0))
         return std::nullopt;
     // Round to the precision shown: whole seconds, or tenths to thousandths.
     const double unit = 86400.0 * std::pow(10.0, fractionDigits);
@@ -903,6 +1122,89 @@ QString twoDigits(qint64 v) {
     return v < 10 ? u'0' + QString::number(v) : QString::number(v);
 }
 
+// The text of one token of a date or time.
+QString dateTimeText(const Token &token, const DateTimeParts &p, const Section &s,
+                     const QLocale &locale) {
+    QString out;
+    switch (token.kind) {
+    case Kind::Literal:
+        out += token.text;
+        break;
+    case Kind::Year:
+        out += token.count <= 2 ? twoDigits(p.year % 100) : QString::number(p.year);
+        break;
+    case Kind::Month:
+        if (token.count == 1)
+            out += QString::number(p.month);
+        else if (token.count == 2)
+            out += twoDigits(p.month);
+        else if (token.count == 3)
+            out += locale.monthName(p.month, QLocale::ShortFormat);
+        else if (token.count == 5)
+            out += locale.monthName(p.month, QLocale::LongFormat).left(1);
+        else
+            out += locale.monthName(p.month, QLocale::LongFormat);
+        break;
+    case Kind::Day: {
+        const int qtDay = p.dayOfWeek == 0 ? 7 : p.dayOfWeek;
+        if (token.count == 1)
+            out += QString::number(p.day);
+        else if (token.count == 2)
+            out += twoDigits(p.day);
+        else if (token.count == 3)
+            out += locale.dayName(qtDay, QLocale::ShortFormat);
+        else
+            out += locale.dayName(qtDay, QLocale::LongFormat);
+        break;
+    }
+    case Kind::Hour: {
+        int hour = p.hour;
+        if (s.twelveHour) {
+            hour %= 12;
+            if (hour == 0)
+                hour = 12;
+        }
+        out += token.count >= 2 ? twoDigits(hour) : QString::number(hour);
+        break;
+    }
+    case Kind::Minute:
+        out += token.count >= 2 ? twoDigits(p.minute) : QString::number(p.minute);
+        break;
+    case Kind::Second:
+        out += token.count >= 2 ? twoDigits(p.second) : QString::number(p.second);
+        break;
+    case Kind::SecondFraction: {
+        QString digits = QString::number(p.millisecond).rightJustified(3, u'0');
+        out += decimalPoint(locale) + digits.left(token.count);
+        break;
+    }
+    case Kind::AmPm: {
+        const bool pm = p.hour >= 12;
+        const QString &written = token.text;
+        if (token.count == 5) {
+            const bool lower = written[0].isLower();
+            out += pm ? (lower ? u"pm"_s : u"PM"_s) : (lower ? u"am"_s : u"AM"_s);
+        } else {
+            const QChar letter = pm ? written[2] : written[0];
+            out += letter;
+        }
+        break;
+    }
+    case Kind::ElapsedHours:
+        out += QString::number(p.totalMilliseconds / 3'600'000).rightJustified(token.count, u'0');
+        break;
+    case Kind::ElapsedMinutes:
+        out += QString::number(p.totalMilliseconds / 60'000).rightJustified(token.count, u'0');
+        break;
+    case Kind::ElapsedSeconds:
+        out += QString::number(p.totalMilliseconds / 1000).rightJustified(token.count, u'0');
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 QString formatDateTime(const Section &s, double value, const NumberFormat::Context &context) {
     int fractionDigits = 0;
     for (const Token &token : s.tokens) {
@@ -916,131 +1218,20 @@ QString formatDateTime(const Section &s, double value, const NumberFormat::Conte
     const DateTimeParts &p = *parts;
     const QLocale &locale = context.locale;
     QString out;
-    for (const Token &token : s.tokens) {
-        switch (token.kind) {
-        case Kind::Literal:
-            out += token.text;
-            break;
-        case Kind::Year:
-            out += token.count <= 2 ? twoDigits(p.year % 100) : QString::number(p.year);
-            break;
-        case Kind::Month:
-            if (token.count == 1)
-                out += QString::number(p.month);
-            else if (token.count == 2)
-                out += twoDigits(p.month);
-            else if (token.count == 3)
-                out += locale.monthName(p.month, QLocale::ShortFormat);
-            else if (token.count == 5)
-                out += locale.monthName(p.month, QLocale::LongFormat).left(1);
-            else
-                out += locale.monthName(p.month, QLocale::LongFormat);
-            break;
-        case Kind::Day: {
-            const int qtDay = p.dayOfWeek == 0 ? 7 : p.dayOfWeek;
-            if (token.count == 1)
-                out += QString::number(p.day);
-            else if (token.count == 2)
-                out += twoDigits(p.day);
-            else if (token.count == 3)
-                out += locale.dayName(qtDay, QLocale::ShortFormat);
-            else
-                out += locale.dayName(qtDay, QLocale::LongFormat);
-            break;
-        }
-        case Kind::Hour: {
-            int hour = p.hour;
-            if (s.twelveHour) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            out += token.count >= 2 ? twoDigits(hour) : QString::number(hour);
-            break;
-        }
-        case Kind::Minute:
-            out += token.count >= 2 ? twoDigits(p.minute) : QString::number(p.minute);
-            break;
-        case Kind::Second:
-            out += token.count >= 2 ? twoDigits(p.second) : QString::number(p.second);
-            break;
-        case Kind::SecondFraction: {
-            QString digits = QString::number(p.millisecond).rightJustified(3, u'0');
-            out += decimalPoint(locale) + digits.left(token.count);
-            break;
-        }
-        case Kind::AmPm: {
-            const bool pm = p.hour >= 12;
-            const QString &written = token.text;
-            if (token.count == 5) {
-                const bool lower = written[0].isLower();
-                out += pm ? (lower ? u"pm"_s : u"PM"_s) : (lower ? u"am"_s : u"AM"_s);
-            } else {
-                const QChar letter = pm ? written[2] : written[0];
-                out += letter;
-            }
-            break;
-        }
-        case Kind::ElapsedHours:
-            out +=
-                QString::number(p.totalMilliseconds / 3'600'000).rightJustified(token.count, u'0');
-            break;
-        case Kind::ElapsedMinutes:
-            out += QString::number(p.totalMilliseconds / 60'000).rightJustified(token.count, u'0');
-            break;
-        case Kind::ElapsedSeconds:
-            out += QString::number(p.totalMilliseconds / 1000).rightJustified(token.count, u'0');
-            break;
-        default:
-            break;
-        }
-    }
+    for (const Token &token : s.tokens)
+        out += dateTimeText(token, p, s, locale);
     return out;
-}
-
-QString shortDateCode(const QLocale &locale) {
-    if (locale.language() == QLocale::C ||
-        (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates))
-        return u"m/d/yyyy"_s;
-    // The locale's short date, in spreadsheet letters, always with four-digit years.
-    const QString qt = locale.dateFormat(QLocale::ShortFormat);
-    QString code;
-    for (qsizetype i = 0; i < qt.size();) {
-        const QChar c = qt[i];
-        qsizetype j = i;
-        while (j < qt.size() && qt[j] == c)
-            ++j;
-        const qsizetype run = j - i;
-        if (c == u'y') {
-            code += u"yyyy"_s;
-        } else if (c == u'M') {
-            code += QString(run, u'm');
-        } else if (c == u'd') {
-            code += QString(run, u'd');
-        } else if (c == u'\'') {
-            const qsizetype end = qt.indexOf(u'\'', i + 1);
-            const qsizetype stop = end < 0 ? qt.size() : end;
-            code += u'"' + qt.sliced(i + 1, stop - i - 1) + u'"';
-            j = stop + 1;
-        } else {
-            code += u'\\' + QString(run, c).left(1);
-            for (qsizetype extra = 1; extra < run; ++extra)
-                code += u'\\' + QString(c);
-        }
-        i = j;
-    }
-    return code;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-NumberFormat::NumberFormat(QStringView code) {
+NumberFormat::NumberFormat(QStringView code, const QLocale &locale) {
     if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
         return;
     auto data = std::make_shared<Data>();
-    data->sections = parseSections(code);
+    data->sections = parseSections(code, locale);
     m_data = std::move(data);
 }
 
@@ -1115,7 +1306,7 @@ QString NumberFormat::builtInCode(int id, const QLocale &locale) {
     case 46:
         return u"[h]:mm:ss"_s;
     case 47:
-        return u"mmss.0"_s;
+        return u"mm:ss.0"_s;
     case 48:
         return u"##0.0E+0"_s;
     case 49:
@@ -1175,43 +1366,12 @@ QString NumberFormat::formatGeneral(double value, const QLocale &locale) {
 }
 
 QString NumberFormat::format(double value, const Context &context) const {
-    if (!m_data)
-        return formatGeneral(value, context.locale);
-    const QList<Section> &sections = m_data->sections;
-    // Numbers use the sections before the text section.
-    qsizetype numberSections = sections.size();
-    if (numberSections == 4)
-        numberSections = 3;
-    while (numberSections > 1 && sections[numberSections - 1].isText &&
-           !sections[numberSections - 1].hasNumber)
-        --numberSections;
-
-    const Section *section = nullptr;
+    if (!m_data || !std::isfinite(value))
+        return formatGeneral(value, context.locale); // shows "#NUM!" for what is no number
     bool showSign = true;
-    bool conditional = false;
-    for (qsizetype k = 0; k < numberSections; ++k)
-        conditional = conditional || !sections[k].conditionOp.isEmpty();
-    if (conditional) {
-        for (qsizetype k = 0; k < numberSections && !section; ++k) {
-            const Section &candidate = sections[k];
-            if (candidate.conditionOp.isEmpty() || candidate.matches(value))
-                section = &candidate;
-        }
-        if (!section)
-            return formatGeneral(value, context.locale);
-        // The second of two conditional sections shows negatives without a sign, as the
-        // negative section does.
-        showSign = !(section == &sections[1] && sections[1].conditionOp.isEmpty() &&
-                     numberSections == 2 && value < 0);
-    } else if (numberSections >= 2 && value < 0) {
-        section = &sections[1];
-        showSign = false;
-    } else if (numberSections >= 3 && value == 0) {
-        section = &sections[2];
-    } else {
-        section = &sections[0];
-    }
-
+    const Section *section = sectionFor(m_data->sections, value, &showSign);
+    if (!section)
+        return formatGeneral(value, context.locale);
     const Section &s = *section;
     if (s.isDate)
         return formatDateTime(s, value, context);

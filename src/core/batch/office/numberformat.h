@@ -23,7 +23,8 @@ public:
     };
 
     NumberFormat() = default; // General
-    explicit NumberFormat(QStringView code);
+    /// The system formats "[$-F800]" (long date) and "[$-F400]" (time) show as the locale's.
+    explicit NumberFormat(QStringView code, const QLocale &locale = QLocale::c());
 
     /// The code of a built-in format id (0 to 49), for the locale (id 14 is its short date);
     /// General for unknown ids.

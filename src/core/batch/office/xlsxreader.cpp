@@ -4,16 +4,21 @@
 #include "batch/office/ooxmlpackage.h"
 #include "batch/office/readaheaddevice.h"
 #include "batch/office/xmlscanner.h"
+#include "batch/worksizes.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
+#include <QThread>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <thread>
+#include <cmath>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +163,13 @@ private:
         std::unique_ptr<QIODevice> device = open(part, &error);
         if (!device)
             return error;
+        // The worksheets by relationship id; of two relationships with one id, the first.
+        QHash<QString, QString> worksheets;
+        QSet<QString> listed;
+        for (const OoxmlPackage::Relationship &relationship : relationships) {
+            if (relationship.type == u"worksheet" && !worksheets.contains(relationship.id))
+                worksheets.insert(relationship.id, relationship.target);
+        }
         QXmlStreamReader xml(device.get());
         if (OoxmlPackage::enterRoot(xml)) {
             while (!xml.atEnd()) {
@@ -175,10 +187,13 @@ private:
                         else if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
                             id = attribute.value().toString();
                     }
-                    for (const OoxmlPackage::Relationship &relationship : relationships) {
-                        // Chart and dialog sheets hold no cells.
-                        if (relationship.id == id && relationship.type == u"worksheet")
-                            sheets->append({name, relationship.target});
+                    // Chart and dialog sheets hold no cells. A part named twice (only a
+                    // damaged workbook does that) is read once, so that the work stays
+                    // bounded by the file.
+                    const auto target = worksheets.constFind(id);
+                    if (target != worksheets.cend() && !listed.contains(*target)) {
+                        listed.insert(*target);
+                        sheets->append({name, *target});
                     }
                 } else if (xml.name() == u"definedNames" || xml.name() == u"bookViews") {
                     xml.skipCurrentElement();
@@ -281,7 +296,7 @@ private:
                 const QString code = codes.contains(id)
                                          ? codes.value(id)
                                          : NumberFormat::builtInCode(id, m_context.locale);
-                byId.insert(id, NumberFormat(code));
+                byId.insert(id, NumberFormat(code, m_context.locale));
             }
             m_formats.append(byId.value(id));
         }
@@ -306,7 +321,9 @@ private:
             double number = 0;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error != std::errc() || end != value.data() + value.size())
+            // "nan" and "inf" parse, but no spreadsheet holds them: shown as written.
+            if (error != std::errc() || end != value.data() + value.size() ||
+                !std::isfinite(number))
                 return QString::fromUtf8(value);
             return format.format(number, m_context);
         }
@@ -407,6 +424,9 @@ private:
     QString readSheet(const QString &name, const QString &part, QStringList *lines) {
         QByteArray bytes;
         if (m_package.inflatePart(part, &bytes)) {
+            // Cut positions are byte offsets: the pieces and the scan that finds them must
+            // see the same bytes.
+            bytes = XmlScanner::utf8Document(bytes);
             bool readWhole = false;
             QString error = readSheetInPieces(name, part, bytes, lines, &readWhole);
             if (!readWhole)
@@ -493,16 +513,61 @@ private:
     QString readSheetInPieces(const QString &name, const QString &part, const QByteArray &bytes,
                               QStringList *lines, bool *readWhole) {
         *readWhole = true;
-        constexpr qsizetype minimumPiece = 1 << 20;
-        const int processors = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        const int processors = std::clamp(QThread::idealThreadCount(), 1, 8);
         // A few pieces per processor, taken in turn, even out processors that run slower.
         const qsizetype pieceCount = std::min<qsizetype>(
-            processors * 4, std::max<qsizetype>(1, bytes.size() / minimumPiece));
+            processors * 4, std::max<qsizetype>(1, bytes.size() / sheetPieceSize));
         if (pieceCount < 2 || processors < 2)
             return {};
+        const std::optional<RowsStart> start = rowsStart(bytes);
+        if (!start)
+            return {};
+        const std::vector<qsizetype> cuts = rowCuts(bytes, *start, pieceCount);
+        if (cuts.size() < 3)
+            return {};
 
-        // The elements open inside the sheet's rows (the worksheet and its sheetData), and
-        // where the rows begin.
+        const size_t count = cuts.size() - 1;
+        std::vector<SheetRows> pieces(count);
+        std::vector<QList<QByteArray>> openAtEnd(count);
+        std::vector<size_t> indexes(count);
+        std::iota(indexes.begin(), indexes.end(), size_t(0));
+        QtConcurrent::blockingMap(indexes, [&](size_t i) {
+            const bool first = i == 0;
+            const bool last = i + 1 == count;
+            XmlScanner xml(bytes, cuts[i], cuts[i + 1], first ? QList<QByteArray>() : start->open,
+                           !last);
+            readRows(xml, name, part, !first, false, &pieces[i]);
+            openAtEnd[i] = xml.openElements();
+        });
+
+        // The stretches must fit together: each ends where the next begins, inside the
+        // sheet's rows, and they hold rows in order.
+        std::vector<SheetRows *> inOrder;
+        int lastLineRow = 0;
+        for (size_t i = 0; i < count; ++i) {
+            SheetRows &piece = pieces[i];
+            if (!piece.error.isEmpty() || piece.outOfOrder || piece.unnumberedRow ||
+                (i + 1 < count && openAtEnd[i] != start->open))
+                return {};
+            if (!piece.lines.isEmpty()) {
+                if (piece.firstRow <= lastLineRow)
+                    return {};
+                lastLineRow = piece.lastLineRow();
+            }
+            inOrder.push_back(&piece);
+        }
+        *readWhole = false;
+        return appendSheet(name, inOrder, lines);
+    }
+
+    // Where a sheet's rows begin, and the elements open there.
+    struct RowsStart {
+        QList<QByteArray> open; // the worksheet and its sheetData
+        QByteArray rowTag;      // "<row", with the prefix the sheet uses
+        qsizetype position = 0;
+    };
+
+    static std::optional<RowsStart> rowsStart(const QByteArray &bytes) {
         XmlScanner head(bytes);
         XmlScanner::Token token;
         while ((token = head.next()) != XmlScanner::Token::EndOfDocument &&
@@ -510,21 +575,28 @@ private:
             if (token == XmlScanner::Token::StartElement && isName(head.name(), "sheetData"))
                 break;
         }
-        const QList<QByteArray> open = head.openElements();
-        if (token != XmlScanner::Token::StartElement || open.size() != 2 ||
+        RowsStart start;
+        start.open = head.openElements();
+        if (token != XmlScanner::Token::StartElement || start.open.size() != 2 ||
             bytes.at(head.position() - 2) == '/')
-            return {};
-        const QByteArray &sheetData = open.last();
-        const QByteArray rowTag =
+            return std::nullopt;
+        const QByteArray &sheetData = start.open.last();
+        start.rowTag =
             '<' + sheetData.first(sheetData.size() - qsizetype(sizeof "sheetData") + 1) + "row";
+        start.position = head.position();
+        return start;
+    }
 
-        // Cut before a row's start tag. Text cannot hold a raw "<"; should a comment or a
-        // CDATA section hold one, the stretch before it ends inside them and the check of the
-        // stretches below sends the sheet to be read whole.
+    // Where to cut the sheet into about pieceCount stretches (the first at 0, the last at the
+    // end): before a row's start tag. Text cannot hold a raw "<"; should a comment or a CDATA
+    // section hold one, the stretch before it ends inside them, and the stretches do not fit
+    // together.
+    static std::vector<qsizetype> rowCuts(const QByteArray &bytes, const RowsStart &start,
+                                          qsizetype pieceCount) {
         std::vector<qsizetype> cuts{0};
-        const qsizetype rowsStart = head.position();
+        const QByteArray &rowTag = start.rowTag;
         for (qsizetype i = 1; i < pieceCount; ++i) {
-            qsizetype at = rowsStart + (bytes.size() - rowsStart) * i / pieceCount;
+            qsizetype at = start.position + (bytes.size() - start.position) * i / pieceCount;
             for (;;) {
                 at = bytes.indexOf(rowTag, std::max(at, cuts.back() + 1));
                 if (at < 0)
@@ -539,214 +611,16 @@ private:
                 break;
             cuts.push_back(at);
         }
-        if (cuts.size() < 2)
-            return {};
         cuts.push_back(bytes.size());
-
-        const size_t count = cuts.size() - 1;
-        std::vector<SheetRows> pieces(count);
-        std::vector<QList<QByteArray>> openAtEnd(count);
-        const auto readPiece = [&](size_t i) {
-            const bool first = i == 0;
-            const bool last = i + 1 == count;
-            XmlScanner xml(bytes, cuts[i], cuts[i + 1], first ? QList<QByteArray>() : open, !last);
-            readRows(xml, name, part, !first, false, &pieces[i]);
-            openAtEnd[i] = xml.openElements();
-        };
-        std::atomic<size_t> nextPiece = 0;
-        const auto work = [&] {
-            for (size_t i; (i = nextPiece++) < count;)
-                readPiece(i);
-        };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < std::min<int>(processors, int(count)); ++i)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread &helper : helpers)
-            helper.join();
-
-        std::vector<SheetRows *> inOrder;
-        int lastLineRow = 0;
-        for (size_t i = 0; i < count; ++i) {
-            SheetRows &piece = pieces[i];
-            if (!piece.error.isEmpty() || piece.outOfOrder || piece.unnumberedRow ||
-                (i + 1 < count && openAtEnd[i] != open))
-                return {};
-            if (!piece.lines.isEmpty()) {
-                if (piece.firstRow <= lastLineRow)
-                    return {};
-                lastLineRow = piece.lastLineRow();
-            }
-            inOrder.push_back(&piece);
-        }
-        *readWhole = false;
-        return appendSheet(name, inOrder, lines);
+        return cuts;
     }
 
     // Reads a sheet's rows from the scanner into *rows (errors too). insideRows: the scan
     // starts in the middle of the sheet's rows.
     void readRows(XmlScanner &xml, const QString &name, const QString &part, bool insideRows,
-                  bool collectCells, SheetRows *rows) {
-        QString line;
-        int lineRow = 0;
-        int lineColumnCount = 0;
-        int row = 0;
-        int column = 0;
-        const auto fail = [&](const QString &error) { rows->error = error; };
+                  bool collectCells, SheetRows *rows) const;
 
-        // The cell being read.
-        bool inSheetData = insideRows;
-        bool inCell = false;
-        bool inValue = false;
-        bool inInline = false;
-        bool inText = false;
-        int phonetic = 0;
-        CellType type = CellType::Number;
-        int style = 0;
-        QByteArray value; // UTF-8
-        QByteArrayView valueView;
-        bool valueCopied = true;
-        bool done = false;
-        while (!done) {
-            switch (xml.next()) {
-            case XmlScanner::Token::StartElement: {
-                const QByteArrayView element = xml.name();
-                if (isName(element, "sheetData")) {
-                    inSheetData = true;
-                } else if (!inSheetData) {
-                    break;
-                } else if (isName(element, "row")) {
-                    const QByteArrayView r = xml.rawAttribute("r");
-                    if (r.isEmpty() && insideRows)
-                        rows->unnumberedRow = true;
-                    row = r.isEmpty() ? row + 1 : r.toInt();
-                    column = 0;
-                    if (row < 1 || row > maxRows)
-                        return fail(u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(
-                            QString::fromUtf8(r), name));
-                } else if (isName(element, "c")) {
-                    inCell = true;
-                    value.truncate(0); // keeps the allocation for the next cell
-                    valueView = {};
-                    valueCopied = false;
-                    type = cellTypeOf(xml.rawAttribute("t"));
-                    style = xml.rawAttribute("s").toInt();
-                    const QByteArrayView reference = xml.rawAttribute("r");
-                    if (!reference.isEmpty()) {
-                        int cellRow = 0;
-                        if (!parseReference(reference, &column, &cellRow) || column > maxColumns ||
-                            cellRow > maxRows)
-                            return fail(u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
-                                QString::fromUtf8(reference), name));
-                        if (cellRow > 0)
-                            row = cellRow;
-                    } else {
-                        ++column;
-                    }
-                    if (row == 0)
-                        row = 1;
-                    if (column > maxColumns)
-                        return fail(
-                            u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(
-                                name));
-                } else if (inCell && isName(element, "v")) {
-                    inValue = true;
-                } else if (inCell && isName(element, "is")) {
-                    inInline = true;
-                } else if (inInline && isName(element, "rPh")) {
-                    ++phonetic;
-                } else if (inInline && isName(element, "t")) {
-                    inText = true;
-                }
-                break;
-            }
-            case XmlScanner::Token::EndElement: {
-                const QByteArrayView element = xml.name();
-                if (isName(element, "v")) {
-                    inValue = false;
-                } else if (isName(element, "is")) {
-                    inInline = false;
-                } else if (isName(element, "rPh")) {
-                    --phonetic;
-                } else if (isName(element, "t")) {
-                    inText = false;
-                } else if (isName(element, "sheetData")) {
-                    inSheetData = false;
-                } else if (isName(element, "c") && inCell) {
-                    inCell = false;
-                    rows->lastRow = std::max(rows->lastRow, row);
-                    rows->lastColumn = std::max(rows->lastColumn, column);
-                    if (qint64(rows->lastRow) * rows->lastColumn > m_limits.maxCells)
-                        return fail(tooLarge(name, qint64(rows->lastRow) * rows->lastColumn));
-                    QString &text = rows->cellText;
-                    text.truncate(0); // keeps the allocation for the next cell
-                    appendCellText(&text, type, valueCopied ? QByteArrayView(value) : valueView,
-                                   style);
-                    if (text.isEmpty())
-                        break;
-                    if (collectCells) {
-                        rows->cells.push_back({row, column, text});
-                        break;
-                    }
-                    if (row < lineRow || (row == lineRow && column <= lineColumnCount)) {
-                        rows->outOfOrder = true;
-                        return;
-                    }
-                    if (row > lineRow) {
-                        if (lineRow > 0) {
-                            rows->lines.append(line);
-                            rows->lineColumns.push_back(lineColumnCount);
-                            for (int empty = lineRow + 1; empty < row; ++empty) {
-                                rows->lines.append(QString());
-                                rows->lineColumns.push_back(0);
-                            }
-                        } else {
-                            rows->firstRow = row;
-                        }
-                        // The next line is likely as long as this one.
-                        const qsizetype previous = line.size();
-                        line = QString();
-                        line.reserve(previous + 16);
-                        lineRow = row;
-                        lineColumnCount = 0;
-                    }
-                    line += rows->commas(column - lineColumnCount - (lineColumnCount ? 0 : 1));
-                    line += text;
-                    lineColumnCount = column;
-                }
-                break;
-            }
-            case XmlScanner::Token::Characters:
-                if (inValue || (inInline && inText && phonetic == 0)) {
-                    // Mostly a value is one piece of text without references, which a
-                    // scanner of a document in memory lets stand where it is.
-                    if (!valueCopied && valueView.isNull() && !xml.textHasReferences() &&
-                        xml.keepsText()) {
-                        valueView = xml.rawText();
-                        break;
-                    }
-                    if (!valueCopied) {
-                        value = valueView.toByteArray();
-                        valueCopied = true;
-                    }
-                    if (xml.textHasReferences())
-                        value += xml.text().toUtf8();
-                    else
-                        value += xml.rawText();
-                }
-                break;
-            case XmlScanner::Token::EndOfDocument:
-                done = true;
-                break;
-            case XmlScanner::Token::Error:
-                return fail(scanError(xml, part));
-            }
-        }
-        if (lineRow > 0) {
-            rows->lines.append(line);
-            rows->lineColumns.push_back(lineColumnCount);
-        }
-    }
+    class RowReader;
 
     QString tooLarge(const QString &name, qint64 cellCount) const {
         return u"the sheet \"%1\" is too large to read: its used range spans %2 cells "
@@ -754,8 +628,9 @@ private:
                                               m_context.locale.toString(m_limits.maxCells));
     }
 
-    // Appends a sheet's lines, read in one or more stretches of rows: every line runs to the
-    // last used column, and rows without text are empty lines.
+    // Appends a sheet's lines, read in one or more stretches of rows: every line with text
+    // runs to the last used column; a row without text is an empty line (not a line of bare
+    // separators, which would pass for text), so the blank-line rule applies to it.
     QString appendSheet(const QString &name, const std::vector<SheetRows *> &pieces,
                         QStringList *lines) {
         // An empty sheet still has a used range of one cell: one empty line.
@@ -778,37 +653,45 @@ private:
             appendLines(cells, lastRow, lastColumn, lines);
             return {};
         }
-        lines->reserve(lines->size() + lastRow);
-        const QString empty(lastColumn - 1, u',');
+        reserveLines(lines, lastRow);
+        const QString separators(lastColumn - 1, u',');
         int nextRow = 1;
         for (SheetRows *piece : pieces) {
             if (piece->lines.isEmpty())
                 continue;
             for (; nextRow < piece->firstRow; ++nextRow)
-                lines->append(empty);
+                lines->append(QString());
             for (qsizetype i = 0; i < piece->lines.size(); ++i) {
                 const int written = piece->lineColumns[size_t(i)];
                 QString line = std::move(piece->lines[i]);
                 const int missing = lastColumn - written - (written ? 0 : 1);
-                if (missing > 0)
-                    line += QStringView(empty).first(missing);
+                if (written > 0 && missing > 0)
+                    line += QStringView(separators).first(missing);
                 lines->append(std::move(line));
             }
             nextRow = piece->lastLineRow() + 1;
         }
         for (; nextRow <= lastRow; ++nextRow)
-            lines->append(empty);
+            lines->append(QString());
         return {};
+    }
+
+    // Room for more lines: growing by at least half each time, so that many sheets do not
+    // copy the list once each.
+    static void reserveLines(QStringList *lines, qsizetype more) {
+        const qsizetype needed = lines->size() + more;
+        if (needed > lines->capacity())
+            lines->reserve(std::max(needed, lines->capacity() + lines->capacity() / 2));
     }
 
     static void appendLines(const std::vector<Cell> &cells, int lastRow, int lastColumn,
                             QStringList *lines) {
-        lines->reserve(lines->size() + lastRow);
+        reserveLines(lines, lastRow);
         const QString separators(lastColumn - 1, u',');
         size_t next = 0;
         for (int row = 1; row <= lastRow; ++row) {
             if (next >= cells.size() || cells[next].row != row) {
-                lines->append(separators);
+                lines->append(QString());
                 continue;
             }
             QString line;
@@ -836,6 +719,240 @@ private:
     qint64 m_cellsRead = 0;
     QString m_decimalPoint;
 };
+
+// Reads the rows of a sheet (or of a stretch of it) token by token: a cell's value is
+// gathered between its start and end tags, then its text goes into the line of its row, or
+// into the list of cells when they are collected to be sorted.
+class Workbook::RowReader {
+public:
+    RowReader(const Workbook &workbook, const QString &name, bool insideRows, bool collectCells,
+              SheetRows *rows)
+        : m_workbook(workbook)
+        , m_name(name)
+        , m_insideRows(insideRows)
+        , m_collectCells(collectCells)
+        , m_rows(rows)
+        , m_inSheetData(insideRows) {}
+
+    void read(XmlScanner &xml, const QString &part) {
+        for (;;) {
+            switch (xml.next()) {
+            case XmlScanner::Token::StartElement:
+                if (!startElement(xml))
+                    return;
+                break;
+            case XmlScanner::Token::EndElement:
+                if (!endElement(xml.name()))
+                    return;
+                break;
+            case XmlScanner::Token::Characters:
+                characters(xml);
+                break;
+            case XmlScanner::Token::EndOfDocument:
+                if (m_lineRow > 0) {
+                    m_rows->lines.append(m_line);
+                    m_rows->lineColumns.push_back(m_lineColumnCount);
+                }
+                return;
+            case XmlScanner::Token::Error:
+                return fail(m_workbook.scanError(xml, part));
+            }
+        }
+    }
+
+private:
+    void fail(const QString &error) { m_rows->error = error; }
+
+    // False when the reading stops (an error).
+    bool startElement(const XmlScanner &xml) {
+        const QByteArrayView element = xml.name();
+        if (isName(element, "sheetData")) {
+            m_inSheetData = true;
+        } else if (!m_inSheetData) {
+            return true;
+        } else if (isName(element, "row")) {
+            return startRow(xml.rawAttribute("r"));
+        } else if (isName(element, "c")) {
+            return startCell(xml);
+        } else if (m_inCell && isName(element, "v")) {
+            m_inValue = true;
+        } else if (m_inCell && isName(element, "is")) {
+            m_inInline = true;
+        } else if (m_inInline && isName(element, "rPh")) {
+            ++m_phonetic;
+        } else if (m_inInline && isName(element, "t")) {
+            m_inText = true;
+        }
+        return true;
+    }
+
+    bool startRow(QByteArrayView number) {
+        if (number.isEmpty() && m_insideRows)
+            m_rows->unnumberedRow = true;
+        m_row = number.isEmpty() ? m_row + 1 : number.toInt();
+        m_column = 0;
+        if (m_row < 1 || m_row > maxRows) {
+            fail(u"it is damaged (row %1 in the sheet \"%2\")"_s.arg(QString::fromUtf8(number),
+                                                                     m_name));
+            return false;
+        }
+        return true;
+    }
+
+    bool startCell(const XmlScanner &xml) {
+        m_inCell = true;
+        m_value.truncate(0); // keeps the allocation for the next cell
+        m_valueView = {};
+        m_valueCopied = false;
+        m_type = cellTypeOf(xml.rawAttribute("t"));
+        m_style = xml.rawAttribute("s").toInt();
+        const QByteArrayView reference = xml.rawAttribute("r");
+        if (!reference.isEmpty()) {
+            int cellRow = 0;
+            if (!parseReference(reference, &m_column, &cellRow) || m_column > maxColumns ||
+                cellRow > maxRows) {
+                fail(u"it is damaged (cell %1 in the sheet \"%2\")"_s.arg(
+                    QString::fromUtf8(reference), m_name));
+                return false;
+            }
+            if (cellRow > 0)
+                m_row = cellRow;
+        } else {
+            ++m_column;
+        }
+        if (m_row == 0)
+            m_row = 1;
+        if (m_column > maxColumns) {
+            fail(u"it is damaged (too many cells in a row of the sheet \"%1\")"_s.arg(m_name));
+            return false;
+        }
+        return true;
+    }
+
+    // False when the reading stops (an error, or cells out of order while lines are built).
+    bool endElement(QByteArrayView element) {
+        if (isName(element, "v")) {
+            m_inValue = false;
+        } else if (isName(element, "is")) {
+            m_inInline = false;
+        } else if (isName(element, "rPh")) {
+            --m_phonetic;
+        } else if (isName(element, "t")) {
+            m_inText = false;
+        } else if (isName(element, "sheetData")) {
+            m_inSheetData = false;
+        } else if (isName(element, "c") && m_inCell) {
+            m_inCell = false;
+            return endCell();
+        }
+        return true;
+    }
+
+    bool endCell() {
+        // A cell that only carries formatting is not part of the used range: sheets are
+        // often styled far past their data.
+        const QByteArrayView cellValue = m_valueCopied ? QByteArrayView(m_value) : m_valueView;
+        if (cellValue.isEmpty())
+            return true;
+        m_rows->lastRow = std::max(m_rows->lastRow, m_row);
+        m_rows->lastColumn = std::max(m_rows->lastColumn, m_column);
+        const qint64 cells = qint64(m_rows->lastRow) * m_rows->lastColumn;
+        if (cells > m_workbook.m_limits.maxCells) {
+            fail(m_workbook.tooLarge(m_name, cells));
+            return false;
+        }
+        QString &text = m_rows->cellText;
+        text.truncate(0); // keeps the allocation for the next cell
+        m_workbook.appendCellText(&text, m_type, cellValue, m_style);
+        if (text.isEmpty())
+            return true;
+        if (m_collectCells) {
+            m_rows->cells.push_back({m_row, m_column, text});
+            return true;
+        }
+        if (m_row < m_lineRow || (m_row == m_lineRow && m_column <= m_lineColumnCount)) {
+            m_rows->outOfOrder = true;
+            return false;
+        }
+        if (m_row > m_lineRow)
+            startLine();
+        m_line += m_rows->commas(m_column - m_lineColumnCount - (m_lineColumnCount ? 0 : 1));
+        m_line += text;
+        m_lineColumnCount = m_column;
+        return true;
+    }
+
+    // The first cell with text of a new row: the line before it is done, and the rows
+    // between them are empty lines.
+    void startLine() {
+        if (m_lineRow > 0) {
+            m_rows->lines.append(m_line);
+            m_rows->lineColumns.push_back(m_lineColumnCount);
+            for (int empty = m_lineRow + 1; empty < m_row; ++empty) {
+                m_rows->lines.append(QString());
+                m_rows->lineColumns.push_back(0);
+            }
+        } else {
+            m_rows->firstRow = m_row;
+        }
+        // The next line is likely as long as this one.
+        const qsizetype previous = m_line.size();
+        m_line = QString();
+        m_line.reserve(previous + 16);
+        m_lineRow = m_row;
+        m_lineColumnCount = 0;
+    }
+
+    void characters(const XmlScanner &xml) {
+        if (!m_inValue && !(m_inInline && m_inText && m_phonetic == 0))
+            return;
+        // Mostly a value is one piece of text without references, which a scanner of a
+        // document in memory lets stand where it is.
+        if (!m_valueCopied && m_valueView.isNull() && !xml.textHasReferences() && xml.keepsText()) {
+            m_valueView = xml.rawText();
+            return;
+        }
+        if (!m_valueCopied) {
+            m_value = m_valueView.toByteArray();
+            m_valueCopied = true;
+        }
+        if (xml.textHasReferences())
+            m_value += xml.text().toUtf8();
+        else
+            m_value += xml.rawText();
+    }
+
+    const Workbook &m_workbook;
+    const QString &m_name;
+    const bool m_insideRows;
+    const bool m_collectCells;
+    SheetRows *m_rows;
+
+    // The line being built.
+    QString m_line;
+    int m_lineRow = 0;
+    int m_lineColumnCount = 0;
+    // Where the scan stands.
+    int m_row = 0;
+    int m_column = 0;
+    bool m_inSheetData;
+    // The cell being read.
+    bool m_inCell = false;
+    bool m_inValue = false;
+    bool m_inInline = false;
+    bool m_inText = false;
+    int m_phonetic = 0;
+    CellType m_type = CellType::Number;
+    int m_style = 0;
+    QByteArray m_value; // UTF-8
+    QByteArrayView m_valueView;
+    bool m_valueCopied = true;
+};
+
+void Workbook::readRows(XmlScanner &xml, const QString &name, const QString &part, bool insideRows,
+                        bool collectCells, SheetRows *rows) const {
+    RowReader(*this, name, insideRows, collectCells, rows).read(xml, part);
+}
 
 } // namespace
 

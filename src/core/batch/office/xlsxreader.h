@@ -13,6 +13,10 @@ namespace Batch {
 /// cell gives its shown text (strings, rich text, numbers in their number format, dates and
 /// times, percentages, booleans, errors), with its line breaks turned into spaces.
 ///
+/// The used range counts the cells that hold a value; cells that only carry formatting do
+/// not widen it. A row without text gives an empty line (not a line of bare commas), so the
+/// rule for blank lines applies to it.
+///
 /// A sheet whose used range holds more cells than the limit is refused rather than read.
 class XlsxReader {
 public:

@@ -1,9 +1,12 @@
 #include "batch/office/xmlscanner.h"
 
+#include "batch/worksizes.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +14,7 @@ namespace Batch {
 
 namespace {
 
-constexpr qsizetype chunkSize = 1 << 20;
+constexpr qsizetype chunkSize = xmlChunkSize;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -48,6 +51,14 @@ XmlScanner::XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
         m_openStarts.push_back(m_openNames.size());
         m_openNames.append(name);
     }
+}
+
+QByteArray XmlScanner::utf8Document(const QByteArray &document) {
+    const bool littleEndian = document.startsWith("\xFF\xFE");
+    if (!littleEndian && !document.startsWith("\xFE\xFF"))
+        return document;
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QString(decoder.decode(document)).toUtf8();
 }
 
 QList<QByteArray> XmlScanner::openElements() const {
@@ -247,41 +258,11 @@ XmlScanner::Token XmlScanner::startTag(qsizetype end) {
 XmlScanner::Token XmlScanner::next() {
     if (!m_error.isEmpty())
         return Token::Error;
-    if (m_pendingEnd) {
-        // The end of an empty-element tag such as <c r="A1"/>.
-        m_pendingEnd = false;
-        m_nameCopy = m_openNames.sliced(m_openStarts.back());
-        m_openNames.truncate(m_openStarts.back());
-        m_openStarts.pop_back();
-        m_rootDone = m_openStarts.empty();
-        m_name = localPart(m_nameCopy);
-        return Token::EndElement;
-    }
-    if (!m_started) {
-        m_started = true;
-        fill(4);
-        if (data().startsWith("\xFF\xFE") || data().startsWith("\xFE\xFF")) {
-            // Rare UTF-16 parts: converted to UTF-8 whole.
-            while (fill(m_end - m_pos + chunkSize)) {
-            }
-            if (m_deviceFailed)
-                return fail(m_device->errorString());
-            QStringDecoder decoder(data().startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                                 : QStringConverter::Utf16BE);
-            m_buffer = QString(decoder.decode(data())).toUtf8();
-            m_end = m_buffer.size();
-        } else if (data().startsWith("\xEF\xBB\xBF")) {
-            m_pos = 3;
-        }
-    }
-    // Move what is left to the front once most of the buffer has been read, so that the
-    // buffer keeps its size and is never copied elsewhere.
-    if (m_device && m_pos > 0 && m_pos * 2 > m_buffer.size()) {
-        std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_end - m_pos));
-        m_end -= m_pos;
-        m_pos = 0;
-    }
-
+    if (m_pendingEnd)
+        return closeEmptyElement();
+    if (!m_started && !begin())
+        return fail(m_device->errorString());
+    compact();
     for (;;) {
         if (!fill(1)) {
             if (m_deviceFailed)
@@ -291,104 +272,168 @@ XmlScanner::Token XmlScanner::next() {
             return Token::EndOfDocument;
         }
         if (m_buffer.at(m_pos) != '<') {
-            const qsizetype lt = find('<', m_pos);
-            const qsizetype end = lt < 0 ? m_end : lt;
-            if (m_deviceFailed)
-                return fail(m_device->errorString());
-            m_rawText = data().sliced(m_pos, end - m_pos);
-            m_textHasReferences = m_rawText.contains('&');
-            if (m_textHasReferences) {
-                // Check the references now, so that a bad one is an error of the document.
-                QString decoded;
-                QString error;
-                if (!appendDecoded(m_rawText, &decoded, &error))
-                    return fail(error);
-            }
-            m_pos = end;
-            if (m_openStarts.empty()) {
-                // Only white space may stand outside the root element.
-                for (const char c : m_rawText) {
-                    if (!isSpace(c))
-                        return fail(u"text outside the document element"_s);
-                }
-                continue;
-            }
-            return Token::Characters;
+            const std::optional<Token> token = characters();
+            if (token)
+                return *token;
+            continue; // white space outside the root element
         }
         if (!fill(2))
             return fail(u"the document ends inside a tag"_s);
         const char second = m_buffer.at(m_pos + 1);
-        if (second == '?' || second == '!')
-            fill(9);
-        const QByteArrayView head = data().sliced(m_pos);
-        if (second != '?' && second != '!') {
-            // An ordinary tag (handled below).
-        } else if (head.startsWith("<?")) {
-            const qsizetype end = find("?>", m_pos + 2);
-            if (end < 0)
-                return fail(u"a processing instruction is not closed"_s);
-            m_pos = end + 2;
-            continue;
-        } else if (head.startsWith("<!--")) {
-            const qsizetype end = find("-->", m_pos + 4);
-            if (end < 0)
-                return fail(u"a comment is not closed"_s);
-            m_pos = end + 3;
-            continue;
-        } else if (head.startsWith("<![CDATA[")) {
-            const qsizetype end = find("]]>", m_pos + 9);
-            if (end < 0)
-                return fail(u"a CDATA section is not closed"_s);
-            m_rawText = data().sliced(m_pos + 9, end - m_pos - 9);
-            m_textHasReferences = false;
-            m_pos = end + 3;
-            if (m_openStarts.empty())
-                return fail(u"text outside the document element"_s);
-            return Token::Characters;
-        } else {
-            return fail(u"a document type declaration is not allowed here"_s);
+        if (second == '?' || second == '!') {
+            const std::optional<Token> token = markup();
+            if (token)
+                return *token;
+            continue; // a comment or a processing instruction
         }
-        // A tag: find its closing '>' outside quoted attribute values.
-        qsizetype i = m_pos + 1;
-        char quote = 0;
-        for (;;) {
-            if (i >= m_end && !fill(i - m_pos + 1))
-                return fail(m_deviceFailed ? m_device->errorString()
-                                           : u"the document ends inside a tag"_s);
-            const char c = m_buffer.at(i);
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            } else if (c == '<') {
-                return fail(u"a \"<\" inside a tag"_s);
-            }
-            ++i;
-        }
-        if (m_buffer.at(m_pos + 1) == '/') {
-            qsizetype nameEnd = i;
-            while (nameEnd > m_pos + 2 && isSpace(m_buffer.at(nameEnd - 1)))
-                --nameEnd;
-            const QByteArrayView qualified = data().sliced(m_pos + 2, nameEnd - m_pos - 2);
-            const qsizetype open = m_openStarts.empty() ? 0 : m_openStarts.back();
-            if (m_openStarts.empty() || m_openNames.size() - open != qualified.size() ||
-                std::memcmp(m_openNames.constData() + open, qualified.data(),
-                            size_t(qualified.size())) != 0)
-                return fail(u"an end tag that does not match its start tag"_s);
-            m_openNames.truncate(m_openStarts.back());
-            m_openStarts.pop_back();
-            m_rootDone = m_openStarts.empty();
-            m_name = localPart(qualified);
-            m_pos = i + 1;
-            return Token::EndElement;
-        }
+        const qsizetype end = tagEnd();
+        if (end < 0)
+            return Token::Error;
+        if (second == '/')
+            return endTag(end);
         if (m_openStarts.empty() && m_rootDone)
             return fail(u"a second document element"_s);
-        return startTag(i);
+        return startTag(end);
     }
+}
+
+XmlScanner::Token XmlScanner::closeEmptyElement() {
+    // The end of an empty-element tag such as <c r="A1"/>.
+    m_pendingEnd = false;
+    m_nameCopy = m_openNames.sliced(m_openStarts.back());
+    m_openNames.truncate(m_openStarts.back());
+    m_openStarts.pop_back();
+    m_rootDone = m_openStarts.empty();
+    m_name = localPart(m_nameCopy);
+    return Token::EndElement;
+}
+
+bool XmlScanner::begin() {
+    m_started = true;
+    fill(4);
+    if (data().startsWith("\xFF\xFE") || data().startsWith("\xFE\xFF")) {
+        // Rare UTF-16 parts: converted to UTF-8 whole.
+        while (fill(m_end - m_pos + chunkSize)) {
+        }
+        if (m_deviceFailed)
+            return false;
+        m_buffer = utf8Document(m_buffer.first(m_end));
+        m_end = m_buffer.size();
+    } else if (data().startsWith("\xEF\xBB\xBF")) {
+        m_pos = 3;
+    }
+    return true;
+}
+
+void XmlScanner::compact() {
+    // Move what is left to the front once most of the buffer has been read, so that the
+    // buffer keeps its size and is never copied elsewhere.
+    if (m_device && m_pos > 0 && m_pos * 2 > m_buffer.size()) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_end - m_pos));
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+}
+
+std::optional<XmlScanner::Token> XmlScanner::characters() {
+    const qsizetype lt = find('<', m_pos);
+    const qsizetype end = lt < 0 ? m_end : lt;
+    if (m_deviceFailed)
+        return fail(m_device->errorString());
+    m_rawText = data().sliced(m_pos, end - m_pos);
+    m_textHasReferences = m_rawText.contains('&');
+    if (m_textHasReferences) {
+        // Check the references now, so that a bad one is an error of the document.
+        QString decoded;
+        QString error;
+        if (!appendDecoded(m_rawText, &decoded, &error))
+            return fail(error);
+    }
+    m_pos = end;
+    if (m_openStarts.empty()) {
+        // Only white space may stand outside the root element.
+        for (const char c : m_rawText) {
+            if (!isSpace(c))
+                return fail(u"text outside the document element"_s);
+        }
+        return std::nullopt;
+    }
+    return Token::Characters;
+}
+
+std::optional<XmlScanner::Token> XmlScanner::markup() {
+    fill(9);
+    const QByteArrayView head = data().sliced(m_pos);
+    if (head.startsWith("<?")) {
+        const qsizetype end = find("?>", m_pos + 2);
+        if (end < 0)
+            return fail(u"a processing instruction is not closed"_s);
+        m_pos = end + 2;
+        return std::nullopt;
+    }
+    if (head.startsWith("<!--")) {
+        const qsizetype end = find("-->", m_pos + 4);
+        if (end < 0)
+            return fail(u"a comment is not closed"_s);
+        m_pos = end + 3;
+        return std::nullopt;
+    }
+    if (head.startsWith("<![CDATA[")) {
+        const qsizetype end = find("]]>", m_pos + 9);
+        if (end < 0)
+            return fail(u"a CDATA section is not closed"_s);
+        m_rawText = data().sliced(m_pos + 9, end - m_pos - 9);
+        m_textHasReferences = false;
+        m_pos = end + 3;
+        if (m_openStarts.empty())
+            return fail(u"text outside the document element"_s);
+        return Token::Characters;
+    }
+    return fail(u"a document type declaration is not allowed here"_s);
+}
+
+qsizetype XmlScanner::tagEnd() {
+    // The closing '>' of the tag at m_pos, outside quoted attribute values.
+    qsizetype i = m_pos + 1;
+    char quote = 0;
+    for (;;) {
+        if (i >= m_end && !fill(i - m_pos + 1)) {
+            fail(m_deviceFailed ? m_device->errorString() : u"the document ends inside a tag"_s);
+            return -1;
+        }
+        const char c = m_buffer.at(i);
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        } else if (c == '<') {
+            fail(u"a \"<\" inside a tag"_s);
+            return -1;
+        }
+        ++i;
+    }
+}
+
+XmlScanner::Token XmlScanner::endTag(qsizetype end) {
+    // m_buffer.at(m_pos) == '<', m_buffer.at(m_pos + 1) == '/', m_buffer.at(end) == '>'.
+    qsizetype nameEnd = end;
+    while (nameEnd > m_pos + 2 && isSpace(m_buffer.at(nameEnd - 1)))
+        --nameEnd;
+    const QByteArrayView qualified = data().sliced(m_pos + 2, nameEnd - m_pos - 2);
+    const qsizetype open = m_openStarts.empty() ? 0 : m_openStarts.back();
+    if (m_openStarts.empty() || m_openNames.size() - open != qualified.size() ||
+        std::memcmp(m_openNames.constData() + open, qualified.data(), size_t(qualified.size())) !=
+            0)
+        return fail(u"an end tag that does not match its start tag"_s);
+    m_openNames.truncate(m_openStarts.back());
+    m_openStarts.pop_back();
+    m_rootDone = m_openStarts.empty();
+    m_name = localPart(qualified);
+    m_pos = end + 1;
+    return Token::EndElement;
 }
 
 } // namespace Batch

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -34,9 +35,14 @@ public:
     explicit XmlScanner(const QByteArray &document);
     /// Scans the bytes [from, to) of a document in memory as a stretch of it: the elements
     /// named in openElements (qualified names, outermost first) are open where it starts,
-    /// and with openAtEnd elements may still be open where it ends.
+    /// and with openAtEnd elements may still be open where it ends. The document must be
+    /// UTF-8 (see utf8Document()): positions are byte offsets into it.
     XmlScanner(const QByteArray &document, qsizetype from, qsizetype to,
                const QList<QByteArray> &openElements, bool openAtEnd);
+
+    /// A document in UTF-16 (told by its byte-order mark) converted to UTF-8; any other
+    /// document as it is.
+    static QByteArray utf8Document(const QByteArray &document);
 
     Token next();
 
@@ -77,6 +83,14 @@ private:
     qsizetype find(char c, qsizetype from);
     qsizetype find(QByteArrayView text, qsizetype from);
     Token fail(const QString &message);
+    // The steps of next(): each reads one kind of token at m_pos.
+    Token closeEmptyElement();
+    bool begin(); // the start of the document: a byte-order mark, UTF-16
+    void compact();
+    std::optional<Token> characters(); // nothing for white space outside the root
+    std::optional<Token> markup();     // "<?", "<!": nothing for what is skipped
+    qsizetype tagEnd();                // the tag's closing '>', or -1 after an error
+    Token endTag(qsizetype end);
     Token startTag(qsizetype end);
     bool appendDecoded(QByteArrayView raw, QString *out, QString *error) const;
 

@@ -1,5 +1,7 @@
 #include "batch/office/ziparchive.h"
 
+#include "batch/worksizes.h"
+
 #include <QIODevice>
 
 #include <zip.h>
@@ -28,7 +30,7 @@ QString limitMessage() {
 #ifdef MIRELUND_HAVE_LIBDEFLATE
 // Parts up to this size are inflated in one go (much faster than streaming); larger ones,
 // which only hostile or enormous documents have, stream through a small buffer.
-constexpr zip_uint64_t wholePartSize = zip_uint64_t(256) << 20;
+constexpr zip_uint64_t wholePartSize = zip_uint64_t(zipWholePartSize);
 
 // Asks the system to back a large buffer with huge pages: on some machines touching fresh
 // memory page by page costs more than inflating into it.

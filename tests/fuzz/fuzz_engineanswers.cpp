@@ -1,0 +1,33 @@
+// The engines' answers: the first byte picks the reader (Azure, IBM, OpenAI as chat,
+// completion or reasoning model), the rest is the body of a status-200 answer.
+
+#include "engines/web/azureengine.h"
+#include "engines/web/ibmengine.h"
+#include "engines/web/openaiengine.h"
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const QByteArray body = Fuzz::bytesOf(data + 1, size - 1).toByteArray();
+    using Family = Engines::OpenAIEngine::ModelFamily;
+    switch (data[0] % 5) {
+    case 0:
+        Engines::AzureEngine::translationIn(body);
+        break;
+    case 1:
+        Engines::IbmEngine::translationIn(body);
+        break;
+    default: {
+        const Family family = data[0] % 5 == 2   ? Family::Chat
+                              : data[0] % 5 == 3 ? Family::Completion
+                                                 : Family::Reasoning;
+        Engines::OpenAIUsage usage;
+        if (const std::optional<QString> answer =
+                Engines::OpenAIEngine::answerIn(body, family, &usage))
+            Engines::OpenAIEngine::joinedLines(*answer);
+        break;
+    }
+    }
+    return 0;
+}
