@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                               : data[0] % 5 == 3 ? Family::Completion
                                                  : Family::Reasoning;
         Engines::OpenAIUsage usage;
-        if (const std::optional<QString> answer =
+        if (const std::optional<Engines::OpenAIAnswer> answer =
                 Engines::OpenAIEngine::answerIn(body, family, &usage))
-            Engines::OpenAIEngine::joinedLines(*answer);
+            Engines::OpenAIEngine::joinedLines(answer->text);
         break;
     }
     }
