@@ -1,0 +1,16 @@
+#pragma once
+
+class QLocale;
+
+namespace Gui {
+
+/// Loads Qt's own texts (file dialogs, standard buttons, text field menus) in the language of
+/// @p locale, from Qt's translations folder, into the application. Returns whether a
+/// translation was found; without one Qt's texts stay English.
+bool installQtTranslations(const QLocale &locale);
+
+/// The locale of the interface language: the system's first display language when a language
+/// file for it was loaded, else English.
+QLocale interfaceLocale();
+
+} // namespace Gui
