@@ -9,17 +9,17 @@
 
 namespace Gui {
 
-bool installQtTranslations(const QLocale &locale) {
+QTranslator *installQtTranslations(const QLocale &locale) {
     auto *translator = new QTranslator(QCoreApplication::instance());
     // "qt" names the catalogue that gathers qtbase and the other modules' texts.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder) &&
         !translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
         delete translator;
-        return false;
+        return nullptr;
     }
     QCoreApplication::installTranslator(translator);
-    return true;
+    return translator;
 }
 
 QLocale interfaceLocale() {
