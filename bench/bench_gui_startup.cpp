@@ -66,12 +66,16 @@ double medianStartMs(const QString &program, const QString &mode, const QString 
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("MIRELUND_DATA_DIR"), dataDir);
         environment.insert(QStringLiteral("MIRELUND_KEYRING"), QStringLiteral("off"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
         process.setProcessEnvironment(environment);
         QElapsedTimer timer;
         timer.start();
         process.start(program, {mode});
         process.waitForFinished(30000);
         times.append(double(timer.nsecsElapsed()) / 1e6);
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            std::printf("%s did not start cleanly: %s\n", qPrintable(mode),
+                        process.readAllStandardError().constData());
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
