@@ -17,7 +17,7 @@ StatusPanel::StatusPanel(QWidget *parent)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setContentsMargins(sideMargin, 0, sideMargin, 0);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QString StatusPanel::shownText() const {

@@ -671,10 +671,10 @@ void WorkspacePage::fitColumns() {
                                 header->sectionSizeHint(Batch::RowModel::SourceColumn));
     const int translation = std::max(view->sizeHintForColumn(Batch::RowModel::TranslationColumn),
                                      header->sectionSizeHint(Batch::RowModel::TranslationColumn));
-    // Both fit: the source column gets its width. Else neither side takes more than its share
-    // unless the other needs less.
-    const int width = std::clamp(source, header->minimumSectionSize(),
-                                 std::max(available / 2, available - translation));
+    // Both fit: the source column gets its width. Else it takes half, or up to three fifths
+    // where the translations need less, so that they always keep room to be read.
+    const int upper = std::max(available / 2, std::min(available - translation, available * 3 / 5));
+    const int width = std::clamp(source, header->minimumSectionSize(), upper);
     m_fittingColumns = true;
     header->resizeSection(Batch::RowModel::SourceColumn, width);
     m_fittingColumns = false;

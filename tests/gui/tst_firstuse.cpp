@@ -449,6 +449,8 @@ private slots:
         auto *counts = m_window->findChild<Gui::StatusPanel *>(u"StatusBar1Panel0"_s);
         m_window->setStatusText(0, u"Sent Characters: 12"_s);
         QCOMPARE(counts->shownText(), u"Sent Characters: 12"_s);
+        // Side by side, never over each other.
+        QVERIFY(!counts->geometry().intersects(panel->geometry()));
         // A margin from the window's left edge.
         QVERIFY(counts->mapTo(m_window.get(), counts->contentsRect().topLeft()).x() >= 4);
     }
@@ -534,6 +536,29 @@ private slots:
         QVERIFY(address->geometry().right() < send->geometry().left());
         QVERIFY(dialog.rect().contains(send->geometry()));
         QVERIFY(send->width() >= send->sizeHint().width());
+    }
+
+    // Saves a picture of the marks, the summary and the log for a person to look at; only
+    // when asked for.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("MIRELUND_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set MIRELUND_SCREENSHOT_DIR to save screenshots");
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        page->rows()->setRows({{u"Hello."_s, u"Hallo."_s},
+                               {u"Good morning!"_s, {}},
+                               {u"A line much longer than the column that shows it, so it is cut "_s
+                                u"at the end and its tooltip holds it whole."_s,
+                                u"Eine Zeile."_s},
+                               {u"What is your name?"_s, {}}});
+        page->rows()->setRowError(1, u"Argos Translate could not translate this line."_s);
+        page->showResultView();
+        m_window->setStatusText(0, u"Sent Characters: 51"_s);
+        m_window->setStatusText(1, Gui::RunView::summaryText(2, 1, 1));
+        m_window->consolePane()->setPlainText(u"Loading the model en -> de ..."_s);
+        m_window->consolePane()->show();
+        QTest::qWait(50);
+        QVERIFY(m_window->grab().save(folder + u"/failed-row-and-summary.png"_s));
     }
 
     // Runs last: Qt's texts stay German for the rest of this process.
