@@ -391,6 +391,24 @@ private slots:
         QTRY_VERIFY(!m_window->isRunning());
     }
 
+    // File > "Exit" (Ctrl+Q) asks the same question; No keeps the run and the window.
+    void exitDuringARunAsksToo() {
+        m_answer = QMessageBox::No;
+        m_factory.delayMs = 20;
+        m_window->activeWorkspace()->textPane()->setPlainText(numberedLines(100));
+        m_window->translateAction()->trigger();
+        QVERIFY(m_window->isRunning());
+        QSignalSpy stop(m_window.get(), &Gui::MainWindow::stopRequested);
+        m_window->findChild<QAction *>(u"Exit1"_s)->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().text, u"A translation is running. Stop it and quit?"_s);
+        QCOMPARE(stop.size(), 0);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->isRunning());
+        emit m_window->stopRequested();
+        QTRY_VERIFY(!m_window->isRunning());
+    }
+
     // --- menus, status bar, log ------------------------------------------------------------
 
     void paneMenuOffersOnlyWhatCanAct_data() {
