@@ -344,7 +344,7 @@ private slots:
         bool stayedAway = false;
         connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [&](int row) {
             if (row == 120)
-                followed = rowInView(list, 119);
+                followed = rowInView(list, 110);
             if (row == 150)
                 list->scrollToTop(); // the user goes back to read the first rows
             if (row == 250)
