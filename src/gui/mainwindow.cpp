@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -120,7 +119,8 @@ MainWindow::MainWindow(QWidget *parent)
     closeLog->setAutoRaise(true);
     closeLog->setCursor(Qt::ArrowCursor);
     connect(closeLog, &QToolButton::clicked, m_consolePane, &QWidget::hide);
-    m_consolePane->installEventFilter(this);
+    // The text area shrinks when a scroll bar appears: the button follows it.
+    m_consolePane->viewport()->installEventFilter(this);
     m_closeLogButton = closeLog;
     setCentralWidget(central);
 
@@ -642,13 +642,11 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_consolePane && event->type() == QEvent::Resize) {
+    if (watched == m_consolePane->viewport() && event->type() == QEvent::Resize) {
+        const QRect area = m_consolePane->viewport()->geometry();
         const QSize size = m_closeLogButton->sizeHint();
-        int right = m_consolePane->width() - m_consolePane->frameWidth();
-        if (m_consolePane->verticalScrollBar()->isVisible())
-            right -= m_consolePane->verticalScrollBar()->width();
-        m_closeLogButton->setGeometry(right - size.width() - 2, m_consolePane->frameWidth() + 2,
-                                      size.width(), size.height());
+        m_closeLogButton->setGeometry(area.right() - size.width() - 2, area.top() + 2, size.width(),
+                                      size.height());
     }
     return QMainWindow::eventFilter(watched, event);
 }
