@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
@@ -41,8 +42,25 @@ int main(int argc, char *argv[]) {
         rows.append({QStringLiteral("Source line number %1").arg(i),
                      QStringLiteral("Translated line %1").arg(i)});
 
+    // What a run does before its first row: the pane's lines become rows, the source column
+    // fits its content (the list's next event loop turn), and the list is painted.
+    QStringList lines;
+    lines.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i)
+        lines.append(QStringLiteral("Source line number %1").arg(i));
+    measure("run's refill: 1,000,000 lines shown (fit, paint)", [&] {
+        page.rows()->setRowsFromLines(lines, false);
+        QCoreApplication::processEvents();
+        list->grab();
+    });
+    std::printf("source column width after the fit: %d px\n",
+                list->horizontalHeader()->sectionSize(0));
+
     measure("set 1,000,000 rows", [&] { page.rows()->setRows(rows); });
-    measure("first paint", [&] { list->grab(); });
+    measure("first paint (columns fitted)", [&] {
+        QCoreApplication::processEvents();
+        list->grab();
+    });
     measure("100 page-downs, painted each time", [&] {
         for (int i = 0; i < 100; ++i) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() +

@@ -3,17 +3,22 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/productinfo.h"
 #include "icons.h"
+#include "localisation/interfacetexts.h"
+#include "messagebox.h"
 
 namespace Gui {
 
 AboutDialog::AboutDialog(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent, fixedDialogFlags()) {
+    using Localisation::formatText;
+    using Localisation::tr;
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About ") + App::ProductInfo::productName());
+    setWindowTitle(formatText(tr(QStringLiteral("About %s")), App::ProductInfo::productName()));
     setModal(true);
 
     auto *icon = new QLabel(this);
@@ -27,12 +32,13 @@ AboutDialog::AboutDialog(QWidget *parent)
     big.setBold(true);
     name->setFont(big);
 
-    auto *version =
-        new QLabel(QStringLiteral("Version ") + App::ProductInfo::versionString(), this);
+    auto *version = new QLabel(
+        formatText(tr(QStringLiteral("Version %s")), App::ProductInfo::versionString()), this);
     version->setObjectName(QStringLiteral("AboutVersion"));
     auto *company = new QLabel(QStringLiteral("\u00a9 ") + App::ProductInfo::companyName(), this);
     auto *purpose =
-        new QLabel(QStringLiteral("Translates text in batches, one line at a time."), this);
+        new QLabel(tr(QStringLiteral("Translates text in batches, one line at a time.")), this);
+    purpose->setObjectName(QStringLiteral("AboutPurpose"));
     purpose->setWordWrap(true);
 
     auto *texts = new QVBoxLayout;
@@ -49,6 +55,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     top->addLayout(texts, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(tr(QStringLiteral("Close")));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);

@@ -35,15 +35,12 @@ QString lookUp(const char *key) {
 
 FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent,
                                QNetworkAccessManager *network)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, fixedDialogFlags())
     , m_endpoint(endpoint)
     , m_network(network ? network : new QNetworkAccessManager(this))
     , m_sender(new Services::FeedbackSender(m_network, this)) {
     setObjectName(QStringLiteral("FeedbackForm"));
     setWindowTitle(App::ProductInfo::productName() + u' ' + lookUp("feedback"));
-    setFixedSize(525, 326);
 
     m_likePanel =
         new ChoicePanel(serviceIcon(QStringLiteral("like")), lookUp(Services::LikeCaption), this);
@@ -75,7 +72,10 @@ FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent,
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("Edit1"));
     m_email->setMaxLength(MaxEmailLength);
-    m_email->setFixedWidth(230);
+    // The field takes what the label and the button leave, so that longer captions (German,
+    // French) keep the row whole; it never gets narrower than a usual address.
+    m_email->setMinimumWidth(m_email->fontMetrics().horizontalAdvance(u'x') * 24);
+    m_email->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     emailLabel->setBuddy(m_email);
 
     m_sendButton = new QPushButton(serviceIcon(QStringLiteral("send")), lookUp("Send"), this);
@@ -93,8 +93,8 @@ FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent,
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(emailLabel);
-    bottom->addWidget(m_email);
-    bottom->addStretch(1);
+    bottom->addWidget(m_email, 1);
+    bottom->addSpacing(12);
     bottom->addWidget(m_sendButton);
 
     auto *layout = new QVBoxLayout(this);
@@ -107,6 +107,8 @@ FeedbackDialog::FeedbackDialog(const QUrl &endpoint, QWidget *parent,
     layout->addWidget(m_text, 1);
     layout->addSpacing(2);
     layout->addLayout(bottom);
+    // The window's set size, unless a language's captions need more room.
+    setFixedSize(QSize(525, 326).expandedTo(layout->minimumSize()));
 
     connect(m_sender, &Services::FeedbackSender::finished, this, &FeedbackDialog::onSendFinished);
     m_text->setFocus();

@@ -6,6 +6,7 @@
 
 #include "batch/filereader.h"
 #include "batch/filewriter.h"
+#include "batch/office/officeconverter.h"
 #include "batch/rowmodel.h"
 
 #include <QAction>
@@ -75,6 +76,16 @@ FileCommands::FileCommands(MainWindow &window)
     : QObject(&window)
     , m_window(window) {}
 
+QStringList FileCommands::loadFilters(bool libreOffice) {
+    // First every file the program reads, so that a CSV or a language file shows at once.
+    QString supported = text(u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx");
+    if (libreOffice)
+        supported += text(u" *.doc *.xls *.odt *.ods");
+    supported += u')';
+    return {supported, text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"),
+            text(u"Any File (*)")};
+}
+
 FileCommands::~FileCommands() {
     if (m_thread) {
         m_thread->wait();
@@ -88,8 +99,7 @@ void FileCommands::load() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDialog1");
-    request.filters = {text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"),
-                       text(u"Any File (*)")};
+    request.filters = loadFilters(!Batch::OfficeConverter::findProgram().isEmpty());
     request.defaultSuffix = text(u"txt");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())

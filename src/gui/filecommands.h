@@ -28,6 +28,9 @@ public:
 
     /// File > "Load...": asks for files, then loads them.
     void load();
+    /// The Load dialog's filters: every readable extension (the LibreOffice ones only with
+    /// LibreOffice), then the text files, then any file.
+    static QStringList loadFilters(bool libreOffice);
     /// Prepares the active workspace (text view, empty pane) and appends each file's lines in
     /// the given order. A file that fails is reported; the lines before it stay.
     void loadFiles(const QStringList &paths);

@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "makerservices.h"
 #include "messagebox.h"
+#include "qttranslations.h"
 #include "runcontroller.h"
 
 int main(int argc, char *argv[]) {
@@ -29,6 +30,9 @@ int main(int argc, char *argv[]) {
     Gui::installArgosBridge(window);
     // The interface language comes last: everything before it speaks English.
     const QString languageError = Localisation::InterfaceTexts::load();
+    // Qt's own texts (file dialogs, standard buttons) follow the same language.
+    if (!Localisation::InterfaceTexts::loadedFile().isEmpty())
+        Gui::installQtTranslations(Gui::interfaceLocale());
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,6 +45,7 @@
 #include "messagebox.h"
 #include "paireditor.h"
 #include "settingwriter.h"
+#include "statuspanel.h"
 #include "workspacepage.h"
 
 namespace Gui {
@@ -63,6 +66,12 @@ QAction *makeAction(QObject *parent, const QString &objectName, const QString &c
     auto *action = new QAction(caption, parent);
     action->setObjectName(objectName);
     return action;
+}
+
+// A list command's key works where the list has the focus, and shows in the list's menu.
+void setListShortcuts(QAction *action, const QList<QKeySequence> &keys) {
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
 }
 
 } // namespace
@@ -102,6 +111,17 @@ MainWindow::MainWindow(QWidget *parent)
         menu->exec(m_consolePane->viewport()->mapToGlobal(at));
     });
     layout->addWidget(m_consolePane);
+    // A visible way to close the log, in its top right corner, clear of the scroll bar.
+    auto *closeLog = new QToolButton(m_consolePane);
+    closeLog->setObjectName(text(u"ButtonCloseLog"));
+    closeLog->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeLog->setToolTip(text(u"Hide Log"));
+    closeLog->setAutoRaise(true);
+    closeLog->setCursor(Qt::ArrowCursor);
+    connect(closeLog, &QToolButton::clicked, m_consolePane, &QWidget::hide);
+    // The text area shrinks when a scroll bar appears: the button follows it.
+    m_consolePane->viewport()->installEventFilter(this);
+    m_closeLogButton = closeLog;
     setCentralWidget(central);
 
     buildActions();
@@ -112,14 +132,30 @@ MainWindow::MainWindow(QWidget *parent)
 
     for (const WorkspaceDescription &description : standardWorkspaces())
         addWorkspace(description);
-    // Apertium's boxes list the pairs installed on this machine.
-    addWorkspace(apertiumWorkspace(Engines::ApertiumInstallation::discover()));
+    // Apertium's boxes list the pairs installed on this machine, To only those of the From.
+    const Engines::ApertiumInstallation apertium = Engines::ApertiumInstallation::discover();
+    addWorkspace(apertiumWorkspace(apertium));
+    if (WorkspacePage *page = workspace(Engines::EngineId::Apertium))
+        page->setTargetFilter(
+            [apertium](const QString &fromEntry) { return apertium.toEntriesFor(fromEntry); });
     // The IBM page keeps its index (the command line can still choose it); only its tab hides.
     m_tabs->setTabVisible(int(Engines::EngineId::Ibm), false);
     m_tabs->setCurrentIndex(int(Engines::EngineId::Argos));
+    // Typing goes to the active workspace's text or list, at start and after a tab change.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (WorkspacePage *page = activeWorkspace())
+            page->focusView();
+    });
+    if (WorkspacePage *page = activeWorkspace())
+        page->focusView();
 
     // The client area excludes the menu bar, as on the desktop this window was laid out for.
-    resize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+    // Every tab caption stays whole: the window is widened where the tabs need more room
+    // (longer captions, larger fonts), as far as the screen allows.
+    int startWidth = std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12);
+    if (const QScreen *screen = this->screen())
+        startWidth = std::min(startWidth, screen->availableGeometry().width());
+    resize(startWidth, clientHeight + menuBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -131,16 +167,24 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildActions() {
     m_newAction = makeAction(this, text(u"New1"), text(u"New"));
     m_newAction->setIcon(themedIcon(text(u"document-new"), text(u"new")));
+    m_newAction->setShortcut(QKeySequence::New);
     connect(m_newAction, &QAction::triggered, this, &MainWindow::clearWorkspaces);
 
     m_loadAction = makeAction(this, text(u"Load1"), text(u"Load..."));
     m_loadAction->setIcon(themedIcon(text(u"document-open"), text(u"load")));
+    m_loadAction->setShortcut(QKeySequence::Open);
     m_saveAction = makeAction(this, text(u"Save1"), text(u"Save..."));
     m_saveAction->setIcon(themedIcon(text(u"document-save"), text(u"save")));
+    m_saveAction->setShortcut(QKeySequence::Save);
 
     m_exitAction = makeAction(this, text(u"Exit1"), text(u"Exit"));
     m_exitAction->setIcon(themedIcon(text(u"application-exit"), text(u"exit")));
-    connect(m_exitAction, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_exitAction, &QAction::triggered, this, [this] {
+        if (!confirmQuit())
+            return;
+        QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+    });
 
     m_lineEndingGroup = new QActionGroup(this);
     m_lineEndingGroup->setExclusive(true);
@@ -167,10 +211,22 @@ void MainWindow::buildActions() {
     m_settingsAction = makeAction(this, text(u"Settings1"), text(u"Settings"));
     m_settingsAction->setCheckable(true);
     m_settingsAction->setIcon(themedIcon(text(u"preferences-system"), text(u"settings")));
+    // Styles draw either the icon or the check mark of a menu item; the mark tells more here.
+    m_settingsAction->setIconVisibleInMenu(false);
     connect(m_settingsAction, &QAction::toggled, this, &MainWindow::setSettingsPanelsVisible);
 
     m_translateAction = makeAction(this, text(u"Translate1"), text(u"Translate"));
     m_translateAction->setIcon(bundledIcon(text(u"translate")));
+    m_translateAction->setShortcuts({QKeySequence(Qt::Key_F5),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+
+    // STOP has no menu item; Esc reaches it from anywhere in the window while a run goes.
+    m_stopAction = makeAction(this, text(u"Stop1"), text(u"STOP"));
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopAction->setEnabled(false);
+    addAction(m_stopAction);
+    connect(m_stopAction, &QAction::triggered, this, &MainWindow::stopRequested);
 
     m_helpAction = makeAction(this, text(u"Help2"), text(u"Online Help"));
     m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
@@ -295,9 +351,8 @@ void MainWindow::buildStatusBar() {
     bar->setObjectName(text(u"StatusBar1"));
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 2; ++i) {
-        auto *panel = new QLabel(bar);
+        auto *panel = new StatusPanel(bar);
         panel->setObjectName(text(u"StatusBar1Panel") + QString::number(i));
-        panel->setTextFormat(Qt::PlainText);
         if (i == 0) {
             panel->setFixedWidth(countPanelWidth);
             bar->addWidget(panel);
@@ -331,6 +386,10 @@ void MainWindow::buildResultListMenu() {
     QAction *deleteAll = add(text(u"DeleteAll1"), text(u"Delete All"));
     m_resultListMenu->addSeparator();
     QAction *selectAll = add(text(u"SelectAll1"), text(u"Select All"));
+    setListShortcuts(edit, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    setListShortcuts(copySelected, {QKeySequence::Copy});
+    setListShortcuts(deleteSelected, {QKeySequence::Delete});
+    setListShortcuts(selectAll, {QKeySequence::SelectAll});
 
     // Every command acts on the list of the page that is active when it runs.
     connect(swap, &QAction::triggered, this, [this] { activeWorkspace()->swapSelectedRows(); });
@@ -354,6 +413,7 @@ int MainWindow::addWorkspace(const WorkspaceDescription &description) {
     m_workspaces.append(page);
 
     QTableView *list = page->resultView();
+    list->addActions(m_resultListMenu->actions());
     connect(list, &QTableView::customContextMenuRequested, this, [this, list](const QPoint &pos) {
         m_resultListMenu->popup(list->viewport()->mapToGlobal(pos));
     });
@@ -463,6 +523,7 @@ void MainWindow::setRunning(bool running) {
     m_translateButton->setVisible(!running);
     m_stopButton->setVisible(running);
     m_translateAction->setEnabled(!running);
+    m_stopAction->setEnabled(running);
 }
 
 void MainWindow::setStatusText(int panel, const QString &statusText) {
@@ -558,6 +619,36 @@ void MainWindow::openHelp() {
 void MainWindow::openConfigurationGuide() {
     QDesktopServices::openUrl(
         QUrl(App::Endpoints::helpHost() + text(u"/blog/how-to-use-mirelund/")));
+}
+
+// --- closing ----------------------------------------------------------------------------------
+
+bool MainWindow::confirmQuit() {
+    if (!m_running || m_quitConfirmed)
+        return true;
+    if (!askYesNo(this, App::ProductInfo::productName(),
+                  Localisation::tr(text(u"A translation is running. Stop it and quit?"))))
+        return false;
+    m_quitConfirmed = true;
+    emit stopRequested();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (confirmQuit())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_consolePane->viewport() && event->type() == QEvent::Resize) {
+        const QRect area = m_consolePane->viewport()->geometry();
+        const QSize size = m_closeLogButton->sizeHint();
+        m_closeLogButton->setGeometry(area.right() - size.width() - 2, area.top() + 2, size.width(),
+                                      size.height());
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- dropped files ----------------------------------------------------------------------------

@@ -70,6 +70,8 @@ public:
     QAction *saveAction() const { return m_saveAction; }
     QAction *settingsAction() const { return m_settingsAction; }
     QAction *translateAction() const { return m_translateAction; }
+    /// STOP's key (Esc); enabled while a run goes.
+    QAction *stopAction() const { return m_stopAction; }
     /// The result list's "Translate" (the selected rows again).
     QAction *translateSelectedAction() const { return m_translateSelectedAction; }
     QAction *sendFeedbackAction() const { return m_sendFeedbackAction; }
@@ -120,6 +122,8 @@ signals:
     void filesDropped(const QStringList &paths);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -131,10 +135,13 @@ private:
     void buildResultListMenu();
     void copyRows(int kind);
     void storeLineEndings(const QString &value);
+    /// Before quitting: during a run, asks whether to stop it and quit (and stops it on Yes).
+    bool confirmQuit();
 
     QTabWidget *m_tabs = nullptr;
     QList<WorkspacePage *> m_workspaces;
     QPlainTextEdit *m_consolePane = nullptr;
+    QToolButton *m_closeLogButton = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
 
     QAction *m_newAction = nullptr;
@@ -148,6 +155,7 @@ private:
     QAction *m_preserveEmptyLinesAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QAction *m_translateAction = nullptr;
+    QAction *m_stopAction = nullptr;
     QAction *m_helpAction = nullptr;
     QAction *m_updateNotificationsAction = nullptr;
     QAction *m_sendFeedbackAction = nullptr;
@@ -161,6 +169,7 @@ private:
     QAction *m_translateButtonSlot = nullptr;
     QAction *m_stopButtonSlot = nullptr;
     bool m_running = false;
+    bool m_quitConfirmed = false;
 };
 
 } // namespace Gui

@@ -20,11 +20,16 @@ void showOkBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, co
         hook()(parent, request);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent, fixedDialogFlags());
     box.exec();
 }
 
 } // namespace
+
+Qt::WindowFlags fixedDialogFlags() {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
 
 MessageHook setMessageHook(MessageHook newHook) {
     MessageHook previous = std::move(hook());
@@ -40,7 +45,7 @@ bool askYesNo(QWidget *parent, const QString &title, const QString &message) {
                QMessageBox::Yes;
 
     QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+                    parent, fixedDialogFlags());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(yes);

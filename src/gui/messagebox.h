@@ -25,6 +25,10 @@ struct MessageRequest {
 using MessageHook =
     std::function<QMessageBox::StandardButton(QWidget *parent, const MessageRequest &request)>;
 
+/// Window flags of a dialog that cannot be resized: title, system menu and close button, no
+/// maximise or minimise button (which window managers would otherwise add).
+Qt::WindowFlags fixedDialogFlags();
+
 /// Replaces the hook; returns the previous one.
 MessageHook setMessageHook(MessageHook hook);
 

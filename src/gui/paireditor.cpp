@@ -15,8 +15,7 @@
 namespace Gui {
 
 PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, fixedDialogFlags())
     , m_page(page)
     , m_row(page->rows()->index(row, 0)) {
     setObjectName(QStringLiteral("FormEdit"));

@@ -5,6 +5,7 @@
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "runview.h"
 #include "workspaceinputs.h"
 #include "workspacepage.h"
 
@@ -58,6 +59,10 @@ RunController::RunController(MainWindow &window)
 }
 
 RunController::~RunController() = default;
+
+WorkspacePage *RunController::page() const {
+    return m_page;
+}
 
 bool RunController::translateActivePage() {
     return startRun(m_window.activeWorkspace(), false);
@@ -165,7 +170,9 @@ void RunController::onFinished(const Engines::RunOutcome &outcome) {
 }
 
 RunController *installTranslationRuns(MainWindow &window) {
-    return new RunController(window);
+    auto *runs = new RunController(window);
+    new RunView(window, *runs);
+    return runs;
 }
 
 } // namespace Gui

@@ -40,6 +40,8 @@ public:
 
     bool isRunning() const { return m_driver.isRunning(); }
     Engines::RunDriver &driver() { return m_driver; }
+    /// The workspace of the run going or last run; null before the first.
+    WorkspacePage *page() const;
     QProgressBar *progressBar() const { return m_progress; }
 
 signals:

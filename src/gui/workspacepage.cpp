@@ -1,6 +1,7 @@
 #include "workspacepage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "icons.h"
+#include "resultlistdelegate.h"
 #include "settingwriter.h"
 
 namespace Gui {
@@ -35,6 +38,9 @@ using Kind = SettingsFieldDescription::Kind;
 
 constexpr int languageStripHeight = 56;
 constexpr int swapButtonSize = 30;
+// Rows measured when the columns fit their content: the visible ones and this many more, so
+// that fitting costs the same for ten rows and a million.
+constexpr int measuredRows = 200;
 
 // An editable box shows a listed choice as that entry (so the arrow keys move on from it)
 // and any other text as typed.
@@ -91,6 +97,7 @@ WorkspacePage::WorkspacePage(WorkspaceDescription description, QWidget *parent)
     layout->addWidget(m_textPane, 1);
     layout->addWidget(m_resultView, 1);
     m_resultView->hide();
+    setFocusProxy(m_textPane);
 }
 
 WorkspacePage::~WorkspacePage() = default;
@@ -307,6 +314,8 @@ void WorkspacePage::buildLanguageStrip(QWidget *strip) {
 
     // Only a choice of the user is stored; entries selected by code are not.
     connect(m_fromBox, &QComboBox::activated, this, &WorkspacePage::onFromChosen);
+    connect(m_fromBox, &QComboBox::currentIndexChanged, this, &WorkspacePage::applyTargetFilter);
+    connect(m_toBox, &QComboBox::currentIndexChanged, this, &WorkspacePage::updateSwapButton);
     connect(m_toBox, &QComboBox::activated, this, &WorkspacePage::onToChosen);
     connect(m_swapButton, &QToolButton::clicked, this, &WorkspacePage::swapLanguages);
 }
@@ -330,12 +339,13 @@ void WorkspacePage::buildTextPane() {
         return action;
     };
     QPlainTextEdit *pane = m_textPane;
-    add(0, QStringLiteral("Undo"), [pane] { pane->undo(); });
+    QAction *undo = add(0, QStringLiteral("Undo"), [pane] { pane->undo(); });
     m_paneMenu->addSeparator();
-    add(1, QStringLiteral("Cut"), [pane] { pane->cut(); });
-    add(2, QStringLiteral("Copy"), [pane] { pane->copy(); });
-    add(3, QStringLiteral("Paste"), [pane] { pane->paste(); });
-    add(4, QStringLiteral("Delete"), [pane] { pane->textCursor().removeSelectedText(); });
+    QAction *cut = add(1, QStringLiteral("Cut"), [pane] { pane->cut(); });
+    QAction *copy = add(2, QStringLiteral("Copy"), [pane] { pane->copy(); });
+    QAction *paste = add(3, QStringLiteral("Paste"), [pane] { pane->paste(); });
+    QAction *remove =
+        add(4, QStringLiteral("Delete"), [pane] { pane->textCursor().removeSelectedText(); });
     m_paneMenu->addSeparator();
     add(5, QStringLiteral("Select All"), [pane] { pane->selectAll(); });
     m_paneMenu->addSeparator();
@@ -347,6 +357,17 @@ void WorkspacePage::buildTextPane() {
         option.setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
         pane->document()->setDefaultTextOption(option);
         pane->viewport()->update();
+    });
+
+    // Each command is offered only when it can act on the pane as it is now.
+    connect(m_paneMenu, &QMenu::aboutToShow, m_textPane, [pane, undo, cut, copy, paste, remove] {
+        const bool selection = pane->textCursor().hasSelection();
+        const bool editable = !pane->isReadOnly();
+        undo->setEnabled(editable && pane->document()->isUndoAvailable());
+        cut->setEnabled(editable && selection);
+        copy->setEnabled(selection);
+        paste->setEnabled(editable && pane->canPaste());
+        remove->setEnabled(editable && selection);
     });
 
     m_textPane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -365,16 +386,44 @@ void WorkspacePage::buildResultView() {
     m_resultView->setWordWrap(false);
     m_resultView->setCornerButtonEnabled(false);
     m_resultView->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Fixed row heights and stretched columns: nothing is measured per row, so a list of a
-    // million rows scrolls as fast as one of ten.
+    m_resultView->setItemDelegate(new ResultListDelegate(m_resultView));
+    m_resultView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Fixed row heights: nothing is measured per row, so a list of a million rows scrolls as
+    // fast as one of ten.
     QHeaderView *vertical = m_resultView->verticalHeader();
     vertical->hide();
     vertical->setSectionResizeMode(QHeaderView::Fixed);
-    vertical->setDefaultSectionSize(m_resultView->fontMetrics().height() + 6);
+    vertical->setDefaultSectionSize(
+        std::max(m_resultView->fontMetrics().height(), m_resultView->iconSize().height()) + 6);
+    // The source column fits its content (measured on a sample of rows), the translation
+    // column takes the rest; the user may drag the divider, and then keeps that width until
+    // the rows are replaced.
     QHeaderView *horizontal = m_resultView->horizontalHeader();
-    horizontal->setSectionResizeMode(QHeaderView::Stretch);
+    horizontal->setSectionResizeMode(QHeaderView::Interactive);
+    horizontal->setStretchLastSection(true);
+    horizontal->setResizeContentsPrecision(measuredRows);
     horizontal->setHighlightSections(false);
     horizontal->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontal->setMinimumSectionSize(40);
+    connect(horizontal, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == Batch::RowModel::SourceColumn && !m_fittingColumns)
+            m_columnsSetByUser = true;
+    });
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    connect(m_fitTimer, &QTimer::timeout, this, &WorkspacePage::fitColumns);
+    auto refit = [this](int delayMs) {
+        if (!m_fitTimer->isActive())
+            m_fitTimer->start(delayMs);
+    };
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this, refit] {
+        m_columnsSetByUser = false;
+        refit(0);
+    });
+    // Translations arrive row by row during a run: fitting then now and again is enough.
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [refit] { refit(250); });
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [refit] { refit(250); });
+    m_resultView->viewport()->installEventFilter(this);
     connect(m_resultView, &QTableView::doubleClicked, this, &WorkspacePage::editRequested);
 }
 
@@ -479,26 +528,63 @@ void WorkspacePage::store(const QString &key, const QString &value, bool secret)
         writeSetting(window(), key, value);
 }
 
+namespace {
+
+// Refills a box, keeping its entry when the new list has it, else the first one.
+void refill(QComboBox *box, const QStringList &entries) {
+    const QString kept = box->currentText();
+    box->clear();
+    box->addItems(entries);
+    const int at = box->findText(kept);
+    box->setCurrentIndex(at >= 0 ? at : (entries.isEmpty() ? -1 : 0));
+}
+
+} // namespace
+
 void WorkspacePage::selectLanguages(int fromIndex, int toIndex) {
     if (fromIndex >= 0 && fromIndex < m_fromBox->count())
         m_fromBox->setCurrentIndex(fromIndex);
-    if (toIndex >= 0 && toIndex < m_toBox->count())
-        m_toBox->setCurrentIndex(toIndex);
+    // Positions count in the whole To list, which a target filter may have shortened.
+    if (toIndex < 0 || toIndex >= m_description.toEntries.size())
+        return;
+    const QString wanted = m_description.toEntries.at(toIndex);
+    int at = m_toBox->findText(wanted);
+    if (at < 0 && m_targets) {
+        refill(m_toBox, m_description.toEntries);
+        at = m_toBox->findText(wanted);
+    }
+    if (at >= 0)
+        m_toBox->setCurrentIndex(at);
+    updateSwapButton();
+}
+
+void WorkspacePage::setTargetFilter(TargetFilter filter) {
+    m_targets = std::move(filter);
+    applyTargetFilter();
+}
+
+void WorkspacePage::applyTargetFilter() {
+    if (!m_targets)
+        return;
+    const QStringList targets = m_targets(fromEntry());
+    refill(m_toBox, targets.isEmpty() ? m_description.toEntries : targets);
+    updateSwapButton();
+}
+
+void WorkspacePage::updateSwapButton() {
+    if (!m_targets)
+        return;
+    m_swapButton->setEnabled(m_fromBox->findText(toEntry()) >= 0 &&
+                             m_targets(toEntry()).contains(fromEntry()));
 }
 
 void WorkspacePage::setLanguageEntries(const QStringList &fromEntries,
                                        const QStringList &toEntries) {
     m_description.fromEntries = fromEntries;
     m_description.toEntries = toEntries;
-    auto refill = [](QComboBox *box, const QStringList &entries) {
-        const QString kept = box->currentText();
-        box->clear();
-        box->addItems(entries);
-        const int at = box->findText(kept);
-        box->setCurrentIndex(at >= 0 ? at : (entries.isEmpty() ? -1 : 0));
-    };
     refill(m_fromBox, fromEntries);
     refill(m_toBox, toEntries);
+    applyTargetFilter();
 }
 
 void WorkspacePage::setSettingsPanelVisible(bool visible) {
@@ -512,6 +598,9 @@ void WorkspacePage::focusKeyField() {
 
 void WorkspacePage::onFromChosen() {
     store(m_description.fromKey, fromEntry(), false);
+    // The new source may have brought another target with it.
+    if (m_targets)
+        store(m_description.toKey, toEntry(), false);
     updateColumnCaptions();
     emit fromLanguageChosen(fromEntry());
 }
@@ -523,13 +612,19 @@ void WorkspacePage::onToChosen() {
 }
 
 void WorkspacePage::swapLanguages() {
-    const int newFrom = m_fromBox->findText(toEntry());
-    const int newTo = m_toBox->findText(fromEntry());
+    const QString oldFrom = fromEntry();
+    const QString oldTo = toEntry();
+    const int newFrom = m_fromBox->findText(oldTo);
     // "Auto Detect" (only in the OpenAI From list) has no place in the To list: nothing to swap.
-    if (newFrom < 0 || newTo < 0)
+    if (newFrom < 0 || (!m_targets && m_toBox->findText(oldFrom) < 0))
         return;
+    // Installed pairs: only a pair that is installed the other way round swaps.
+    if (m_targets && !m_targets(oldTo).contains(oldFrom)) {
+        QApplication::beep();
+        return;
+    }
     m_fromBox->setCurrentIndex(newFrom);
-    m_toBox->setCurrentIndex(newTo);
+    m_toBox->setCurrentIndex(m_toBox->findText(oldFrom));
     onFromChosen();
     onToChosen();
 }
@@ -537,15 +632,58 @@ void WorkspacePage::swapLanguages() {
 // --- views and rows ---------------------------------------------------------------------------
 
 void WorkspacePage::showResultView() {
+    const bool hadFocus = m_textPane->hasFocus();
     m_textPane->hide();
     m_resultView->show();
     m_resultViewShown = true;
+    setFocusProxy(m_resultView);
+    if (hadFocus)
+        m_resultView->setFocus();
+    m_fitTimer->start(0);
 }
 
 void WorkspacePage::showTextView() {
+    const bool hadFocus = m_resultView->hasFocus();
     m_resultView->hide();
     m_textPane->show();
     m_resultViewShown = false;
+    setFocusProxy(m_textPane);
+    if (hadFocus)
+        m_textPane->setFocus();
+}
+
+void WorkspacePage::focusView() {
+    if (m_resultViewShown)
+        m_resultView->setFocus(Qt::OtherFocusReason);
+    else
+        m_textPane->setFocus(Qt::OtherFocusReason);
+}
+
+void WorkspacePage::fitColumns() {
+    if (m_columnsSetByUser || !m_resultViewShown)
+        return;
+    QHeaderView *header = m_resultView->horizontalHeader();
+    const int available = m_resultView->viewport()->width();
+    // The table view's measure honours the header's precision: visible rows and a sample.
+    const QAbstractItemView *view = m_resultView;
+    const int source = std::max(view->sizeHintForColumn(Batch::RowModel::SourceColumn),
+                                header->sectionSizeHint(Batch::RowModel::SourceColumn));
+    const int translation = std::max(view->sizeHintForColumn(Batch::RowModel::TranslationColumn),
+                                     header->sectionSizeHint(Batch::RowModel::TranslationColumn));
+    // Both fit: the source column gets its width. Else it takes half, or up to three fifths
+    // where the translations need less, so that they always keep room to be read.
+    const int upper = std::max(available / 2, std::min(available - translation, available * 3 / 5));
+    const int width = std::clamp(source, header->minimumSectionSize(), upper);
+    m_fittingColumns = true;
+    header->resizeSection(Batch::RowModel::SourceColumn, width);
+    m_fittingColumns = false;
+}
+
+bool WorkspacePage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_resultView->viewport() && event->type() == QEvent::Resize &&
+        !m_columnsSetByUser)
+        m_fitTimer->start(0);
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspacePage::rebuildRowsFromPane(bool preserveEmptyLines) {

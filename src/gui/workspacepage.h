@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "workspacedescription.h"
 
 class QAction;
@@ -16,6 +18,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace Batch {
@@ -74,6 +77,12 @@ public:
     void selectLanguages(int fromIndex, int toIndex);
     /// Replaces the entries of the language boxes (engines whose lists are found at run time).
     void setLanguageEntries(const QStringList &fromEntries, const QStringList &toEntries);
+    /// The To entries that go with a From entry (an engine with installed pairs only).
+    using TargetFilter = std::function<QStringList(const QString &fromEntry)>;
+    /// From now on the To box offers only the targets of the chosen From entry, and the swap
+    /// button is enabled only when the reverse pair is offered too. A To entry selected by
+    /// selectLanguages() that the filter would hide is still shown (the run then explains).
+    void setTargetFilter(TargetFilter filter);
     void setSettingsPanelVisible(bool visible);
     /// Gives the focus to the engine's key field (the credentials prompt).
     void focusKeyField();
@@ -83,6 +92,8 @@ public:
     bool isResultView() const { return m_resultViewShown; }
     void showResultView();
     void showTextView();
+    /// Gives the keyboard focus to the view shown: the text pane or the result list.
+    void focusView();
     /// Replaces all rows by rows made from the pane's lines; every translation is dropped.
     void rebuildRowsFromPane(bool preserveEmptyLines);
     /// Replaces the pane's text by the non-blank sources of the rows.
@@ -121,6 +132,9 @@ signals:
     /// The value of a settings field changed, by the user or by code.
     void fieldChanged(const QString &key, const QString &value);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct FieldControls {
         SettingsFieldDescription description;
@@ -134,7 +148,11 @@ private:
     void buildLanguageStrip(QWidget *strip);
     void buildTextPane();
     void buildResultView();
+    /// Sizes the source column to its content, leaving the rest to the translation column.
+    void fitColumns();
     void onFieldEdited(const FieldControls &field, const QString &value);
+    void applyTargetFilter();
+    void updateSwapButton();
     void onFromChosen();
     void onToChosen();
     void store(const QString &key, const QString &value, bool secret);
@@ -152,8 +170,12 @@ private:
     QTableView *m_resultView = nullptr;
     Batch::RowModel *m_rows = nullptr;
     QList<FieldControls> m_fields;
+    QTimer *m_fitTimer = nullptr;
+    TargetFilter m_targets;
     bool m_resultViewShown = false;
     bool m_restoring = false;
+    bool m_fittingColumns = false;
+    bool m_columnsSetByUser = false;
 };
 
 } // namespace Gui

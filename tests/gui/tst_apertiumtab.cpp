@@ -82,18 +82,81 @@ private slots:
         startWindow();
         QCOMPARE(entries(fromBox()),
                  (QStringList{"Catalan [cat]", "English [eng]", "French [fra]", "Spanish [spa]"}));
-        QCOMPARE(entries(toBox()), (QStringList{"Catalan [cat]", "English (United States) [eng_US]",
-                                                "English [eng]", "French [fra]", "Spanish [spa]"}));
+        QCOMPARE(entries(toBox()), QStringList{"Spanish [spa]"});
         QCOMPARE(fromBox()->currentText(), QStringLiteral("English [eng]"));
         QCOMPARE(toBox()->currentText(), QStringLiteral("Spanish [spa]"));
     }
 
+    // To offers only what is installed for the chosen From, so no run has to refuse a pair.
+    void toListFollowsTheChosenSource_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("one target")
+            << "English [eng]" << QStringList{"Spanish [spa]"} << "Spanish [spa]";
+        QTest::newRow("a variant too")
+            << "Spanish [spa]" << QStringList{"English (United States) [eng_US]", "English [eng]"}
+            << "English (United States) [eng_US]";
+        QTest::newRow("other family")
+            << "French [fra]" << QStringList{"Catalan [cat]"} << "Catalan [cat]";
+    }
+    void toListFollowsTheChosenSource() {
+        QFETCH(QString, from);
+        QFETCH(QStringList, targets);
+        QFETCH(QString, to);
+        startWindow();
+        fromBox()->setCurrentIndex(fromBox()->findText(from));
+        emit fromBox()->activated(fromBox()->currentIndex());
+        QCOMPARE(entries(toBox()), targets);
+        QCOMPARE(toBox()->currentText(), to);
+        // The choice and the target it brought are stored together.
+        QCOMPARE(stored("ApertiumFrom"), from);
+        QCOMPARE(stored("ApertiumTo"), to);
+        QCOMPARE(m_window->workspace(EngineId::Apertium)->rows()->columnCaption(1), to);
+    }
+
+    // The swap button only swaps into a pair that is installed.
+    void swapKeepsAnInstalledPair_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("swaps");
+        QTest::newRow("both ways installed") << "English [eng]"
+                                             << "Spanish [spa]" << true;
+        QTest::newRow("variant only one way") << "Spanish [spa]"
+                                              << "English (United States) [eng_US]" << false;
+    }
+    void swapKeepsAnInstalledPair() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, swaps);
+        startWindow();
+        fromBox()->setCurrentIndex(fromBox()->findText(from));
+        toBox()->setCurrentIndex(toBox()->findText(to));
+        auto *swap = find<QToolButton>("ButtonApertiumSwap");
+        QCOMPARE(swap->isEnabled(), swaps);
+        m_window->workspace(EngineId::Apertium)->swapLanguages();
+        QCOMPARE(fromBox()->currentText(), swaps ? to : from);
+        QCOMPARE(toBox()->currentText(), swaps ? from : to);
+    }
+
+    // A pair asked for by position (the command line) that is not installed still shows, so
+    // that the run can say what to install instead of translating into another language.
+    void pairAskedForByPositionIsKept() {
+        startWindow();
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Apertium);
+        const QStringList allTargets = page->description().toEntries;
+        page->selectLanguages(fromBox()->findText(QStringLiteral("English [eng]")),
+                              int(allTargets.indexOf(QStringLiteral("English [eng]"))));
+        QCOMPARE(page->fromEntry(), QStringLiteral("English [eng]"));
+        QCOMPARE(page->toEntry(), QStringLiteral("English [eng]"));
+    }
+
     void choicesAreStoredAtOnce() {
         startWindow();
-        QTest::keyClick(fromBox(), Qt::Key_Up); // English -> Catalan
+        QTest::keyClick(fromBox(), Qt::Key_Up); // English -> Catalan, whose one target is French
         QCOMPARE(stored("ApertiumFrom"), QStringLiteral("Catalan [cat]"));
-        QTest::keyClick(toBox(), Qt::Key_Down); // Spanish is last: stays
-        QTest::keyClick(toBox(), Qt::Key_Up);
+        QCOMPARE(stored("ApertiumTo"), QStringLiteral("French [fra]"));
+        QTest::keyClick(toBox(), Qt::Key_Down); // the only entry: stays
         QCOMPARE(stored("ApertiumTo"), QStringLiteral("French [fra]"));
 
         find<QToolButton>("ButtonApertiumSwap")->click();

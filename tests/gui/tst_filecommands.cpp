@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "batch/office/officeconverter.h"
 #include "batch/rowmodel.h"
 #include "filecommands.h"
 #include "filedialogs.h"
@@ -76,14 +77,33 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, FileDialogRequest::Kind::Open);
         QCOMPARE(m_requests[0].objectName, u"OpenDialog1"_s);
-        QCOMPARE(
-            m_requests[0].filters,
-            (QStringList{u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"_s, u"Any File (*)"_s}));
+        QCOMPARE(m_requests[0].filters,
+                 Gui::FileCommands::loadFilters(!Batch::OfficeConverter::findProgram().isEmpty()));
         QCOMPARE(m_requests[0].defaultSuffix, u"txt"_s);
         QVERIFY(!azure->isResultView());
         QCOMPARE(azure->textPane()->toPlainText(), u"1\n2\n3"_s);
         QCOMPARE(argos->textPane()->toPlainText(), u"untouched"_s);
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // The first filter shows every file the program reads; the LibreOffice formats only
+    // where LibreOffice can convert them. The two filters of old follow unchanged.
+    void loadFiltersNameEveryReadableExtension_data() {
+        QTest::addColumn<bool>("libreOffice");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("without LibreOffice")
+            << false << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx)"_s;
+        QTest::newRow("with LibreOffice")
+            << true
+            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.doc *.xls *.odt "
+               u"*.ods)"_s;
+    }
+    void loadFiltersNameEveryReadableExtension() {
+        QFETCH(bool, libreOffice);
+        QFETCH(QString, first);
+        QCOMPARE(Gui::FileCommands::loadFilters(libreOffice),
+                 (QStringList{first, u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"_s,
+                              u"Any File (*)"_s}));
     }
 
     void cancelledLoadKeepsThePane() {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -130,8 +131,13 @@ void MainWindowTest::triggerListCommand(const QString &name) {
 void MainWindowTest::startsAsTheUserFirstSeesIt() {
     QCOMPARE(m_window->objectName(), QStringLiteral("AppForm"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("TELVARO - Mirelund"));
-    QCOMPARE(m_window->width(), 679);
+    // The laid-out width, or wider where the tab captions need it: every tab is whole.
+    QVERIFY(m_window->width() >= 679);
     QCOMPARE(m_window->height() - m_window->menuBar()->height(), 564);
+    const QTabBar *tabBar = m_window->engineTabs()->tabBar();
+    for (int i = 0; i < tabBar->count(); ++i)
+        if (tabBar->isTabVisible(i))
+            QVERIFY2(tabBar->tabRect(i).right() < tabBar->width(), qPrintable(tabBar->tabText(i)));
 
     auto *tabs = find<QTabWidget>(QStringLiteral("PageControlMain"));
     QVERIFY(tabs);

@@ -168,7 +168,8 @@ void RunControllerTest::fullRunShowsCountProgressAndEndsIdle() {
     QVERIFY(countsSeen.at(0).startsWith(u"Sent Characters: "));
     QVERIFY(progressShownWhileRunning);
     QVERIFY(stopShownWhileRunning);
-    QCOMPARE(m_window->statusText(1), QString());
+    // The activity panel sums the run up.
+    QCOMPARE(m_window->statusText(1), u"Rows translated: 3, failed: 0, left: 0"_s);
     QVERIFY(m_window->statusText(0).endsWith(u"37"));
     QVERIFY(!m_runs->progressBar()->isVisible());
     QVERIFY(m_window->translateButton()->isVisible());

@@ -47,7 +47,8 @@ for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6keychain1 libzip4 lib
     [[ ", $(field Depends)" == *", $lib "* || ", $(field Depends)," == *", $lib,"* ]] ||
         fail "Depends lacks $lib: $(field Depends)"
 done
-for rec in apertium apertium-eng-spa python3-venv libreoffice-writer-nogui libreoffice-calc-nogui; do
+for rec in apertium apertium-eng-spa python3-venv libreoffice-writer-nogui libreoffice-calc-nogui \
+    qt6-translations-l10n; do
     [[ ", $(field Recommends)," == *", $rec,"* ]] || fail "Recommends lacks $rec"
 done
 # An extended description: at least one line after the summary.

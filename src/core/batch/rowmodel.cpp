@@ -31,9 +31,22 @@ QVariant RowModel::data(const QModelIndex &index, int role) const {
             return *it;
         return {};
     }
+    case MarksRole: {
+        const RowMarks found = marks(index.row(), index.column());
+        return found.isEmpty() ? QVariant() : QVariant::fromValue(found);
+    }
     default:
         return {};
     }
+}
+
+RowMarks RowModel::marks(int row, int column) const {
+    if (column != TranslationColumn || m_errors.isEmpty())
+        return {};
+    const auto it = m_errors.constFind(row);
+    if (it == m_errors.constEnd())
+        return {};
+    return {RowMark{RowMark::Severity::Error, *it}};
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "batch/rowmark.h"
+
 namespace Batch {
 
 /// One row of a result list: the source line and its translation.
@@ -22,7 +24,9 @@ class RowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { SourceColumn = 0, TranslationColumn = 1 };
-    enum Roles { ErrorRole = Qt::UserRole + 1 };
+    /// ErrorRole: the row's error message. MarksRole: the cell's RowMarks (a failed row marks
+    /// its translation cell); no value when the cell has none.
+    enum Roles { ErrorRole = Qt::UserRole + 1, MarksRole };
 
     explicit RowModel(QObject *parent = nullptr);
 
@@ -59,6 +63,8 @@ public:
     void setRowError(int i, const QString &message);
     QString rowError(int i) const { return m_errors.value(i); }
     bool hasErrors() const { return !m_errors.isEmpty(); }
+    /// The marks of a cell, gravest first.
+    RowMarks marks(int row, int column) const;
 
     /// The pane text rebuilt from the rows: the non-blank sources, each followed by a line
     /// break except the last.

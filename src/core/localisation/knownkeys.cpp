@@ -33,6 +33,11 @@ const QStringList &knownKeys() {
         // About box ("%s" receives the product name)
         QStringLiteral("About %s"),
         QStringLiteral("Acknowledgements..."),
+        QStringLiteral("Version %s"),
+        QStringLiteral("Translates text in batches, one line at a time."),
+        QStringLiteral("Close"),
+        // The question before quitting during a run
+        QStringLiteral("A translation is running. Stop it and quit?"),
     };
     return keys;
 }

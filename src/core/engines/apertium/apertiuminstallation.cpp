@@ -99,6 +99,16 @@ QStringList ApertiumInstallation::toEntries() const {
     return entries;
 }
 
+QStringList ApertiumInstallation::toEntriesFor(const QString &fromEntry) const {
+    const QString from = languageCodeOf(fromEntry);
+    QStringList entries;
+    for (const ApertiumPair &pair : m_pairs)
+        if (pair.from == from)
+            entries.append(ApertiumLanguages::entryOf(pair.to));
+    sortEntries(entries);
+    return entries;
+}
+
 int ApertiumInstallation::defaultFromIndex() const {
     if (m_pairs.isEmpty())
         return -1;

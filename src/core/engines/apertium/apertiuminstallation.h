@@ -37,6 +37,9 @@ public:
     /// Entries for the To box: every target language of the installed pairs, sorted by text.
     /// Not every combination with a From entry is a pair; refusal() tells.
     QStringList toEntries() const;
+    /// Entries for the To box once a From entry is chosen: the targets installed for that
+    /// source, sorted by text. Empty for a From entry that is no installed source.
+    QStringList toEntriesFor(const QString &fromEntry) const;
     /// The entries the box should show by default: English and Spanish when that pair is
     /// installed, else the first installed pair. -1 when nothing is installed.
     int defaultFromIndex() const;
