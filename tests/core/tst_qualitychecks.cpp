@@ -9,8 +9,6 @@ using namespace Qt::StringLiterals;
 using Quality::Check;
 using Quality::Flags;
 
-Q_DECLARE_METATYPE(Quality::Check)
-
 class QualityChecksTest : public QObject {
     Q_OBJECT
 
@@ -173,6 +171,8 @@ private slots:
         row("looped phrase", u"I am sorry."_s,
             u"Es tut mir leid. Es tut mir leid. Es tut mir leid."_s, u"en"_s, u"de"_s, true);
         row("looped word", u"The end"_s, u"Das Ende Ende Ende Ende"_s, u"en"_s, u"de"_s, true);
+        row("loop after other words", u"Please say thank you."_s,
+            u"Bitte sag danke schön danke schön danke schön."_s, u"en"_s, u"de"_s, true);
         row("looped Japanese", u"Thank you"_s, u"ありがとうありがとうありがとう"_s, u"en"_s,
             u"ja"_s, true);
         row("source repeats too", u"Yes, yes, yes!"_s, u"Ja, ja, ja!"_s, u"en"_s, u"de"_s, false);

@@ -3,6 +3,7 @@
 #include "quality/textprofile.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Quality {
 
@@ -115,27 +116,53 @@ bool numbersDiffer(QStringView source, const TextProfile &s, QStringView transla
 
 // A phrase of @p period tokens said three times in a row. Letters of scripts written without
 // spaces repeat in ordinary words ("哈哈哈"), so there a phrase needs two different ones.
-bool hasLoop(const QVarLengthArray<quint32, 32> &tokens) {
+bool hasLoop(const QVarLengthArray<quint32, 64> &tokens) {
+    // A phrase said three times has tokens seen three times; most lines have none, which a
+    // count by a small hash shows at once.
+    std::array<quint64, 4> once{};
+    std::array<quint64, 4> twice{};
+    bool thrice = false;
+    for (const quint32 token : tokens) {
+        const quint32 bucket = (token ^ (token >> 8) ^ (token >> 16) ^ (token >> 24)) & 255u;
+        const size_t word = bucket >> 6;
+        const quint64 bit = quint64(1) << (bucket & 63u);
+        if (twice[word] & bit) {
+            thrice = true;
+            break;
+        }
+        if (once[word] & bit)
+            twice[word] |= bit;
+        else
+            once[word] |= bit;
+    }
+    if (!thrice)
+        return false;
+
     const qsizetype n = tokens.size();
     const qsizetype longest = std::min<qsizetype>(n / 3, 64);
+    const auto same = [&tokens](qsizetype i, qsizetype period) {
+        return tokens[i] == tokens[i + period];
+    };
     for (qsizetype period = 1; period <= longest; ++period) {
-        qsizetype run = 0;
-        for (qsizetype i = 0; i + period < n; ++i) {
-            if (tokens[i] != tokens[i + period]) {
-                run = 0;
+        // Three times the phrase makes 2 * period matches in a row, so some match falls on a
+        // multiple of the period: try those, and measure the run around a hit.
+        for (qsizetype x = 0; x + period < n; x += period) {
+            if (!same(x, period))
                 continue;
-            }
-            if (++run < 2 * period)
-                continue;
-            const qsizetype first = i + 1 - 2 * period;
-            bool accepted = true;
-            if (tokens[first] & 0x80000000u) {
-                accepted = false;
+            qsizetype first = x;
+            while (first > 0 && same(first - 1, period))
+                --first;
+            qsizetype end = x + 1;
+            while (end + period < n && same(end, period))
+                ++end;
+            if (end - first >= 2 * period) {
+                if (!(tokens[first] & 0x80000000u))
+                    return true;
                 for (qsizetype k = first + 1; k < first + period; ++k)
-                    accepted = accepted || tokens[k] != tokens[first];
+                    if (tokens[k] != tokens[first])
+                        return true;
             }
-            if (accepted)
-                return true;
+            x = end - end % period; // the next multiple at or before the run's end
         }
     }
     return false;

@@ -139,23 +139,30 @@ public:
         while (i < n) {
             const char16_t c = s[i].unicode();
             if (c < 0x80) {
-                switch (asciiTable[c]) {
-                case Lower:
-                case Upper:
-                    if (wordLength == 0 && (c | 0x20) >= u'f' && (c | 0x20) <= u'w') {
+                const quint8 kind = asciiTable[c];
+                // Letters and spaces first: they are most of a line.
+                if (kind == Lower || kind == Upper) {
+                    if (wordLength == 0 && mayStartUrl(c | 0x20)) {
                         if (const qsizetype end = urlEnd(i); end > i) {
                             i = end;
                             continue;
                         }
                     }
                     asciiLetter(c);
-                    break;
+                    i = restOfAsciiWord(i + 1);
+                    afterCodeChar = false;
+                    continue;
+                }
+                if (kind == Space) {
+                    endWord();
+                    afterCodeChar = false;
+                    ++i;
+                    continue;
+                }
+                switch (kind) {
                 case Digit:
                     i = number(i);
                     continue;
-                case Space:
-                    endWord();
-                    break;
                 case Brace:
                 case Percent:
                 case Dollar:
@@ -197,11 +204,11 @@ public:
                 u = QChar::surrogateToUcs4(c, s[i + 1].unicode());
                 units = 2;
             }
-            if (QChar::isDigit(u)) {
+            const QChar::Category category = QChar::category(u);
+            if (category == QChar::Number_DecimalDigit) {
                 i = number(i);
                 continue;
             }
-            const QChar::Category category = QChar::category(u);
             if (category <= QChar::Mark_Enclosing) {
                 // Marks continue the letter before them.
                 if (wordLength > 0)
@@ -230,6 +237,26 @@ private:
     void asciiLetter(char16_t c) {
         count(1, latinInScript);
         wordLetter(c | 0x20, c <= u'Z');
+    }
+
+    // Most letters are small ASCII letters inside a word: read them in a tight loop.
+    qsizetype restOfAsciiWord(qsizetype i) {
+        const qsizetype start = i;
+        quint32 h = hash;
+        while (i < n) {
+            const char16_t c = s[i].unicode();
+            if (char16_t(c - u'a') >= 26)
+                break;
+            h = (h ^ c) * quint32(16777619u);
+            ++i;
+        }
+        const int read = int(i - start);
+        hash = h;
+        wordLength += read;
+        p.letters += read;
+        if (latinInScript)
+            p.lettersInScript += read;
+        return i;
     }
 
     void letter(char32_t u, QChar::Category category) {
@@ -474,8 +501,20 @@ private:
         return i;
     }
 
-    bool startsWithAt(qsizetype i, QLatin1StringView prefix) const {
-        return s.sliced(i).startsWith(prefix, Qt::CaseInsensitive);
+    static bool mayStartUrl(char16_t lower) {
+        return lower == u'h' || lower == u'f' || lower == u'w';
+    }
+
+    // Whether the text at @p i starts with @p prefix (lower-case ASCII), ignoring case.
+    bool startsWithAt(qsizetype i, const char *prefix) const {
+        for (; *prefix; ++prefix, ++i) {
+            if (i >= n)
+                return false;
+            const char16_t c = s[i].unicode();
+            if (c >= 0x80 || char16_t(c | 0x20) != char16_t(*prefix))
+                return false;
+        }
+        return true;
     }
 
     // http://, https://, ftp:// and www. addresses, up to white space; closing punctuation
@@ -484,14 +523,13 @@ private:
         if (i > 0 && (isAsciiAlnum(s[i - 1].unicode()) || s[i - 1] == u'@'))
             return i;
         qsizetype j = i;
-        if (startsWithAt(i, QLatin1StringView("http://")))
+        if (startsWithAt(i, "http://"))
             j = i + 7;
-        else if (startsWithAt(i, QLatin1StringView("https://")))
+        else if (startsWithAt(i, "https://"))
             j = i + 8;
-        else if (startsWithAt(i, QLatin1StringView("ftp://")))
+        else if (startsWithAt(i, "ftp://"))
             j = i + 6;
-        else if (startsWithAt(i, QLatin1StringView("www.")) && i + 4 < n &&
-                 isAsciiAlnum(s[i + 4].unicode()))
+        else if (startsWithAt(i, "www.") && i + 4 < n && isAsciiAlnum(s[i + 4].unicode()))
             j = i + 4;
         else
             return i;

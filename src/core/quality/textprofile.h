@@ -23,7 +23,7 @@ struct TextProfile {
     QVarLengthArray<quint64, 4> addresses;
     /// One key per word (letter case folded); letters of scripts written without spaces are a
     /// token each, with the top bit set. Filled only when asked for.
-    QVarLengthArray<quint32, 32> tokens;
+    QVarLengthArray<quint32, 64> tokens;
 
     /// Length of the text without surrounding white space; CJK characters count two.
     qsizetype width = 0;
