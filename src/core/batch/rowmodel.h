@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quality/checker.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
@@ -18,11 +20,19 @@ struct Row {
 ///
 /// Column 0 is the source line, column 1 its translation. A row may carry an error (a line
 /// the engine could not translate); the error is shown, never stored as the translation.
+///
+/// With quality checks on, every translation stored is checked at once and the row carries the
+/// flags found until its source or translation changes. The checks take the language pair from
+/// the column captions, which are the run's language entries ("English [en]").
 class RowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { SourceColumn = 0, TranslationColumn = 1 };
-    enum Roles { ErrorRole = Qt::UserRole + 1 };
+    enum Roles {
+        ErrorRole = Qt::UserRole + 1,
+        /// The short names of the row's quality flags (QStringList); empty when none.
+        FlagsRole,
+    };
 
     explicit RowModel(QObject *parent = nullptr);
 
@@ -60,6 +70,18 @@ public:
     QString rowError(int i) const { return m_errors.value(i); }
     bool hasErrors() const { return !m_errors.isEmpty(); }
 
+    /// Turns the quality checks on (every row with a translation is checked now) or off (every
+    /// flag is dropped). Off until set.
+    void setQualityChecks(bool on);
+    bool qualityChecks() const { return m_checking; }
+    /// The checks of the present language pair, for text not yet stored (an editor's).
+    const Quality::Checker &checker() const { return m_checker; }
+    Quality::Flags rowFlags(int i) const { return m_flags.value(i); }
+    int flaggedRowCount() const { return int(m_flags.size()); }
+    /// The first flagged row after @p row (or before it), or -1 when there is none.
+    int nextFlaggedRow(int row) const;
+    int previousFlaggedRow(int row) const;
+
     /// The pane text rebuilt from the rows: the non-blank sources, each followed by a line
     /// break except the last.
     QString paneText() const;
@@ -77,7 +99,13 @@ public:
 
 private:
     QList<Row> m_rows;
-    QMap<int, QString> m_errors; // sparse: failures are rare
+    void checkRow(int i);
+    template <typename Value> static void shiftRows(QMap<int, Value> &map, int row, int count);
+
+    QMap<int, QString> m_errors;       // sparse: failures are rare
+    QMap<int, Quality::Flags> m_flags; // sparse too, and ordered for "next flagged row"
+    Quality::Checker m_checker;
+    bool m_checking = false;
     QString m_captions[2];
 };
 
