@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "makerservices.h"
 #include "messagebox.h"
+#include "qualitycommands.h"
 #include "runcontroller.h"
 
 int main(int argc, char *argv[]) {
@@ -32,6 +33,7 @@ int main(int argc, char *argv[]) {
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
+    Gui::installQualityCommands(window, *runs);
     // Arguments that are all files (a file manager's "Open With") load like a drop; any other
     // arguments run one batch unattended. Both start shortly after the loop starts.
     const QStringList arguments = QApplication::arguments().mid(1);
