@@ -121,13 +121,18 @@ int main(int argc, char **argv) {
         timer.start();
         for (const Pair &p : german)
             flagged += toGerman.check(p.source, p.translation) ? 1 : 0;
+        const qint64 germanNs = timer.nsecsElapsed();
+        const double germanCpu = cpuMs() - cpuBefore;
         for (const Pair &p : japanese)
             flagged += toJapanese.check(p.source, p.translation) ? 1 : 0;
         const qint64 ns = timer.nsecsElapsed();
+        const double cpu = cpuMs() - cpuBefore;
         std::printf("checks alone, round %d:        %6.0f ms (cpu %6.0f ms), %5.0f ns a row, "
-                    "%d rows flagged\n",
-                    round + 1, double(ns) / 1e6, cpuMs() - cpuBefore, double(ns) / rowCount,
-                    flagged);
+                    "%d rows flagged; en-de %4.0f ns, en-ja %4.0f ns a row (cpu)\n",
+                    round + 1, double(ns) / 1e6, cpu, double(ns) / rowCount, flagged,
+                    germanCpu * 1e6 / double(german.size()),
+                    (cpu - germanCpu) * 1e6 / double(japanese.size()));
+        Q_UNUSED(germanNs);
     }
 
     // As a run stores them: setTranslation checks each row and keeps its flags.

@@ -95,9 +95,13 @@ Keys numbersOf(QStringView text, const TextProfile &profile, const LanguageTrait
     return keys;
 }
 
-template <typename Array> bool sameMultiset(Array a, Array b) {
-    if (a.size() != b.size())
+template <typename Array> bool sameMultiset(const Array &first, const Array &second) {
+    if (first.size() != second.size())
         return false;
+    if (first.isEmpty())
+        return true;
+    Array a = first;
+    Array b = second;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     return std::equal(a.begin(), a.end(), b.begin());

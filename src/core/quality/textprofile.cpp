@@ -198,6 +198,13 @@ public:
                 ++i;
                 continue;
             }
+            // The common CJK letters are known by their blocks, without a table lookup.
+            if (const QChar::Script cjk = commonCjkScript(c); cjk != QChar::Script_Unknown) {
+                letter(c, cjk, QChar::Letter_Other);
+                afterCodeChar = false;
+                ++i;
+                continue;
+            }
             char32_t u = c;
             qsizetype units = 1;
             if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
@@ -214,7 +221,7 @@ public:
                 if (wordLength > 0)
                     hash = (hash ^ u) * quint32(16777619u);
             } else if (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other) {
-                letter(u, category);
+                letter(u, QChar::script(u), category);
                 afterCodeChar = false;
             } else {
                 endWord();
@@ -242,16 +249,19 @@ private:
     // Most letters are small ASCII letters inside a word: read them in a tight loop.
     qsizetype restOfAsciiWord(qsizetype i) {
         const qsizetype start = i;
-        quint32 h = hash;
-        while (i < n) {
-            const char16_t c = s[i].unicode();
-            if (char16_t(c - u'a') >= 26)
-                break;
-            h = (h ^ c) * quint32(16777619u);
-            ++i;
+        if (wantTokens) {
+            quint32 h = hash;
+            while (i < n && char16_t(s[i].unicode() - u'a') < 26) {
+                h = (h ^ s[i].unicode()) * quint32(16777619u);
+                ++i;
+            }
+            hash = h;
+        } else {
+            // Without tokens the word's hash is never read.
+            while (i < n && char16_t(s[i].unicode() - u'a') < 26)
+                ++i;
         }
         const int read = int(i - start);
-        hash = h;
         wordLength += read;
         p.letters += read;
         if (latinInScript)
@@ -259,8 +269,19 @@ private:
         return i;
     }
 
-    void letter(char32_t u, QChar::Category category) {
-        const QChar::Script sc = QChar::script(u);
+    static QChar::Script commonCjkScript(char16_t c) {
+        if (c >= 0x4E00 && c <= 0x9FFF)
+            return QChar::Script_Han;
+        if (c >= 0x3041 && c <= 0x3096)
+            return QChar::Script_Hiragana;
+        if (c >= 0x30A1 && c <= 0x30FA)
+            return QChar::Script_Katakana;
+        if (c >= 0xAC00 && c <= 0xD7A3)
+            return QChar::Script_Hangul;
+        return QChar::Script_Unknown;
+    }
+
+    void letter(char32_t u, QChar::Script sc, QChar::Category category) {
         const bool wide = isWide(u, sc);
         if (wide)
             ++p.width; // the second unit of its weight; the first is its code unit
