@@ -1,6 +1,7 @@
 // Runs every quality check on a million rows of about 80 characters (English to German and
 // English to Japanese, with numbers, placeholders, tags and addresses, some rows bad) and
-// reports the time per row, alone and through the result list's rows as a run stores them.
+// reports the time per row, alone and through the result list's rows as a run stores them, and
+// how many rows each check flagged.
 
 #include "batch/rowmodel.h"
 #include "quality/checker.h"
@@ -27,8 +28,8 @@ struct Pair {
     QString translation;
 };
 
-// Sentences built from word pairs, with the extras a real document has; one row in ten is
-// bad in some way (a number changed, a tag dropped, an unchanged line, a loop).
+// Sentences built from word pairs, with the extras a real document has; about one row in eight
+// is bad in some way (a number changed, a tag dropped, an unchanged line, a loop).
 QList<Pair> makePairs(int count, bool japanese) {
     static const std::array<std::pair<const char *, const char *>, 16> german{{
         {"the", "die"},
@@ -48,8 +49,9 @@ QList<Pair> makePairs(int count, bool japanese) {
         {"file", "Datei"},
         {"saved", "gespeichert"},
     }};
-    static const std::array<const char *, 8> japaneseWords{
-        "翻訳", "ファイル", "設定", "結果", "ウィンドウ", "行", "エンジン", "保存"};
+    static const std::array<const char *, 16> japaneseWords{
+        "その",     "翻訳", "の",   "すべて",     "行",   "です", "送信",     "へ",
+        "エンジン", "と",   "結果", "ウィンドウ", "設定", "間",   "ファイル", "保存"};
     std::mt19937 random(japanese ? 7 : 3);
     std::uniform_int_distribution<int> word(0, int(german.size()) - 1);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -69,10 +71,10 @@ QList<Pair> makePairs(int count, bool japanese) {
                                      : QStringLiteral("Siehe <b>https://example.com/help</b> und ");
         }
         while (p.source.size() < 78) {
-            const auto &w = german[size_t(word(random))];
-            p.source += QLatin1StringView(w.first) + u' ';
-            p.translation += japanese ? QString::fromUtf8(japaneseWords[size_t(word(random) % 8)])
-                                      : QString::fromUtf8(w.second) + u' ';
+            const size_t k = size_t(word(random));
+            p.source += QLatin1StringView(german[k].first) + u' ';
+            p.translation += japanese ? QString::fromUtf8(japaneseWords[k])
+                                      : QString::fromUtf8(german[k].second) + u' ';
         }
         p.source += u'.';
         p.translation += japanese ? QStringLiteral("。") : QStringLiteral(".");
@@ -134,6 +136,22 @@ int main(int argc, char **argv) {
                     (cpu - germanCpu) * 1e6 / double(japanese.size()));
         Q_UNUSED(germanNs);
     }
+
+    // What was found, untimed: 3 % of the rows each got a changed "1", a dropped "<b>", the
+    // source unchanged or a loop; the "1" and "<b>" are only in some rows.
+    std::array<int, Quality::allChecks.size()> found{};
+    const auto tally = [&found](Quality::Flags flags) {
+        for (size_t k = 0; k < Quality::allChecks.size(); ++k)
+            found[k] += flags.testFlag(Quality::allChecks[k]) ? 1 : 0;
+    };
+    for (const Pair &p : german)
+        tally(toGerman.check(p.source, p.translation));
+    for (const Pair &p : japanese)
+        tally(toJapanese.check(p.source, p.translation));
+    std::printf("flags:");
+    for (size_t k = 0; k < Quality::allChecks.size(); ++k)
+        std::printf(" %s %d", qPrintable(Quality::checkName(Quality::allChecks[k])), found[k]);
+    std::printf("\n");
 
     // As a run stores them: setTranslation checks each row and keeps its flags.
     QList<Batch::Row> rows;
