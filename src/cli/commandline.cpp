@@ -68,6 +68,9 @@ QString usageText() {
         "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
         "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
         "  -t, --to LANGUAGE        target language by name\n"
+        "      --qa REPORT.csv      checks every translated row and writes the flagged ones\n"
+        "                           (row, source, translation, flags) to REPORT.csv\n"
+        "      --qa-strict          checks every row and exits with 1 when any is flagged\n"
         "      --list-languages ENGINE  prints the engine's language entries\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
@@ -77,7 +80,8 @@ QString usageText() {
         "MIRELUND_AZURE_ENDPOINT, MIRELUND_OPENAI_ENDPOINT and MIRELUND_DATA_DIR override them.\n"
         "\n"
         "Exit codes: 0 every line translated; 1 the run ended early (the rows done were saved);\n"
-        "2 usage error; 3 input or output file error; 4 engine not ready.\n");
+        "2 usage error; 3 input or output file error; 4 engine not ready. A flagged row\n"
+        "changes the exit code only with --qa-strict.\n");
 }
 
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
@@ -104,9 +108,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption from({"f", "from"}, {}, "LANGUAGE");
     const QCommandLineOption to({"t", "to"}, {}, "LANGUAGE");
     const QCommandLineOption list("list-languages", {}, "ENGINE");
+    const QCommandLineOption qa("qa", {}, "REPORT");
+    const QCommandLineOption qaStrict("qa-strict");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({input, output, engine, from, to, list, help, version});
+    parser.addOptions({input, output, engine, from, to, list, qa, qaStrict, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -148,6 +154,10 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         missing << "--to";
     if (!missing.isEmpty())
         return usageError(streams, QStringLiteral("Missing %1.").arg(missing.join(", ")));
+    c.qaReport = parser.value(qa).trimmed();
+    c.qaStrict = parser.isSet(qaStrict);
+    if (parser.isSet(qa) && c.qaReport.isEmpty())
+        return usageError(streams, QStringLiteral("--qa needs the name of the report file."));
     c.action = CommandLine::Action::Run;
     return c;
 }

@@ -12,6 +12,7 @@
 #include "makerservices.h"
 #include "messagebox.h"
 #include "qttranslations.h"
+#include "qualitycommands.h"
 #include "runcontroller.h"
 
 int main(int argc, char *argv[]) {
@@ -36,6 +37,7 @@ int main(int argc, char *argv[]) {
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
+    Gui::installQualityCommands(window, *runs);
     // Arguments that are all files (a file manager's "Open With") load like a drop; any other
     // arguments run one batch unattended. Both start shortly after the loop starts.
     const QStringList arguments = QApplication::arguments().mid(1);

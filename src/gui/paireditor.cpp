@@ -10,6 +10,7 @@
 #include "batch/rowmodel.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
+#include "quality/check.h"
 #include "workspacepage.h"
 
 namespace Gui {
@@ -40,6 +41,12 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     m_translationField = makeField(QStringLiteral("Memo2"), rows->translation(row));
     m_sourceLabel->setBuddy(m_sourceField);
     m_translationLabel->setBuddy(m_translationField);
+    m_flagsLabel = new QLabel(this);
+    m_flagsLabel->setObjectName(QStringLiteral("QualityFlags"));
+    m_flagsLabel->setTextFormat(Qt::PlainText);
+    // Checked as the user types, so a fix shows before OK.
+    connect(m_sourceField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
+    connect(m_translationField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button2"));
@@ -56,15 +63,29 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     layout->addWidget(m_sourceField);
     layout->addWidget(m_translationLabel);
     layout->addWidget(m_translationField);
+    layout->addWidget(m_flagsLabel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
+    recheck();
     setFixedSize(480, 340);
     if (const QScreen *screen = parent ? parent->screen() : nullptr)
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void PairEditor::recheck() {
+    const Batch::RowModel *rows = m_page ? m_page->rows() : nullptr;
+    const Quality::Flags flags =
+        rows && rows->qualityChecks()
+            ? rows->checker().check(m_sourceField->toPlainText(), m_translationField->toPlainText())
+            : Quality::Flags();
+    m_flagsLabel->setText(QStringLiteral("Quality checks: ") +
+                          Quality::flagNames(flags).join(QStringLiteral(", ")));
+    m_flagsLabel->setToolTip(Quality::flagsText(flags));
+    m_flagsLabel->setVisible(bool(flags));
 }
 
 int PairEditor::targetRow() const {

@@ -23,6 +23,8 @@ public:
 
     QPlainTextEdit *sourceField() const { return m_sourceField; }
     QPlainTextEdit *translationField() const { return m_translationField; }
+    /// The quality flags of the pair as it stands in the fields; hidden when there are none.
+    QLabel *flagsLabel() const { return m_flagsLabel; }
     /// The row this editor writes to, or -1 when it is no longer in the list.
     int targetRow() const;
 
@@ -30,12 +32,15 @@ public slots:
     void accept() override;
 
 private:
+    void recheck();
+
     QPointer<WorkspacePage> m_page;
     QPersistentModelIndex m_row;
     QLabel *m_sourceLabel = nullptr;
     QLabel *m_translationLabel = nullptr;
     QPlainTextEdit *m_sourceField = nullptr;
     QPlainTextEdit *m_translationField = nullptr;
+    QLabel *m_flagsLabel = nullptr;
 };
 
 } // namespace Gui

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "badtranslations.h"
+#include "batch/filewriter.h"
 #include "fakehttpserver.h"
 #include "testfiles.h"
 
@@ -28,6 +30,19 @@ FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
     QJsonObject item;
     item.insert("translations", QJsonArray{translation});
     const QJsonArray answer{item};
+    return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+// The stand-in that answers some lines badly, for every line of a request.
+FakeHttpServer::Answer badAnswers(const FakeHttpServer::Request &request) {
+    QJsonArray answer;
+    for (const QJsonValue &item : QJsonDocument::fromJson(request.body).array()) {
+        const QString text = item.toObject().value("Text").toString();
+        QJsonObject translation;
+        translation.insert("text", badTranslationOf(text).value_or(text));
+        translation.insert("to", request.query.queryItemValue("to"));
+        answer.append(QJsonObject{{"translations", QJsonArray{translation}}});
+    }
     return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -226,6 +241,15 @@ private slots:
                            "azure", "-f",           "English", "-t",           "German"}
             << QStringList{"MIRELUND_AZURE_KEY="} << 4
             << QByteArray("Please enter your credentials for Microsoft Azure.");
+        QTest::newRow("report folder missing")
+            << QStringList{"-i", path("in.txt"), "-o",   path("o3.txt"),
+                           "-e", "azure",        "-f",   "English",
+                           "-t", "German",       "--qa", path("no/such/dir/r.csv")}
+            << QStringList{} << 3 << QByteArray("r.csv");
+        QTest::newRow("report without a name")
+            << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",  "azure",
+                           "-f", "English",      "-t", "German",       "--qa"}
+            << QStringList{} << 2 << QByteArray("--qa");
         QTest::newRow("output is a folder")
             << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
                            "azure", "-f",           "English", "-t",         "German"}
@@ -243,6 +267,53 @@ private slots:
         QCOMPARE(m_azure.requestCount(), 0); // nothing is paid for before the error
         QVERIFY(!QFile::exists(path("o1.txt")));
         QVERIFY(!QFile::exists(path("o2.txt")));
+    }
+
+    // A stand-in answers some lines badly: the report lists exactly those rows with their
+    // flags, stderr gives the count, and only --qa-strict changes the exit code.
+    void qualityReportListsTheBadRows_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("report");
+        QTest::newRow("report") << QStringList{"--qa", path("qa.csv")} << 0 << true;
+        QTest::newRow("report, strict")
+            << QStringList{"--qa", path("qa-strict.csv"), "--qa-strict"} << 1 << true;
+        QTest::newRow("strict without a report") << QStringList{"--qa-strict"} << 1 << false;
+        QTest::newRow("no checks") << QStringList{} << 0 << false;
+    }
+    void qualityReportListsTheBadRows() {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(bool, report);
+        FakeHttpServer standIn;
+        QVERIFY(standIn.listen());
+        standIn.setHandler(badAnswers);
+        QByteArray input;
+        QByteArray expected = "Row,Source,Translation,Flags\r\n";
+        int flagged = 0;
+        for (qsizetype i = 0; i < badTranslations().size(); ++i) {
+            const BadTranslation &row = badTranslations().at(i);
+            input += row.source.toUtf8() + '\n';
+            if (row.flags.isEmpty())
+                continue;
+            ++flagged;
+            const QStringList fields{QString::number(i + 1), row.source, row.answer, row.flags};
+            QStringList quoted;
+            for (const QString &field : fields)
+                quoted.append(Batch::quoteCsvField(field, u','));
+            expected += quoted.join(u',').toUtf8() + "\r\n";
+        }
+        const CliRun r = run(QStringList{"-i", "-", "-o", path("qa-out.txt"), "-e", "azure", "-f",
+                                         "English", "-t", "Japanese"} +
+                                 options,
+                             input, {"MIRELUND_AZURE_ENDPOINT=" + standIn.urlText()});
+        QCOMPARE(r.exitCode, exitCode);
+        if (report)
+            QCOMPARE(readTestFile(options.at(1)), expected);
+        const bool checked = !options.isEmpty();
+        QCOMPARE(r.err.contains(QByteArray::number(flagged).append(" rows flagged")), checked);
+        // The results are saved whatever the checks found.
+        QCOMPARE(readFile("qa-out.txt").count('\n'), badTranslations().size());
     }
 
     void serviceFailureSavesWhatWasDone() {

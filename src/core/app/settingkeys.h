@@ -39,6 +39,9 @@ inline constexpr auto ApertiumFrom = "ApertiumFrom";
 inline constexpr auto ApertiumTo = "ApertiumTo";
 inline constexpr auto ApertiumMarkUnknown = "ApertiumMarkUnknown";
 
+// Quality checks on every translated row.
+inline constexpr auto QualityChecks = "QualityChecks";
+
 // Per-user values (kept in the user's native settings store, not in settings.ini).
 inline constexpr auto ShowUpdate = "ShowUpdate";
 inline constexpr auto LastUpdateCheck = "LastUpdateCheck";

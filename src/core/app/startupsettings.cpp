@@ -72,6 +72,7 @@ StartupSettings StartupSettings::defaults() {
     s.delayLabel = QLatin1StringView(InitialRateLabel);
     s.pythonDirectory = defaultText(Keys::PythonDirectory);
     s.apertiumMarkUnknown = defaultText(Keys::ApertiumMarkUnknown) == u"ON";
+    s.qualityChecks = defaultText(Keys::QualityChecks) == u"ON";
     s.azureEndpoint = defaultText(Keys::AzureEndpoint);
     s.openAIEndpoint = defaultText(Keys::OpenAIEndpoint);
     s.feedbackUrl = defaultText(Keys::FeedbackURL);
@@ -109,6 +110,8 @@ StartupSettings StartupSettings::read(const SettingsStore &store) {
             s.languageEntries.insert(setting.keyName(), *stored);
     }
     s.apertiumMarkUnknown = store.readString(QLatin1StringView(Keys::ApertiumMarkUnknown)) == u"ON";
+    s.qualityChecks = store.readString(QLatin1StringView(Keys::QualityChecks),
+                                       defaultText(Keys::QualityChecks)) == u"ON";
 
     readAddress(store, Keys::AzureEndpoint, s.azureEndpoint);
     readAddress(store, Keys::OpenAIEndpoint, s.openAIEndpoint);

@@ -43,6 +43,8 @@ struct StartupSettings {
     /// those present in the file. The engines match them against their lists.
     QHash<QString, QString> languageEntries;
     bool apertiumMarkUnknown = false;
+    /// Quality checks on every translated row (on unless switched off).
+    bool qualityChecks = true;
 
     QString azureEndpoint;
     QString openAIEndpoint;

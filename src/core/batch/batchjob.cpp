@@ -13,6 +13,7 @@
 #include "engines/enginefactory.h"
 #include "engines/languageentry.h"
 #include "platform/legacycodec.h"
+#include "quality/qualityreport.h"
 
 #include <QTimer>
 
@@ -110,6 +111,12 @@ int BatchJob::exitCodeOf(const Engines::RunOutcome &outcome) {
     return outcome.kind == Kind::Completed && outcome.rowsFailed == 0 ? ExitSuccess : ExitPartial;
 }
 
+void BatchJob::setQualityReport(const QString &reportPath, bool strict) {
+    m_reportPath = reportPath;
+    m_strictQuality = strict;
+    m_checkQuality = !reportPath.isEmpty() || strict;
+}
+
 void BatchJob::start() {
     QTimer::singleShot(0, this, &BatchJob::run);
 }
@@ -171,6 +178,12 @@ void BatchJob::run() {
             return;
         }
     }
+    if (!m_reportPath.isEmpty()) {
+        if (const QString problem = outputProblem(m_reportPath); !problem.isEmpty()) {
+            fail(ExitFileError, problem);
+            return;
+        }
+    }
 
     Engines::SettingTexts texts = Engines::EngineSettings::storedTexts(store, credentials);
     // Without a stored Python folder, the one the window would find is used.
@@ -195,6 +208,7 @@ void BatchJob::run() {
         return;
     }
 
+    m_rows.setQualityChecks(m_checkQuality);
     Engines::RunOptions options;
     options.rows = &m_rows;
     options.lines = loaded.lines;
@@ -235,7 +249,28 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
         emit finished(ExitFileError);
         return;
     }
-    emit finished(exitCodeOf(outcome));
+    if (m_checkQuality && !reportQuality()) {
+        emit finished(ExitFileError);
+        return;
+    }
+    const int exitCode = exitCodeOf(outcome);
+    if (m_strictQuality && exitCode == ExitSuccess && m_rows.flaggedRowCount() > 0)
+        emit finished(ExitPartial);
+    else
+        emit finished(exitCode);
+}
+
+bool BatchJob::reportQuality() {
+    const int flagged = m_rows.flaggedRowCount();
+    if (!m_reportPath.isEmpty()) {
+        QString error;
+        if (!Quality::QualityReport().write(m_reportPath, m_rows, &error)) {
+            emit message(QString(), error);
+            return false;
+        }
+    }
+    emit message(QString(), Quality::QualityReport::countText(flagged));
+    return true;
 }
 
 } // namespace Batch

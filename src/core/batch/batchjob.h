@@ -49,6 +49,10 @@ public:
     /// Replaces the engine factory (tests); not owned.
     void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
 
+    /// Checks every translated row. With a report path the flagged rows are written there after
+    /// the results; strict makes any flagged row end the job with ExitPartial.
+    void setQualityReport(const QString &reportPath, bool strict);
+
     /// Starts the job on the event loop; finished() follows.
     void start();
     /// Stops the run before its next row (first call) or at once (later calls).
@@ -98,6 +102,8 @@ private:
     void run();
     void onRunFinished(const Engines::RunOutcome &outcome);
     void fail(int exitCode, const QString &text);
+    /// Reports the quality checks' result; false when the report could not be written.
+    bool reportQuality();
 
     App::BatchArguments m_arguments;
     Streams m_streams;
@@ -110,6 +116,9 @@ private:
     std::unique_ptr<Engines::Engine> m_engine;
     QString m_lastRowError;
     QList<int> m_inputLineOfRow;
+    QString m_reportPath;
+    bool m_checkQuality = false;
+    bool m_strictQuality = false;
     int m_interrupts = 0;
     bool m_notReady = false;
     bool m_started = false;

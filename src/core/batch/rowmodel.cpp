@@ -1,6 +1,7 @@
 #include "batch/rowmodel.h"
 
 #include "batch/textlines.h"
+#include "engines/languageentry.h"
 
 namespace Batch {
 
@@ -29,24 +30,32 @@ QVariant RowModel::data(const QModelIndex &index, int role) const {
         const auto it = m_errors.constFind(index.row());
         if (it != m_errors.constEnd())
             return *it;
+        if (role == Qt::ToolTipRole && index.column() == TranslationColumn)
+            if (const Quality::Flags flags = m_flags.value(index.row()))
+                return Quality::flagsText(flags);
         return {};
     }
     case MarksRole: {
         const RowMarks found = marks(index.row(), index.column());
         return found.isEmpty() ? QVariant() : QVariant::fromValue(found);
     }
+    case FlagsRole:
+        return Quality::flagNames(m_flags.value(index.row()));
     default:
         return {};
     }
 }
 
 RowMarks RowModel::marks(int row, int column) const {
-    if (column != TranslationColumn || m_errors.isEmpty())
+    if (column != TranslationColumn)
         return {};
-    const auto it = m_errors.constFind(row);
-    if (it == m_errors.constEnd())
-        return {};
-    return {RowMark{RowMark::Severity::Error, *it}};
+    RowMarks found;
+    if (const auto it = m_errors.constFind(row); it != m_errors.constEnd())
+        found.append(RowMark{RowMark::Severity::Error, *it});
+    // Quality flags need a look, but the row holds a translation: a warning, not an error.
+    if (const auto it = m_flags.constFind(row); it != m_flags.constEnd() && *it)
+        found.append(RowMark{RowMark::Severity::Warning, Quality::flagsText(*it)});
+    return found;
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -60,18 +69,23 @@ bool RowModel::removeRows(int row, int count, const QModelIndex &parent) {
         return false;
     beginRemoveRows({}, row, row + count - 1);
     m_rows.remove(row, count);
-    if (!m_errors.isEmpty()) {
-        QMap<int, QString> shifted;
-        for (auto it = m_errors.cbegin(); it != m_errors.cend(); ++it) {
-            if (it.key() < row)
-                shifted.insert(it.key(), it.value());
-            else if (it.key() >= row + count)
-                shifted.insert(it.key() - count, it.value());
-        }
-        m_errors = std::move(shifted);
-    }
+    shiftRows(m_errors, row, count);
+    shiftRows(m_flags, row, count);
     endRemoveRows();
     return true;
+}
+
+template <typename Value> void RowModel::shiftRows(QMap<int, Value> &map, int row, int count) {
+    if (map.isEmpty())
+        return;
+    QMap<int, Value> shifted;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() < row)
+            shifted.insert(it.key(), it.value());
+        else if (it.key() >= row + count)
+            shifted.insert(it.key() - count, it.value());
+    }
+    map = std::move(shifted);
 }
 
 void RowModel::setColumnCaptions(const QString &from, const QString &to) {
@@ -79,6 +93,7 @@ void RowModel::setColumnCaptions(const QString &from, const QString &to) {
         return;
     m_captions[0] = from;
     m_captions[1] = to;
+    m_checker = Quality::Checker(Engines::languageCodeOf(from), Engines::languageCodeOf(to));
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 
@@ -117,6 +132,7 @@ void RowModel::setRows(QList<Row> rows) {
     beginResetModel();
     m_rows = std::move(rows);
     m_errors.clear();
+    m_flags.clear();
     endResetModel();
 }
 
@@ -134,18 +150,64 @@ void RowModel::clear() {
 void RowModel::setTranslation(int i, const QString &translation) {
     m_rows[i].translation = translation;
     const bool hadError = m_errors.remove(i) > 0;
+    checkRow(i);
     const QModelIndex changed = index(i, TranslationColumn);
     emit dataChanged(hadError ? index(i, SourceColumn) : changed, changed);
 }
 
 void RowModel::setSource(int i, const QString &source) {
     m_rows[i].source = source;
-    emit dataChanged(index(i, SourceColumn), index(i, SourceColumn));
+    // A row not translated yet has nothing to check.
+    if (m_rows.at(i).translation.isEmpty())
+        m_flags.remove(i);
+    else
+        checkRow(i);
+    emit dataChanged(index(i, SourceColumn), index(i, TranslationColumn));
 }
 
 void RowModel::setRowError(int i, const QString &message) {
     m_errors.insert(i, message);
+    // The failure is what the row shows; flags of an older translation would mislead.
+    m_flags.remove(i);
     emit dataChanged(index(i, SourceColumn), index(i, TranslationColumn));
+}
+
+void RowModel::checkRow(int i) {
+    const Quality::Flags flags =
+        m_checking ? m_checker.check(m_rows.at(i).source, m_rows.at(i).translation)
+                   : Quality::Flags();
+    if (flags)
+        m_flags.insert(i, flags);
+    else
+        m_flags.remove(i);
+}
+
+void RowModel::setQualityChecks(bool on) {
+    if (on == m_checking)
+        return;
+    m_checking = on;
+    m_flags.clear();
+    if (on) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (!m_rows.at(i).translation.isEmpty() && !m_errors.contains(i))
+                checkRow(i);
+        }
+    }
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, TranslationColumn),
+                         index(int(m_rows.size()) - 1, TranslationColumn));
+}
+
+int RowModel::nextFlaggedRow(int row) const {
+    const auto it = m_flags.upperBound(row);
+    return it == m_flags.cend() ? -1 : it.key();
+}
+
+int RowModel::previousFlaggedRow(int row) const {
+    auto it = m_flags.lowerBound(row);
+    if (it == m_flags.cbegin())
+        return -1;
+    return (--it).key();
 }
 
 QString RowModel::paneText() const {
@@ -189,6 +251,10 @@ void RowModel::swapRows(const QList<int> &rows) {
         const Row r = m_rows.at(row);
         setSource(row, r.translation);
         setTranslation(row, r.source);
+        // The swapped row reads against the list's languages; checked so, every row would
+        // be flagged.
+        if (m_flags.remove(row) > 0)
+            emit dataChanged(index(row, TranslationColumn), index(row, TranslationColumn));
     }
 }
 
@@ -212,6 +278,7 @@ void RowModel::removeRowList(const QList<int> &rows) {
     }
     QList<Row> kept;
     QMap<int, QString> errors;
+    QMap<int, Quality::Flags> flags;
     kept.reserve(m_rows.size() - rows.size());
     auto selected = rows.cbegin();
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -221,10 +288,13 @@ void RowModel::removeRowList(const QList<int> &rows) {
         }
         if (const auto error = m_errors.constFind(row); error != m_errors.constEnd())
             errors.insert(int(kept.size()), *error);
+        if (const auto flag = m_flags.constFind(row); flag != m_flags.constEnd())
+            flags.insert(int(kept.size()), *flag);
         kept.append(m_rows.at(row));
     }
     setRows(std::move(kept));
     m_errors = std::move(errors);
+    m_flags = std::move(flags);
 }
 
 } // namespace Batch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quality/checker.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
@@ -20,13 +22,18 @@ struct Row {
 ///
 /// Column 0 is the source line, column 1 its translation. A row may carry an error (a line
 /// the engine could not translate); the error is shown, never stored as the translation.
+///
+/// With quality checks on, every translation stored is checked at once and the row carries the
+/// flags found until its source or translation changes. The checks take the language pair from
+/// the column captions, which are the run's language entries ("English [en]").
 class RowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { SourceColumn = 0, TranslationColumn = 1 };
     /// ErrorRole: the row's error message. MarksRole: the cell's RowMarks (a failed row marks
-    /// its translation cell); no value when the cell has none.
-    enum Roles { ErrorRole = Qt::UserRole + 1, MarksRole };
+    /// its translation cell, a flagged row too); no value when the cell has none. FlagsRole: the
+    /// short names of the row's quality flags (QStringList); empty when none.
+    enum Roles { ErrorRole = Qt::UserRole + 1, MarksRole, FlagsRole };
 
     explicit RowModel(QObject *parent = nullptr);
 
@@ -66,6 +73,18 @@ public:
     /// The marks of a cell, gravest first.
     RowMarks marks(int row, int column) const;
 
+    /// Turns the quality checks on (every row with a translation is checked now) or off (every
+    /// flag is dropped). Off until set.
+    void setQualityChecks(bool on);
+    bool qualityChecks() const { return m_checking; }
+    /// The checks of the present language pair, for text not yet stored (an editor's).
+    const Quality::Checker &checker() const { return m_checker; }
+    Quality::Flags rowFlags(int i) const { return m_flags.value(i); }
+    int flaggedRowCount() const { return int(m_flags.size()); }
+    /// The first flagged row after @p row (or before it), or -1 when there is none.
+    int nextFlaggedRow(int row) const;
+    int previousFlaggedRow(int row) const;
+
     /// The pane text rebuilt from the rows: the non-blank sources, each followed by a line
     /// break except the last.
     QString paneText() const;
@@ -83,7 +102,13 @@ public:
 
 private:
     QList<Row> m_rows;
-    QMap<int, QString> m_errors; // sparse: failures are rare
+    void checkRow(int i);
+    template <typename Value> static void shiftRows(QMap<int, Value> &map, int row, int count);
+
+    QMap<int, QString> m_errors;       // sparse: failures are rare
+    QMap<int, Quality::Flags> m_flags; // sparse too, and ordered for "next flagged row"
+    Quality::Checker m_checker;
+    bool m_checking = false;
     QString m_captions[2];
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "quality/check.h"
+#include "quality/languagetraits.h"
+
+#include <QStringView>
+
+namespace Quality {
+
+/// The quality checks of one language pair: a pure function of a row's source and
+/// translation. Made once per pair (it looks the languages up), then used for every row.
+class Checker {
+public:
+    /// A pair of unknown languages: checks that need a language are skipped.
+    Checker() = default;
+    /// Language codes as the engines' entries carry them ("en", "pt-BR", "zh-Hans"); an empty
+    /// code (automatic detection) is an unknown language.
+    Checker(QStringView fromCode, QStringView toCode);
+
+    /// The flags of a row. A blank source is never flagged; a blank translation of a non-blank
+    /// source is flagged "empty" and nothing else.
+    Flags check(QStringView source, QStringView translation) const;
+
+    const LanguageTraits &from() const { return m_from; }
+    const LanguageTraits &to() const { return m_to; }
+
+    /// Lines shorter than this (CJK letters counting two) are not checked for length.
+    static constexpr qsizetype MinimumLengthChecked = 20;
+    /// A translation under a third or over three times the source's length is out of proportion.
+    static constexpr qsizetype LengthRatio = 3;
+
+private:
+    LanguageTraits m_from;
+    LanguageTraits m_to;
+    bool m_languagesDiffer = false;
+};
+
+/// The flags of one row for the languages given by their codes.
+Flags check(QStringView source, QStringView translation, QStringView fromCode, QStringView toCode);
+
+} // namespace Quality
