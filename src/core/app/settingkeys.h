@@ -39,6 +39,9 @@ inline constexpr auto ApertiumFrom = "ApertiumFrom";
 inline constexpr auto ApertiumTo = "ApertiumTo";
 inline constexpr auto ApertiumMarkUnknown = "ApertiumMarkUnknown";
 
+// The translation memory: rows already translated are not sent again.
+inline constexpr auto UseMemory = "UseMemory";
+
 // Per-user values (kept in the user's native settings store, not in settings.ini).
 inline constexpr auto ShowUpdate = "ShowUpdate";
 inline constexpr auto LastUpdateCheck = "LastUpdateCheck";

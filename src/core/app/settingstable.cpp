@@ -43,6 +43,7 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::ApertiumFrom, Type::Language},
         {Keys::ApertiumTo, Type::Language},
         {Keys::ApertiumMarkUnknown, Type::Switch, "OFF"},
+        {Keys::UseMemory, Type::Switch, "ON"},
         {Keys::FeedbackURL, Type::Address, Endpoints::DefaultFeedback},
         {Keys::UpdateURL, Type::Address, Endpoints::DefaultUpdate},
         {Keys::HelpHost, Type::Address, Endpoints::DefaultHelpHost},
