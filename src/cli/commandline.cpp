@@ -68,6 +68,11 @@ QString usageText() {
         "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
         "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
         "  -t, --to LANGUAGE        target language by name\n"
+        "      --no-memory          neither uses nor fills the translation memory\n"
+        "      --import-tmx FILE    imports a TMX file into the translation memory (before\n"
+        "                           the run, or alone)\n"
+        "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
+        "                           run, or alone)\n"
         "      --list-languages ENGINE  prints the engine's language entries\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
@@ -106,7 +111,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption list("list-languages", {}, "ENGINE");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({input, output, engine, from, to, list, help, version});
+    const QCommandLineOption noMemory("no-memory");
+    const QCommandLineOption importTmx("import-tmx", {}, "FILE");
+    const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
+    parser.addOptions(
+        {input, output, engine, from, to, list, help, version, noMemory, importTmx, exportTmx});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -135,6 +144,17 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     c.batch = {parser.value(input).trimmed(), parser.value(output).trimmed(),
                parser.value(engine).trimmed(), parser.value(from).trimmed(),
                parser.value(to).trimmed()};
+    c.useMemory = !parser.isSet(noMemory);
+    c.importTmx = parser.value(importTmx).trimmed();
+    c.exportTmx = parser.value(exportTmx).trimmed();
+    if ((parser.isSet(importTmx) && c.importTmx.isEmpty()) ||
+        (parser.isSet(exportTmx) && c.exportTmx.isEmpty()))
+        return usageError(streams, QStringLiteral("Missing the TMX file name."));
+    // An import or an export alone needs no run.
+    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == App::BatchArguments{}) {
+        c.action = CommandLine::Action::Exchange;
+        return c;
+    }
     QStringList missing;
     if (c.batch.input.isEmpty())
         missing << "--input";

@@ -20,6 +20,10 @@ class Engine;
 class EngineFactory;
 } // namespace Engines
 
+namespace Memory {
+class RunMemory;
+}
+
 namespace Batch {
 
 /// How an unattended batch ended, as the command line's exit status.
@@ -48,6 +52,12 @@ public:
 
     /// Replaces the engine factory (tests); not owned.
     void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
+
+    /// Off: the run neither uses nor fills the translation memory, whatever the setting
+    /// `UseMemory` says (mirelund-cli --no-memory).
+    void setMemoryEnabled(bool enabled) { m_memoryEnabled = enabled; }
+    /// Whether the setting `UseMemory` is on.
+    static bool memorySetting();
 
     /// Starts the job on the event loop; finished() follows.
     void start();
@@ -108,6 +118,8 @@ private:
     QNetworkAccessManager m_network;
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
+    std::unique_ptr<Memory::RunMemory> m_memory;
+    bool m_memoryEnabled = true;
     QString m_lastRowError;
     QList<int> m_inputLineOfRow;
     int m_interrupts = 0;
