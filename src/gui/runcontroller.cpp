@@ -1,9 +1,12 @@
 #include "runcontroller.h"
 
 #include "argosbridge.h"
+#include "batch/batchjob.h"
 #include "batch/textlines.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "memory/runmemory.h"
+#include "memorycommands.h"
 #include "messagebox.h"
 #include "workspaceinputs.h"
 #include "workspacepage.h"
@@ -108,6 +111,16 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();
+    // Selected rows are asked again and replace what the memory holds (prepare() knows).
+    m_memory.reset();
+    if (Batch::BatchJob::memorySetting()) {
+        m_memory = std::make_unique<Memory::RunMemory>();
+        connect(m_memory.get(), &Memory::RunMemory::message, this, [this](const QString &text) {
+            showWarning(&m_window, QStringLiteral("Translation Memory"), text);
+        });
+        if (m_memory->open(MemoryCommands::runKey(page)))
+            m_memory->prepare(m_driver, options);
+    }
     return m_driver.start(engine, options);
 }
 
@@ -156,6 +169,10 @@ void RunController::onFinished(const Engines::RunOutcome &outcome) {
     m_engine = nullptr;
     m_network = nullptr;
     m_progress->hide();
+    if (outcome.rowsKnown > 0)
+        m_window.setStatusText(1, QStringLiteral("%1 of %2 rows came from the translation memory.")
+                                      .arg(outcome.rowsKnown)
+                                      .arg(outcome.rowsTranslated + outcome.rowsFailed));
     if (outcome.kind != Engines::RunOutcome::Kind::NotStarted) {
         QApplication::beep();
         if (outcome.kind == Engines::RunOutcome::Kind::Failed)
