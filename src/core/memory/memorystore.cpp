@@ -123,8 +123,8 @@ qint64 MemoryStore::lineHash(const QString &line) {
 }
 
 void MemoryStore::close() {
-    for (sqlite3_stmt **statement :
-         {&m_lookup, &m_findScope, &m_addScope, &m_findEntry, &m_insert, &m_update}) {
+    for (sqlite3_stmt **statement : {&m_lookup, &m_findScope, &m_addScope, &m_findEntry, &m_insert,
+                                     &m_update, &m_beginRead, &m_beginWrite, &m_commit}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -181,7 +181,11 @@ bool MemoryStore::setUp(bool *damaged) {
     *damaged = false;
     // WAL lets the window and the command line read and write at once; NORMAL keeps every
     // commit safe from a crash of the program without an fsync per answer.
-    const char *steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", Schema};
+    // A memory of a million lines has an index of tens of megabytes: kept in the page cache,
+    // a lookup or store seldom waits for a read. Fewer, larger
+    // checkpoints write an index page rewritten by many commits once.
+    const char *steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                           "PRAGMA cache_size=-65536", "PRAGMA wal_autocheckpoint=10000", Schema};
     for (const char *sql : steps) {
         char *message = nullptr;
         const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
@@ -201,7 +205,11 @@ bool MemoryStore::setUp(bool *damaged) {
     m_insert = prepare("INSERT INTO entries(scope, hash, source, target, origin, time) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     m_update = prepare("UPDATE entries SET target = ?2, origin = ?3, time = ?4 WHERE id = ?1");
-    return m_lookup && m_findScope && m_addScope && m_findEntry && m_insert && m_update;
+    m_beginRead = prepare("BEGIN");
+    m_beginWrite = prepare("BEGIN IMMEDIATE");
+    m_commit = prepare("COMMIT");
+    return m_lookup && m_findScope && m_addScope && m_findEntry && m_insert && m_update &&
+           m_beginRead && m_beginWrite && m_commit;
 }
 
 void MemoryStore::setAside() {
@@ -231,6 +239,12 @@ bool MemoryStore::failed(int code, const QString &doing) {
         m_error = QStringLiteral("The translation memory \"%1\" failed while %2: %3")
                       .arg(file, doing, QString::fromUtf8(sqlite3_errstr(code)));
     return false;
+}
+
+bool MemoryStore::step(sqlite3_stmt *statement) {
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return code == SQLITE_DONE || failed(code, QStringLiteral("writing"));
 }
 
 bool MemoryStore::exec(const char *sql) {
@@ -316,7 +330,7 @@ QHash<QString, QString> MemoryStore::lookupMany(const MemoryKey &key, const QStr
     if (!m_db)
         return found;
     // One read transaction: one snapshot and one lock for all the lines.
-    if (!exec("BEGIN"))
+    if (!step(m_beginRead))
         return found;
     // Scope ids are read inside the transaction: another program may have cleared them.
     m_scopes.clear();
@@ -338,7 +352,7 @@ QHash<QString, QString> MemoryStore::lookupMany(const MemoryKey &key, const QStr
                 found.insert(source, *target);
         }
     }
-    exec("COMMIT");
+    step(m_commit);
     return found;
 }
 
@@ -408,7 +422,7 @@ bool MemoryStore::beginWrite() {
     if (!m_db)
         return false;
     // IMMEDIATE takes the write lock first, so a busy database waits here, not half-way.
-    if (!exec("BEGIN IMMEDIATE"))
+    if (!step(m_beginWrite))
         return false;
     m_scopes.clear();
     return true;
@@ -419,7 +433,7 @@ bool MemoryStore::add(const Entry &entry, WriteMode mode) {
 }
 
 bool MemoryStore::commitWrite() {
-    if (exec("COMMIT"))
+    if (step(m_commit))
         return true;
     rollbackWrite();
     return false;

@@ -95,6 +95,7 @@ private:
     bool openFile(const QString &path, int busyTimeoutMs, bool *damaged);
     bool setUp(bool *damaged);
     bool exec(const char *sql);
+    bool step(sqlite3_stmt *statement);
     sqlite3_stmt *prepare(const char *sql);
     std::optional<qint64> scopeId(const MemoryKey &key, bool create);
     bool storeOne(const Entry &entry, WriteMode mode);
@@ -113,6 +114,9 @@ private:
     sqlite3_stmt *m_findEntry = nullptr;
     sqlite3_stmt *m_insert = nullptr;
     sqlite3_stmt *m_update = nullptr;
+    sqlite3_stmt *m_beginRead = nullptr;
+    sqlite3_stmt *m_beginWrite = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
 };
 
 } // namespace Memory

@@ -2,12 +2,15 @@
 
 #include "batch/rowmodel.h"
 
+#include <QTimer>
+
 namespace Memory {
 
 RunMemory::RunMemory(QObject *parent)
     : QObject(parent) {}
 
 RunMemory::~RunMemory() {
+    flush();
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
 }
@@ -57,6 +60,7 @@ void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options
     m_connections.append(
         connect(&driver, &Engines::RunDriver::rowTranslated, this, &RunMemory::onRowTranslated));
     m_connections.append(connect(&driver, &Engines::RunDriver::finished, this, [this] {
+        flush();
         for (const auto &c : std::as_const(m_connections))
             disconnect(c);
         m_connections.clear();
@@ -66,7 +70,19 @@ void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options
 void RunMemory::onRowTranslated(int row, const QString &translation) {
     if (!m_store.isOpen() || !m_rows || row < 0 || row >= m_rows->rowCount())
         return;
-    if (!m_store.store(m_key, m_rows->source(row), translation, Origin::Engine, m_mode))
+    m_pending.append({m_key, m_rows->source(row), translation, Origin::Engine, {}});
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(0, this, &RunMemory::flush);
+    }
+}
+
+void RunMemory::flush() {
+    m_flushScheduled = false;
+    const QList<Entry> entries = std::exchange(m_pending, {});
+    if (entries.isEmpty() || !m_store.isOpen())
+        return;
+    if (!m_store.storeMany(entries, m_mode))
         giveUp();
 }
 

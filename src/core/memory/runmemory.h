@@ -13,6 +13,8 @@ namespace Memory {
 /// The translation memory around one run: before the run, lines already in the memory for
 /// this key get their translations without being sent; during it, every engine answer is
 /// stored and committed as it arrives, so a run killed half-way resumes where it stopped.
+/// Answers that arrive together (one response for many lines) are committed together, as
+/// soon as the event loop is back from handing them over.
 ///
 /// A memory that cannot be used (locked, unwritable) never fails the run: it goes on without
 /// the memory and message() says so once.
@@ -39,6 +41,7 @@ signals:
 
 private:
     void onRowTranslated(int row, const QString &translation);
+    void flush();
     void giveUp();
 
     MemoryStore m_store;
@@ -46,6 +49,8 @@ private:
     Batch::RowModel *m_rows = nullptr;
     MemoryStore::WriteMode m_mode = MemoryStore::WriteMode::KeepEdited;
     QList<QMetaObject::Connection> m_connections;
+    QList<Entry> m_pending;
+    bool m_flushScheduled = false;
 };
 
 } // namespace Memory
