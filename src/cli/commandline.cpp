@@ -71,6 +71,11 @@ QString usageText() {
         "      --qa REPORT.csv      checks every translated row and writes the flagged ones\n"
         "                           (row, source, translation, flags) to REPORT.csv\n"
         "      --qa-strict          checks every row and exits with 1 when any is flagged\n"
+        "      --no-memory          neither uses nor fills the translation memory\n"
+        "      --import-tmx FILE    imports a TMX file into the translation memory (before\n"
+        "                           the run, or alone)\n"
+        "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
+        "                           run, or alone)\n"
         "      --list-languages ENGINE  prints the engine's language entries\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
@@ -112,7 +117,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption qaStrict("qa-strict");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({input, output, engine, from, to, list, qa, qaStrict, help, version});
+    const QCommandLineOption noMemory("no-memory");
+    const QCommandLineOption importTmx("import-tmx", {}, "FILE");
+    const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
+    parser.addOptions({input, output, engine, from, to, list, qa, qaStrict, help, version, noMemory,
+                       importTmx, exportTmx});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -141,6 +150,17 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     c.batch = {parser.value(input).trimmed(), parser.value(output).trimmed(),
                parser.value(engine).trimmed(), parser.value(from).trimmed(),
                parser.value(to).trimmed()};
+    c.useMemory = !parser.isSet(noMemory);
+    c.importTmx = parser.value(importTmx).trimmed();
+    c.exportTmx = parser.value(exportTmx).trimmed();
+    if ((parser.isSet(importTmx) && c.importTmx.isEmpty()) ||
+        (parser.isSet(exportTmx) && c.exportTmx.isEmpty()))
+        return usageError(streams, QStringLiteral("Missing the TMX file name."));
+    // An import or an export alone needs no run.
+    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == App::BatchArguments{}) {
+        c.action = CommandLine::Action::Exchange;
+        return c;
+    }
     QStringList missing;
     if (c.batch.input.isEmpty())
         missing << "--input";

@@ -9,7 +9,8 @@ namespace Cli {
 
 /// What the command line asks for.
 struct CommandLine {
-    enum class Action { Run, Exit };
+    /// Exchange: only a translation memory import or export, no run.
+    enum class Action { Run, Exchange, Exit };
     Action action = Action::Exit;
     int exitCode = ExitSuccess;
     App::BatchArguments batch;
@@ -17,6 +18,9 @@ struct CommandLine {
     QString qaReport;
     /// --qa-strict: a flagged row makes the exit code 1.
     bool qaStrict = false;
+    bool useMemory = true; ///< --no-memory turns the translation memory off for the run
+    QString importTmx;     ///< imported into the memory before the run
+    QString exportTmx;     ///< the memory written here after the run
 };
 
 /// Reads the arguments (without the program name). Accepts the window program's switches

@@ -2,6 +2,7 @@
 #include "app/productinfo.h"
 #include "commandline.h"
 #include "localisation/interfacetexts.h"
+#include "memoryexchange.h"
 #include "terminalbatch.h"
 
 #include <QCoreApplication>
@@ -53,14 +54,22 @@ int main(int argc, char *argv[]) {
 
     Cli::Streams streams{&out, &err, &in, stderrIsTerminal()};
     const Cli::CommandLine command = Cli::parseCommandLine(app.arguments().mid(1), streams);
-    if (command.action != Cli::CommandLine::Action::Run)
+    if (command.action == Cli::CommandLine::Action::Exit)
         return command.exitCode;
+    if (!command.importTmx.isEmpty()) {
+        if (const int code = Cli::importTmx(command.importTmx, err); code != Cli::ExitSuccess)
+            return code;
+    }
+    if (command.action == Cli::CommandLine::Action::Exchange)
+        return command.exportTmx.isEmpty() ? Cli::ExitSuccess
+                                           : Cli::exportTmx(command.exportTmx, err);
 
     // Messages that the window shows in boxes get their titles in the user's language.
     Localisation::InterfaceTexts::load();
 
     Cli::TerminalBatch job(command.batch, streams);
     job.job().setQualityReport(command.qaReport, command.qaStrict);
+    job.job().setMemoryEnabled(command.useMemory);
     int exitCode = Cli::ExitSuccess;
     QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {
         exitCode = code;
@@ -88,5 +97,9 @@ int main(int argc, char *argv[]) {
 
     job.start();
     QCoreApplication::exec();
+    if (!command.exportTmx.isEmpty() && exitCode != Cli::ExitUsage) {
+        if (const int code = Cli::exportTmx(command.exportTmx, err); code != Cli::ExitSuccess)
+            return code;
+    }
     return exitCode;
 }

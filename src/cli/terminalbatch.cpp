@@ -39,6 +39,10 @@ TerminalBatch::TerminalBatch(App::BatchArguments arguments, Streams streams, QOb
     connect(&m_job, &Batch::BatchJob::runEnded, this, [this](const Engines::RunOutcome &outcome) {
         if (m_progress)
             m_progress->finish(outcome.rowsTranslated + outcome.rowsFailed);
+        if (outcome.rowsKnown > 0)
+            print(QString(), QStringLiteral("%1 of %2 rows came from the translation memory.")
+                                 .arg(outcome.rowsKnown)
+                                 .arg(outcome.rowsTranslated + outcome.rowsFailed));
     });
     connect(&m_job, &Batch::BatchJob::finished, this, &TerminalBatch::finished);
 }

@@ -2,6 +2,7 @@
 
 #include "filedialogs.h"
 #include "mainwindow.h"
+#include "memorycommands.h"
 #include "workspacepage.h"
 
 #include "batch/filereader.h"
@@ -193,6 +194,7 @@ void FileCommands::save() {
     } else if (m_marker != Batch::languageFileMarker) {
         format = Format::Results;
         request.filters = {text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
+        request.filters << text(u"TMX File (*.tmx)") << text(u"XLIFF File (*.xlf)");
         request.defaultSuffix = text(u"csv");
     } else {
         format = Format::LanguageFile;
@@ -216,6 +218,10 @@ void FileCommands::save() {
         written = writer.writePaneText(path, page->textPane()->toPlainText(), encoding, &error);
         break;
     case Format::Results: {
+        bool exchange = false;
+        written = MemoryCommands::writeExchangeFile(page, path, &error, &exchange);
+        if (exchange)
+            break;
         written = writer.writeResults(path, page->rows()->rows(), encoding, m_window.lineEnding(),
                                       &error);
         break;

@@ -10,6 +10,7 @@
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "makerservices.h"
+#include "memorycommands.h"
 #include "messagebox.h"
 #include "qttranslations.h"
 #include "qualitycommands.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[]) {
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
     Gui::installQualityCommands(window, *runs);
+    Gui::installMemoryCommands(window);
     // Arguments that are all files (a file manager's "Open With") load like a drop; any other
     // arguments run one batch unattended. Both start shortly after the loop starts.
     const QStringList arguments = QApplication::arguments().mid(1);

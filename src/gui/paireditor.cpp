@@ -9,6 +9,8 @@
 
 #include "batch/rowmodel.h"
 #include "localisation/interfacetexts.h"
+#include "mainwindow.h"
+#include "memorycommands.h"
 #include "messagebox.h"
 #include "quality/check.h"
 #include "workspacepage.h"
@@ -105,6 +107,9 @@ void PairEditor::accept() {
     Batch::RowModel *rows = m_page->rows();
     rows->setSource(row, m_sourceField->toPlainText());
     rows->setTranslation(row, m_translationField->toPlainText());
+    // The correction wins over the engine's output the next time this line is translated.
+    MemoryCommands::storeEdit(qobject_cast<MainWindow *>(m_page->window()), m_page,
+                              m_sourceField->toPlainText(), m_translationField->toPlainText());
     m_page->rebuildPaneFromRows();
     QDialog::accept();
 }

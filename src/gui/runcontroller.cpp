@@ -1,9 +1,12 @@
 #include "runcontroller.h"
 
 #include "argosbridge.h"
+#include "batch/batchjob.h"
 #include "batch/textlines.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "memory/runmemory.h"
+#include "memorycommands.h"
 #include "messagebox.h"
 #include "runview.h"
 #include "workspaceinputs.h"
@@ -113,6 +116,16 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();
+    // Selected rows are asked again and replace what the memory holds (prepare() knows).
+    m_memory.reset();
+    if (Batch::BatchJob::memorySetting()) {
+        m_memory = std::make_unique<Memory::RunMemory>();
+        connect(m_memory.get(), &Memory::RunMemory::message, this, [this](const QString &text) {
+            showWarning(&m_window, QStringLiteral("Translation Memory"), text);
+        });
+        if (m_memory->open(MemoryCommands::runKey(page)))
+            m_memory->prepare(m_driver, options);
+    }
     return m_driver.start(engine, options);
 }
 

@@ -3,12 +3,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 #include "engines/enginefactory.h"
 #include "engines/engineid.h"
 #include "engines/rundriver.h"
 
 class QNetworkAccessManager;
 class QProgressBar;
+
+namespace Memory {
+class RunMemory;
+}
 
 namespace Gui {
 
@@ -61,6 +67,7 @@ private:
     Engines::EngineFactory m_ownFactory;
     const Engines::EngineFactory *m_factory = &m_ownFactory;
     QProgressBar *m_progress = nullptr;
+    std::unique_ptr<Memory::RunMemory> m_memory;
 };
 
 /// Creates the window's run controller (owned by the window) and wires it in.

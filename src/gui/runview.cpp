@@ -39,9 +39,13 @@ RunView::RunView(MainWindow &window, RunController &runs)
             [this](Engines::EngineId, const Engines::RunOutcome &outcome) { onFinished(outcome); });
 }
 
-QString RunView::summaryText(int translated, int failed, int left) {
+QString RunView::summaryText(int translated, int failed, int left, int fromMemory) {
+    const QString count =
+        fromMemory > 0
+            ? QStringLiteral("%1 (%2 from the translation memory)").arg(translated).arg(fromMemory)
+            : QString::number(translated);
     return QStringLiteral("Rows translated: %1, failed: %2, left: %3")
-        .arg(translated)
+        .arg(count)
         .arg(failed)
         .arg(left);
 }
@@ -96,7 +100,8 @@ void RunView::onFinished(const Engines::RunOutcome &outcome) {
     if (outcome.kind == Kind::NotStarted)
         return;
     const int left = std::max(0, m_total - outcome.rowsTranslated - outcome.rowsFailed);
-    m_window.setStatusText(1, summaryText(outcome.rowsTranslated, outcome.rowsFailed, left));
+    m_window.setStatusText(
+        1, summaryText(outcome.rowsTranslated, outcome.rowsFailed, left, outcome.rowsKnown));
 
     if (outcome.kind != Kind::Stopped || !m_page)
         return;

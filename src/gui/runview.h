@@ -22,7 +22,9 @@ public:
     RunView(MainWindow &window, RunController &runs);
 
     /// "Rows translated: 5, failed: 1, left: 2"
-    static QString summaryText(int translated, int failed, int left);
+    /// "Rows translated: N, failed: N, left: N", with how many came from the translation
+    /// memory when any did.
+    static QString summaryText(int translated, int failed, int left, int fromMemory = 0);
     /// The first row from @p from on with a source, no translation and no error; -1 if none.
     static int firstUntranslatedRow(const WorkspacePage &page, int from);
 

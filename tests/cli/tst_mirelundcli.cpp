@@ -15,6 +15,7 @@
 #include "badtranslations.h"
 #include "batch/filewriter.h"
 #include "fakehttpserver.h"
+#include "memory/memorystore.h"
 #include "testfiles.h"
 
 namespace {
@@ -44,6 +45,33 @@ FakeHttpServer::Answer badAnswers(const FakeHttpServer::Request &request) {
         answer.append(QJsonObject{{"translations", QJsonArray{translation}}});
     }
     return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+// Azure's answer for every line of a request, however many it carries.
+FakeHttpServer::Answer azureAnswerAll(const FakeHttpServer::Request &request) {
+    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
+    const QString to = request.query.queryItemValue("to");
+    QJsonArray answer;
+    for (const QJsonValue &line : body) {
+        QJsonObject translation;
+        translation.insert("text",
+                           QString("<" + to + ">" + line.toObject().value("Text").toString()));
+        translation.insert("to", to);
+        QJsonObject item;
+        item.insert("translations", QJsonArray{translation});
+        answer.append(item);
+    }
+    return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+// The lines a fake Azure was sent, in order.
+QStringList linesSent(const QList<FakeHttpServer::Request> &requests) {
+    QStringList lines;
+    for (const FakeHttpServer::Request &request : requests) {
+        for (const QJsonValue &line : QJsonDocument::fromJson(request.body).array())
+            lines.append(line.toObject().value("Text").toString());
+    }
+    return lines;
 }
 
 struct CliRun {
@@ -117,7 +145,12 @@ private slots:
         writeFile("in.txt", "Hello.\r\n\r\n  Good morning!\r\nWhat is your name?\r\n");
     }
 
-    void init() { m_azure.clearRequests(); }
+    void init() {
+        m_azure.clearRequests();
+        // Each test starts with an empty translation memory.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path("data/memory.sqlite") + QLatin1String(suffix));
+    }
 
     void batchSwitchesAndLongOptions_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -411,6 +444,116 @@ private slots:
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(slow.requestCount(), 2); // the second line finishes, no third is sent
         QCOMPARE(readFile("stopped.txt"), QByteArray("<de>a\r\n<de>b\r\n\r\n\r\n\r\n"));
+    }
+
+    // A run killed half-way (kill -9) leaves every answer it got in the memory: the same run
+    // started again sends only the rest, and once more sends nothing.
+    void killedRunResumesWithTheRest() {
+        FakeHttpServer slow;
+        QVERIFY(slow.listen());
+        slow.setHandler([](const FakeHttpServer::Request &request) {
+            return azureAnswerAll(request).after(50);
+        });
+        QStringList all;
+        QByteArray input;
+        for (int i = 1; i <= 30; ++i) {
+            all.append(QString("line %1").arg(i));
+            input += "line " + QByteArray::number(i) + "\n";
+        }
+        writeFile("resume.txt", input);
+        const QString data = path("resume-data");
+        const QStringList arguments{"-i", path("resume.txt"),
+                                    "-o", path("resume-out.txt"),
+                                    "-e", "azure",
+                                    "-f", "English",
+                                    "-t", "German"};
+        const QStringList env{"MIRELUND_DATA_DIR=" + data,
+                              "MIRELUND_AZURE_ENDPOINT=" + slow.urlText()};
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MIRELUND_KEYRING", "off");
+        environment.insert("MIRELUND_AZURE_KEY", "k");
+        for (const QString &pair : env)
+            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"), arguments);
+        QVERIFY(QTest::qWaitFor([&] { return linesSent(slow.requests()).size() >= 10; }, 20000));
+        process.kill();
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        const QStringList firstSent = linesSent(slow.requests());
+        QVERIFY(firstSent.size() < all.size());
+        QVERIFY(!QFile::exists(path("resume-out.txt")));
+
+        // What the killed run had answered is in the memory, committed as it came.
+        QSet<QString> answered;
+        {
+            Memory::MemoryStore store;
+            QVERIFY(store.open(data + "/memory.sqlite"));
+            QVERIFY(store.forEachEntry([&answered](const Memory::Entry &entry) {
+                answered.insert(entry.source);
+                return entry.target == "<de>" + entry.source;
+            }));
+        }
+        QVERIFY2(answered.size() >= 5, qPrintable(QString::number(answered.size())));
+
+        slow.clearRequests();
+        CliRun r = run(arguments, {}, env);
+        QCOMPARE(r.exitCode, 0);
+        const QStringList secondSent = linesSent(slow.requests());
+        QCOMPARE(QSet<QString>(secondSent.cbegin(), secondSent.cend()),
+                 QSet<QString>(all.cbegin(), all.cend()) - answered);
+        QCOMPARE(secondSent.size(), all.size() - answered.size());
+        QByteArray expected;
+        for (const QString &line : all)
+            expected += "<de>" + line.toUtf8() + "\r\n";
+        QCOMPARE(readFile("resume-out.txt"), expected);
+        QVERIFY2(r.err.contains(QString("%1 of 30 rows came from the translation memory.")
+                                    .arg(answered.size())
+                                    .toUtf8()),
+                 r.err.constData());
+
+        slow.clearRequests();
+        r = run(arguments, {}, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(slow.requestCount(), 0);
+        QCOMPARE(readFile("resume-out.txt"), expected);
+        QVERIFY2(r.err.contains("30 of 30 rows came from the translation memory."),
+                 r.err.constData());
+
+        // --no-memory asks the service again.
+        r = run(QStringList(arguments) << "--no-memory", {}, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(linesSent(slow.requests()), all);
+    }
+
+    // The memory leaves through a TMX file and enters a fresh data folder with the same hits.
+    void tmxExportImportsIntoAFreshDataFolder() {
+        const QStringList arguments{"-i", "-",       "-o", path("tmx-out.txt"), "-e", "azure",
+                                    "-f", "English", "-t", "Japanese"};
+        const QByteArray input = "<b>Tom & Jerry</b>\nEmoji 😀\n";
+        CliRun r = run(arguments, input);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(linesSent(m_azure.requests()).size(), 2);
+        r = run({"--export-tmx", path("memory.tmx")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(path("memory.tmx")));
+
+        const QStringList fresh{"MIRELUND_DATA_DIR=" + path("fresh-data")};
+        r = run({"--import-tmx", path("memory.tmx")}, {}, fresh);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("Imported 2 translations"), r.err.constData());
+        m_azure.clearRequests();
+        r = run(arguments, input, fresh);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(m_azure.requestCount(), 0);
+        QCOMPARE(readFile("tmx-out.txt"), QByteArray("<ja><b>Tom & Jerry</b>\r\n<ja>Emoji 😀\r\n"));
+
+        writeFile("broken.tmx", "<tmx version=\"1.4\"><body>\n<tu>\n</body>");
+        r = run({"--import-tmx", path("broken.tmx")}, {}, fresh);
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(QByteArray(path("broken.tmx").toUtf8() + ", line 3")),
+                 r.err.constData());
     }
 
     void helpVersionAndLanguages() {

@@ -268,7 +268,8 @@ private slots:
         ArgosFixture::installPair(home, u"en"_s, u"ja"_s);
         const QString directory = ArgosFixture::makePythonDirectory(temp.filePath(u"venv"_s), false,
                                                                     ArgosFixture::Pip::Installs);
-        startWindow("[Settings]\nPythonDirectory=x\n");
+        // The same lines run again must reach the worker, not the translation memory.
+        startWindow("[Settings]\nPythonDirectory=x\nUseMemory=OFF\n");
         Gui::RunController *runs = Gui::installTranslationRuns(*m_window);
         QSignalSpy runEnded(runs, &Gui::RunController::runFinished);
         Gui::setMessageHook([this](QWidget *, const Gui::MessageRequest &request) {

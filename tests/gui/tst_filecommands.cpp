@@ -188,7 +188,8 @@ private slots:
         m_answers.append({{csv}, 0});
         m_window->saveAction()->trigger();
         QCOMPARE(m_requests.last().filters,
-                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s}));
+                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s, u"TMX File (*.tmx)"_s,
+                              u"XLIFF File (*.xlf)"_s}));
         QCOMPARE(m_requests.last().defaultSuffix, u"csv"_s);
         const QByteArray sep = QString(separator).toLatin1();
         const QByteArray quoted = separator == u';' ? QByteArray("\"a;b\"") : QByteArray("a;b");
@@ -215,12 +216,12 @@ private slots:
         QCOMPARE(m_requests.last().filters, QStringList{u"TXT File (*.txt)"_s});
         QCOMPARE(readTestFile(out), QByteArray("\xEF\xBB\xBF{Yes}Ja\r\n"));
 
-        // Plain text again: CSV and TXT are back.
+        // Plain text again: the results' formats are back.
         m_commands->loadFiles({txt});
         QVERIFY(waitForLoad());
         page->showResultView();
         m_window->saveAction()->trigger(); // cancelled
-        QCOMPARE(m_requests.last().filters.size(), 2);
+        QCOMPARE(m_requests.last().filters.size(), 4);
     }
 
     void failedSaveIsReported() {

@@ -87,6 +87,10 @@ private slots:
         QVERIFY(m_dataDir.isValid());
         qputenv("MIRELUND_DATA_DIR", m_dataDir.path().toUtf8());
         qputenv("MIRELUND_KEYRING", "off");
+        // Runs repeat the same lines; each must reach the stand-in service.
+        QFile settings(m_dataDir.filePath(u"settings.ini"_s));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Settings]\nUseMemory=OFF\n");
     }
     void init() {
         m_messages.clear();

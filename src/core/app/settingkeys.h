@@ -41,6 +41,8 @@ inline constexpr auto ApertiumMarkUnknown = "ApertiumMarkUnknown";
 
 // Quality checks on every translated row.
 inline constexpr auto QualityChecks = "QualityChecks";
+// The translation memory: rows already translated are not sent again.
+inline constexpr auto UseMemory = "UseMemory";
 
 // Per-user values (kept in the user's native settings store, not in settings.ini).
 inline constexpr auto ShowUpdate = "ShowUpdate";

@@ -44,6 +44,7 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::ApertiumTo, Type::Language},
         {Keys::ApertiumMarkUnknown, Type::Switch, "OFF"},
         {Keys::QualityChecks, Type::Switch, "ON"},
+        {Keys::UseMemory, Type::Switch, "ON"},
         {Keys::FeedbackURL, Type::Address, Endpoints::DefaultFeedback},
         {Keys::UpdateURL, Type::Address, Endpoints::DefaultUpdate},
         {Keys::HelpHost, Type::Address, Endpoints::DefaultHelpHost},

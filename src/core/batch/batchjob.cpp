@@ -4,6 +4,7 @@
 #include "app/datafolder.h"
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
+#include "app/settingstable.h"
 #include "app/startupsettings.h"
 #include "batch/filewriter.h"
 #include "batch/textfilereader.h"
@@ -12,6 +13,7 @@
 #include "engines/engine.h"
 #include "engines/enginefactory.h"
 #include "engines/languageentry.h"
+#include "memory/runmemory.h"
 #include "platform/legacycodec.h"
 #include "quality/qualityreport.h"
 
@@ -117,6 +119,14 @@ void BatchJob::setQualityReport(const QString &reportPath, bool strict) {
     m_checkQuality = !reportPath.isEmpty() || strict;
 }
 
+bool BatchJob::memorySetting() {
+    const QString key = QString::fromLatin1(App::Keys::UseMemory);
+    const App::SettingDefinition *setting = App::findSetting(key);
+    return setting &&
+           App::normalisedSettingText(*setting, App::SettingsStore::instance().readString(
+                                                    key, setting->defaultValue())) == u"ON";
+}
+
 void BatchJob::start() {
     QTimer::singleShot(0, this, &BatchJob::run);
 }
@@ -192,8 +202,9 @@ void BatchJob::run() {
         texts.insert(pythonKey, Engines::PythonDiscovery::find(App::DataFolder::path()));
     // The command line selects by name, so it never picks "Auto Detect"; a stored choice can.
     const bool autoDetect = *engine == Engines::EngineId::OpenAI && boxes.fromIndex == 0;
-    auto inputs = std::make_shared<Engines::FixedEngineInputs>(
-        Engines::EngineSettings::fromTexts(texts), boxes.fromEntry(), boxes.toEntry(), autoDetect);
+    const Engines::EngineSettings engineSettings = Engines::EngineSettings::fromTexts(texts);
+    auto inputs = std::make_shared<Engines::FixedEngineInputs>(engineSettings, boxes.fromEntry(),
+                                                               boxes.toEntry(), autoDetect);
 
     if (!m_factory) {
         m_ownFactory = std::make_unique<Engines::EngineFactory>();
@@ -215,6 +226,14 @@ void BatchJob::run() {
     options.preserveEmptyLines = settings.preserveEmptyLines;
     options.fromEntry = boxes.fromEntry();
     options.toEntry = boxes.toEntry();
+    if (m_memoryEnabled && memorySetting()) {
+        m_memory = std::make_unique<Memory::RunMemory>();
+        connect(m_memory.get(), &Memory::RunMemory::message, this,
+                [this](const QString &text) { emit message(QString(), text); });
+        if (m_memory->open(Memory::MemoryKey::forRun(*engine, engineSettings, boxes.fromEntry(),
+                                                     boxes.toEntry(), autoDetect)))
+            m_memory->prepare(m_driver, options);
+    }
     m_driver.start(m_engine.get(), options);
 }
 

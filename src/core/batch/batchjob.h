@@ -20,6 +20,10 @@ class Engine;
 class EngineFactory;
 } // namespace Engines
 
+namespace Memory {
+class RunMemory;
+}
+
 namespace Batch {
 
 /// How an unattended batch ended, as the command line's exit status.
@@ -52,6 +56,11 @@ public:
     /// Checks every translated row. With a report path the flagged rows are written there after
     /// the results; strict makes any flagged row end the job with ExitPartial.
     void setQualityReport(const QString &reportPath, bool strict);
+    /// Off: the run neither uses nor fills the translation memory, whatever the setting
+    /// `UseMemory` says (mirelund-cli --no-memory).
+    void setMemoryEnabled(bool enabled) { m_memoryEnabled = enabled; }
+    /// Whether the setting `UseMemory` is on.
+    static bool memorySetting();
 
     /// Starts the job on the event loop; finished() follows.
     void start();
@@ -114,6 +123,8 @@ private:
     QNetworkAccessManager m_network;
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
+    std::unique_ptr<Memory::RunMemory> m_memory;
+    bool m_memoryEnabled = true;
     QString m_lastRowError;
     QList<int> m_inputLineOfRow;
     QString m_reportPath;

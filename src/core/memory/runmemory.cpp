@@ -1,0 +1,89 @@
+#include "memory/runmemory.h"
+
+#include "batch/rowmodel.h"
+
+#include <QTimer>
+
+namespace Memory {
+
+RunMemory::RunMemory(QObject *parent)
+    : QObject(parent) {}
+
+RunMemory::~RunMemory() {
+    flush();
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+}
+
+bool RunMemory::open(const MemoryKey &key, const QString &path, int busyTimeoutMs) {
+    m_key = key;
+    const bool opened =
+        m_store.open(path.isEmpty() ? MemoryStore::defaultPath() : path, busyTimeoutMs);
+    if (!m_store.notice().isEmpty())
+        emit message(m_store.notice());
+    if (!opened)
+        giveUp();
+    return opened;
+}
+
+void RunMemory::giveUp() {
+    emit message(m_store.errorMessage() +
+                 QStringLiteral(" The run goes on without the translation memory."));
+    m_store.close();
+}
+
+void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options) {
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    if (!m_store.isOpen())
+        return;
+    m_rows = options.rows;
+    m_mode =
+        options.selectedOnly ? MemoryStore::WriteMode::Replace : MemoryStore::WriteMode::KeepEdited;
+    options.knownTranslation = nullptr;
+    if (!options.selectedOnly) {
+        auto known = std::make_shared<const QHash<QString, QString>>(
+            m_store.lookupMany(m_key, options.lines));
+        if (!m_store.errorMessage().isEmpty()) {
+            giveUp();
+            return;
+        }
+        if (!known->isEmpty()) {
+            options.knownTranslation = [known](const QString &line) -> std::optional<QString> {
+                if (const auto it = known->constFind(line); it != known->constEnd())
+                    return *it;
+                return std::nullopt;
+            };
+        }
+    }
+    m_connections.append(
+        connect(&driver, &Engines::RunDriver::rowTranslated, this, &RunMemory::onRowTranslated));
+    m_connections.append(connect(&driver, &Engines::RunDriver::finished, this, [this] {
+        flush();
+        for (const auto &c : std::as_const(m_connections))
+            disconnect(c);
+        m_connections.clear();
+    }));
+}
+
+void RunMemory::onRowTranslated(int row, const QString &translation) {
+    if (!m_store.isOpen() || !m_rows || row < 0 || row >= m_rows->rowCount())
+        return;
+    m_pending.append({m_key, m_rows->source(row), translation, Origin::Engine, {}});
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(0, this, &RunMemory::flush);
+    }
+}
+
+void RunMemory::flush() {
+    m_flushScheduled = false;
+    const QList<Entry> entries = std::exchange(m_pending, {});
+    if (entries.isEmpty() || !m_store.isOpen())
+        return;
+    if (!m_store.storeMany(entries, m_mode))
+        giveUp();
+}
+
+} // namespace Memory

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engines/rundriver.h"
+#include "memory/memorykey.h"
+#include "memory/memorystore.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace Memory {
+
+/// The translation memory around one run: before the run, lines already in the memory for
+/// this key get their translations without being sent; during it, every engine answer is
+/// stored and committed as it arrives, so a run killed half-way resumes where it stopped.
+/// Answers that arrive together (one response for many lines) are committed together, as
+/// soon as the event loop is back from handing them over.
+///
+/// A memory that cannot be used (locked, unwritable) never fails the run: it goes on without
+/// the memory and message() says so once.
+class RunMemory : public QObject {
+    Q_OBJECT
+public:
+    explicit RunMemory(QObject *parent = nullptr);
+    ~RunMemory() override;
+
+    /// Opens the memory at @p path (default: the data folder's) for runs under @p key.
+    /// False when it cannot be used; message() has been emitted.
+    bool open(const MemoryKey &key, const QString &path = {}, int busyTimeoutMs = 1500);
+    bool isOpen() const { return m_store.isOpen(); }
+    MemoryStore &store() { return m_store; }
+
+    /// Fills options.knownTranslation from the memory for a full run. Selected-rows mode asks
+    /// the engine again, so it gets no known translations and its answers replace what is
+    /// stored. Call before driver.start(); answers are stored until the driver finishes.
+    void prepare(Engines::RunDriver &driver, Engines::RunOptions &options);
+
+signals:
+    /// Something the user should know about the memory (damaged and replaced, or not used).
+    void message(const QString &text);
+
+private:
+    void onRowTranslated(int row, const QString &translation);
+    void flush();
+    void giveUp();
+
+    MemoryStore m_store;
+    MemoryKey m_key;
+    Batch::RowModel *m_rows = nullptr;
+    MemoryStore::WriteMode m_mode = MemoryStore::WriteMode::KeepEdited;
+    QList<QMetaObject::Connection> m_connections;
+    QList<Entry> m_pending;
+    bool m_flushScheduled = false;
+};
+
+} // namespace Memory
