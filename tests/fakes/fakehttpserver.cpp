@@ -255,9 +255,12 @@ void FakeHttpServer::answer(Connection *c, const Request &request) {
         c->busy = true;
         return;
     }
+    m_maxWaiting = std::max(m_maxWaiting, m_waiting + 1);
     if (a.delayMs > 0) {
         c->busy = true;
+        ++m_waiting;
         QTimer::singleShot(a.delayMs, this, [this, c, a, closeAfter] {
+            --m_waiting;
             if (!c->socket)
                 return;
             c->busy = false;
