@@ -68,6 +68,8 @@ QString usageText() {
         "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
         "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
         "  -t, --to LANGUAGE        target language by name\n"
+        "      --parallel N         requests a web engine keeps in flight (1 to 16; default:\n"
+        "                           the engine's setting, 4 unless changed)\n"
         "      --list-languages ENGINE  prints the engine's language entries\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
@@ -103,10 +105,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption engine({"e", "engine"}, {}, "ENGINE");
     const QCommandLineOption from({"f", "from"}, {}, "LANGUAGE");
     const QCommandLineOption to({"t", "to"}, {}, "LANGUAGE");
+    const QCommandLineOption parallel("parallel", {}, "N");
     const QCommandLineOption list("list-languages", {}, "ENGINE");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({input, output, engine, from, to, list, help, version});
+    parser.addOptions({input, output, engine, from, to, parallel, list, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -148,6 +151,14 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         missing << "--to";
     if (!missing.isEmpty())
         return usageError(streams, QStringLiteral("Missing %1.").arg(missing.join(", ")));
+    if (parser.isSet(parallel)) {
+        bool ok = false;
+        c.parallel = parser.value(parallel).trimmed().toInt(&ok);
+        if (!ok || c.parallel < 1 || c.parallel > 16)
+            return usageError(streams, QStringLiteral("--parallel takes a number from 1 to 16, "
+                                                      "not \"%1\".")
+                                           .arg(parser.value(parallel)));
+    }
     c.action = CommandLine::Action::Run;
     return c;
 }

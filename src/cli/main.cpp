@@ -60,6 +60,7 @@ int main(int argc, char *argv[]) {
     Localisation::InterfaceTexts::load();
 
     Cli::TerminalBatch job(command.batch, streams);
+    job.job().setParallel(command.parallel);
     int exitCode = Cli::ExitSuccess;
     QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {
         exitCode = code;

@@ -13,21 +13,24 @@
 #include <sys/types.h>
 
 #include "fakehttpserver.h"
+#include "fakeservices.h"
 #include "testfiles.h"
 
 namespace {
 
-// Azure's answer for one line: the text in brackets after the target code.
+// Azure's answer, element by element: the text in brackets after the target code.
 FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
-    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
-    const QString text = body.at(0).toObject().value("Text").toString();
     const QString to = request.query.queryItemValue("to");
-    QJsonObject translation;
-    translation.insert("text", QString("<" + to + ">" + text));
-    translation.insert("to", to);
-    QJsonObject item;
-    item.insert("translations", QJsonArray{translation});
-    const QJsonArray answer{item};
+    QJsonArray answer;
+    for (const QJsonValue &element : QJsonDocument::fromJson(request.body).array()) {
+        const QString text = element.toObject().value("Text").toString();
+        QJsonObject translation;
+        translation.insert("text", QString("<" + to + ">" + text));
+        translation.insert("to", to);
+        QJsonObject item;
+        item.insert("translations", QJsonArray{translation});
+        answer.append(item);
+    }
     return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -128,7 +131,8 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readFile(output), expected);
-        QCOMPARE(m_azure.requestCount(), 3); // the blank line is never sent
+        QCOMPARE(m_azure.requestCount(), 1); // the lines go together; the blank one never
+        QCOMPARE(m_azure.lastRequest().body.count("\"Text\""), 3);
     }
 
     void stdinToStdout() {
@@ -213,6 +217,10 @@ private slots:
                            "azure", "-f",           "English", "-t",           "German"}
             << QStringList{"MIRELUND_AZURE_KEY="} << 4
             << QByteArray("Please enter your credentials for Microsoft Azure.");
+        QTest::newRow("parallel out of range")
+            << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",         "azure",
+                           "-f", "English",      "-t", "German",       "--parallel", "0"}
+            << QStringList{} << 2 << QByteArray("--parallel takes a number from 1 to 16");
         QTest::newRow("output is a folder")
             << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
                            "azure", "-f",           "English", "-t",         "German"}
@@ -232,20 +240,50 @@ private slots:
         QVERIFY(!QFile::exists(path("o2.txt")));
     }
 
+    // --parallel overrides the engine's setting for this run.
+    void parallelRequests_data() {
+        QTest::addColumn<QString>("parallel");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("one at a time") << "1" << false;
+        QTest::newRow("four") << "4" << true;
+    }
+    void parallelRequests() {
+        QFETCH(QString, parallel);
+        QFETCH(bool, together);
+        FakeHttpServer openAI;
+        QVERIFY(openAI.listen());
+        openAI.setHandler(FakeServices::openAI(300));
+        const CliRun r =
+            run({"-i", "-", "-o", "-", "-e", "openai", "-f", "English", "-t", "German",
+                 "--parallel", parallel},
+                "one\ntwo\nthree\nfour\nfive\nsix\n",
+                {"MIRELUND_OPENAI_KEY=sk-test", "MIRELUND_OPENAI_ENDPOINT=" + openAI.urlText()});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("German:one\nGerman:two\nGerman:three\nGerman:four\n"
+                                   "German:five\nGerman:six\n"));
+        QCOMPARE(openAI.requestCount(), 6);
+        QCOMPARE(openAI.maxConcurrentRequests() > 1, together);
+    }
+
     void serviceFailureSavesWhatWasDone() {
         FakeHttpServer failing;
         QVERIFY(failing.listen());
-        failing.enqueue(azureAnswer(
-            {"POST", "/translate", {}, QUrlQuery("to=de"), {}, R"([{"Text":"first"}])", 0}));
-        failing.setDefaultAnswer(FakeHttpServer::Answer::json(
-            400, R"({"error":{"code":400036,"message":"The target language is not valid."}})"));
-        const CliRun r = run(
-            {"-i", "-", "-o", path("partial.txt"), "-e", "azure", "-f", "English", "-t", "German"},
-            "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
+        // The batch is refused for its second line, which fails again on its own.
+        failing.setHandler([](const FakeHttpServer::Request &request) {
+            if (request.body.contains("second"))
+                return FakeHttpServer::Answer::json(
+                    400,
+                    R"({"error":{"code":400036,"message":"The target language is not valid."}})");
+            return azureAnswer(request);
+        });
+        const CliRun r =
+            run({"-i", "-", "-o", path("partial.txt"), "-e", "azure", "-f", "English", "-t",
+                 "German", "--parallel", "1"},
+                "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
         QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
-        QCOMPARE(failing.requestCount(), 2);
+        QCOMPARE(failing.requestCount(), 3); // all three, then "first" and "second" alone
     }
 
     // A run that ends early with nothing translated never blanks an existing file.
@@ -332,17 +370,25 @@ private slots:
         env.insert("MIRELUND_AZURE_KEY", "k");
         env.insert("MIRELUND_AZURE_ENDPOINT", slow.urlText());
         process.setProcessEnvironment(env);
-        process.start(
-            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
-            {"-i", "-", "-o", path("stopped.txt"), "-e", "azure", "-f", "English", "-t", "German"});
-        process.write("a\nb\nc\nd\ne\n");
+        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
+                      {"-i", "-", "-o", path("stopped.txt"), "-e", "azure", "-f", "English", "-t",
+                       "German", "--parallel", "1"});
+        // Three requests of at most 1,000 lines, one at a time.
+        QByteArray input;
+        QByteArray expected;
+        for (int i = 0; i < 2500; ++i) {
+            input += "line " + QByteArray::number(i) + '\n';
+            expected += i < 1000 ? QByteArray("<de>line " + QByteArray::number(i) + "\r\n")
+                                 : QByteArray("\r\n");
+        }
+        process.write(input);
         process.closeWriteChannel();
-        QVERIFY(slow.waitForRequests(2, 10000));
+        QVERIFY(slow.waitForRequests(1, 10000));
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(slow.requestCount(), 2); // the second line finishes, no third is sent
-        QCOMPARE(readFile("stopped.txt"), QByteArray("<de>a\r\n<de>b\r\n\r\n\r\n\r\n"));
+        QCOMPARE(slow.requestCount(), 1); // the answer in flight is stored, nothing more is sent
+        QCOMPARE(readFile("stopped.txt"), expected);
     }
 
     void helpVersionAndLanguages() {
