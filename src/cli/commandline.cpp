@@ -59,7 +59,7 @@ QString usageText() {
         "LANGUAGE\n"
         "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to LANGUAGE\n"
         "\n"
-        "Translates every non-blank line of FILE, one line at a time, and saves the results:\n"
+        "Translates every non-blank line of FILE, each on its own, and saves the results:\n"
         "a name ending in .csv gets source and translation, any other name the translations.\n"
         "\n"
         "  -i, --input FILE         the text, CSV, Word, Excel or language file; - reads stdin\n"
