@@ -206,6 +206,14 @@ void WebEngine::onFinished(Slot &slot, const HttpResult &result) {
         m_goodAnswers = 0;
     }
     const quint64 generation = m_generation;
+    // With several lines or requests out, the next request goes before this answer's rows are
+    // stored, so the service works while we do. An answer that is not a plain success is read
+    // first: it may end the run or send its lines again.
+    if (!isPerRow() && result.answered() && result.status == 200) {
+        pump();
+        if (generation != m_generation)
+            return;
+    }
     onAnswer(job, result);
     if (generation == m_generation)
         pump();
