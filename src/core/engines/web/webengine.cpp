@@ -77,8 +77,9 @@ void WebEngine::pump() {
         if (!isPerRow() && m_spacingMs > 0 && m_lastStartMs >= 0)
             waitMs = std::max(waitMs, m_lastStartMs + m_spacingMs - m_clock.elapsed());
         if (waitMs > 0) {
+            // Looked at again now and then, so that STOP is seen during a long wait.
             if (!m_pumpTimer.isActive())
-                m_pumpTimer.start(int(std::min<qint64>(waitMs, 24 * 3600 * 1000)));
+                m_pumpTimer.start(int(std::min<qint64>(waitMs, std::max(1, m_retry.stopPollMs))));
             return;
         }
         std::optional<Job> job = nextJob();
