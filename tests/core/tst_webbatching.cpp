@@ -114,6 +114,7 @@ private slots:
     void stopWithRequestsInFlight();
     void rateLimitHoldsEveryRequest();
     void openAIInFlightAndSpacing();
+    void stopDuringALongSpacing();
     void factoryDefaultMatchesRowByRow_data();
     void factoryDefaultMatchesRowByRow();
 };
@@ -460,6 +461,33 @@ void TestWebBatching::openAIInFlightAndSpacing() {
     // to the server).
     const qint64 span = arrivals.constLast() - arrivals.constFirst();
     QVERIFY2(span >= 250, qPrintable(QString::number(span)));
+}
+
+// A delay of a minute between request starts does not hold STOP for a minute.
+void TestWebBatching::stopDuringALongSpacing() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(FakeServices::openAI());
+    QNetworkAccessManager network;
+    Engines::OpenAISettings s;
+    s.key = u"sk-secret-0123456789"_s;
+    s.endpoint = server.urlText();
+    s.model = u"gpt-4o-mini"_s;
+    s.temperature = u"0.1"_s;
+    s.fromEntry = u"English [en]"_s;
+    s.toEntry = u"Japanese [ja]"_s;
+    s.delayMs = 60000;
+    s.parallel = 2;
+    Engines::OpenAIEngine engine(&network, s);
+    Run run;
+    QVERIFY(run.start(engine, numberedLines(3)));
+    QVERIFY(QTest::qWaitFor([&] { return run.rec.translated.size() == 1; }, 5000));
+    run.driver.stop();
+    QVERIFY(run.rec.wait(5000));
+    QCOMPARE(run.rec.outcome.kind, RunOutcome::Kind::Stopped);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(run.rows.translation(0), u"Japanese:Line 0 of the text."_s);
+    QCOMPARE(run.rows.translation(1), QString());
 }
 
 void TestWebBatching::factoryDefaultMatchesRowByRow_data() {
