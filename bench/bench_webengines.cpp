@@ -2,7 +2,8 @@
 // one line per request, one at a time.
 //
 // The stand-in services of tests/fakes (Azure, OpenAI; they keep the real limits) run in a
-// thread of their own and answer every request after 20 ms. Lines are about 50 characters.
+// thread of their own and answer every request 20 ms after it came (their own work of reading
+// and answering it included). Lines are about 50 characters.
 //
 // 1. Azure: the program's default (4 in flight, up to 1,000 lines and 50,000 characters per
 //    request) against one line per request, one at a time; and against the floor: the requests
@@ -59,6 +60,7 @@ public:
     QSemaphore ready;
     QElapsedTimer clock;
     QList<qint64> arrivals; // ms from the start, read after the thread ended
+    qint64 handlerNs = 0;   // the stand-in's own work on the requests, before its latency
 
 protected:
     void run() override {
@@ -66,7 +68,13 @@ protected:
         server.listen();
         server.setHandler([this](const FakeHttpServer::Request &r) {
             arrivals.append(clock.elapsed());
-            return m_handler(r);
+            QElapsedTimer work;
+            work.start();
+            FakeHttpServer::Answer answer = m_handler(r);
+            handlerNs += work.nsecsElapsed();
+            // A service 20 ms away answers 20 ms after the request came, its own work included.
+            answer.delayMs = std::max(1, answer.delayMs - int(work.elapsed()));
+            return answer;
         });
         port = server.port();
         const double start = threadCpuMs();
@@ -96,6 +104,7 @@ struct Measure {
     int requests = 0;
     int translated = 0;
     QList<qint64> arrivals;
+    double serviceWorkMs = 0;
 };
 
 Measure run(FakeHttpServer::Handler handler, const QStringList &lines,
@@ -137,6 +146,7 @@ Measure run(FakeHttpServer::Handler handler, const QStringList &lines,
     m.requests = server.requests;
     m.translated = outcome.rowsTranslated;
     m.arrivals = server.arrivals;
+    m.serviceWorkMs = double(server.handlerNs) / 1e6;
     return m;
 }
 
@@ -211,7 +221,9 @@ int main(int argc, char *argv[]) {
     std::printf("  requests reached the service at (ms):");
     for (qint64 at : batched.arrivals)
         std::printf(" %lld", static_cast<long long>(at));
-    std::printf("\n");
+    std::printf("\n  the stand-in's own work (reading and answering 1,000 elements), within the "
+                "20 ms: %.1f ms per request\n",
+                batched.serviceWorkMs / std::max(1, batched.requests));
     const Measure single =
         run(FakeServices::azure(LatencyMs), lines, [&](QNetworkAccessManager *n, const QString &e) {
             return std::make_unique<Engines::AzureEngine>(n, azureSettings(e, {1, 1}));
