@@ -59,7 +59,7 @@ QString usageText() {
         "LANGUAGE\n"
         "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to LANGUAGE\n"
         "\n"
-        "Translates every non-blank line of FILE, one line at a time, and saves the results:\n"
+        "Translates every non-blank line of FILE, each on its own, and saves the results:\n"
         "a name ending in .csv gets source and translation, any other name the translations.\n"
         "\n"
         "  -i, --input FILE         the text, CSV, Word, Excel or language file; - reads stdin\n"
@@ -76,6 +76,8 @@ QString usageText() {
         "                           the run, or alone)\n"
         "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
         "                           run, or alone)\n"
+        "      --parallel N         requests a web engine keeps in flight (1 to 16; default:\n"
+        "                           the engine's setting, 4 unless changed)\n"
         "      --list-languages ENGINE  prints the engine's language entries\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
@@ -112,6 +114,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption engine({"e", "engine"}, {}, "ENGINE");
     const QCommandLineOption from({"f", "from"}, {}, "LANGUAGE");
     const QCommandLineOption to({"t", "to"}, {}, "LANGUAGE");
+    const QCommandLineOption parallel("parallel", {}, "N");
     const QCommandLineOption list("list-languages", {}, "ENGINE");
     const QCommandLineOption qa("qa", {}, "REPORT");
     const QCommandLineOption qaStrict("qa-strict");
@@ -120,8 +123,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption noMemory("no-memory");
     const QCommandLineOption importTmx("import-tmx", {}, "FILE");
     const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
-    parser.addOptions({input, output, engine, from, to, list, qa, qaStrict, help, version, noMemory,
-                       importTmx, exportTmx});
+    parser.addOptions({input, output, engine, from, to, parallel, list, qa, qaStrict, help, version,
+                       noMemory, importTmx, exportTmx});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -178,6 +181,14 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     c.qaStrict = parser.isSet(qaStrict);
     if (parser.isSet(qa) && c.qaReport.isEmpty())
         return usageError(streams, QStringLiteral("--qa needs the name of the report file."));
+    if (parser.isSet(parallel)) {
+        bool ok = false;
+        c.parallel = parser.value(parallel).trimmed().toInt(&ok);
+        if (!ok || c.parallel < 1 || c.parallel > 16)
+            return usageError(streams, QStringLiteral("--parallel takes a number from 1 to 16, "
+                                                      "not \"%1\".")
+                                           .arg(parser.value(parallel)));
+    }
     c.action = CommandLine::Action::Run;
     return c;
 }

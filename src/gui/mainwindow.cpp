@@ -485,6 +485,9 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
         {App::Keys::OpenAITemperature, settings.openAITemperature},
         {App::Keys::OpenAITokens, QString::number(settings.openAITokens)},
         {App::Keys::OpenAIDelay, QString::number(settings.openAIDelay)},
+        {App::Keys::AzureParallel, QString::number(settings.azureParallel)},
+        {App::Keys::IBMParallel, QString::number(settings.ibmParallel)},
+        {App::Keys::OpenAIParallel, QString::number(settings.openAIParallel)},
         {App::Keys::PythonDirectory, settings.pythonDirectory},
         {App::Keys::ApertiumMarkUnknown, settings.apertiumMarkUnknown ? text(u"ON") : text(u"OFF")},
     };

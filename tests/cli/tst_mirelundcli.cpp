@@ -15,22 +15,25 @@
 #include "badtranslations.h"
 #include "batch/filewriter.h"
 #include "fakehttpserver.h"
+#include "fakeservices.h"
 #include "memory/memorystore.h"
 #include "testfiles.h"
 
 namespace {
 
-// Azure's answer for one line: the text in brackets after the target code.
+// Azure's answer, element by element: the text in brackets after the target code.
 FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
-    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
-    const QString text = body.at(0).toObject().value("Text").toString();
     const QString to = request.query.queryItemValue("to");
-    QJsonObject translation;
-    translation.insert("text", QString("<" + to + ">" + text));
-    translation.insert("to", to);
-    QJsonObject item;
-    item.insert("translations", QJsonArray{translation});
-    const QJsonArray answer{item};
+    QJsonArray answer;
+    for (const QJsonValue &element : QJsonDocument::fromJson(request.body).array()) {
+        const QString text = element.toObject().value("Text").toString();
+        QJsonObject translation;
+        translation.insert("text", QString("<" + to + ">" + text));
+        translation.insert("to", to);
+        QJsonObject item;
+        item.insert("translations", QJsonArray{translation});
+        answer.append(item);
+    }
     return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -125,15 +128,17 @@ private:
     // Starts the program reading standard input, writing @p output, against @p azure; the test
     // feeds it and sends signals.
     void startFromStandardInput(QProcess &process, const FakeHttpServer &azure,
-                                const QString &output) {
+                                const QString &output, const QStringList &more = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MIRELUND_DATA_DIR", path("data"));
         env.insert("MIRELUND_KEYRING", "off");
         env.insert("MIRELUND_AZURE_KEY", "k");
         env.insert("MIRELUND_AZURE_ENDPOINT", azure.urlText());
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
-                      {"-i", "-", "-o", output, "-e", "azure", "-f", "English", "-t", "German"});
+        process.start(
+            QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
+            QStringList{"-i", "-", "-o", output, "-e", "azure", "-f", "English", "-t", "German"} +
+                more);
     }
 
 private slots:
@@ -190,7 +195,8 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readFile(output), expected);
-        QCOMPARE(m_azure.requestCount(), 3); // the blank line is never sent
+        QCOMPARE(m_azure.requestCount(), 1); // the lines go together; the blank one never
+        QCOMPARE(m_azure.lastRequest().body.count("\"Text\""), 3);
     }
 
     void stdinToStdout() {
@@ -283,6 +289,10 @@ private slots:
             << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",  "azure",
                            "-f", "English",      "-t", "German",       "--qa"}
             << QStringList{} << 2 << QByteArray("--qa");
+        QTest::newRow("parallel out of range")
+            << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",         "azure",
+                           "-f", "English",      "-t", "German",       "--parallel", "0"}
+            << QStringList{} << 2 << QByteArray("--parallel takes a number from 1 to 16");
         QTest::newRow("output is a folder")
             << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
                            "azure", "-f",           "English", "-t",         "German"}
@@ -349,20 +359,50 @@ private slots:
         QCOMPARE(readFile("qa-out.txt").count('\n'), badTranslations().size());
     }
 
+    // --parallel overrides the engine's setting for this run.
+    void parallelRequests_data() {
+        QTest::addColumn<QString>("parallel");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("one at a time") << "1" << false;
+        QTest::newRow("four") << "4" << true;
+    }
+    void parallelRequests() {
+        QFETCH(QString, parallel);
+        QFETCH(bool, together);
+        FakeHttpServer openAI;
+        QVERIFY(openAI.listen());
+        openAI.setHandler(FakeServices::openAI(300));
+        const CliRun r =
+            run({"-i", "-", "-o", "-", "-e", "openai", "-f", "English", "-t", "German",
+                 "--parallel", parallel},
+                "one\ntwo\nthree\nfour\nfive\nsix\n",
+                {"MIRELUND_OPENAI_KEY=sk-test", "MIRELUND_OPENAI_ENDPOINT=" + openAI.urlText()});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("German:one\nGerman:two\nGerman:three\nGerman:four\n"
+                                   "German:five\nGerman:six\n"));
+        QCOMPARE(openAI.requestCount(), 6);
+        QCOMPARE(openAI.maxConcurrentRequests() > 1, together);
+    }
+
     void serviceFailureSavesWhatWasDone() {
         FakeHttpServer failing;
         QVERIFY(failing.listen());
-        failing.enqueue(azureAnswer(
-            {"POST", "/translate", {}, QUrlQuery("to=de"), {}, R"([{"Text":"first"}])", 0}));
-        failing.setDefaultAnswer(FakeHttpServer::Answer::json(
-            400, R"({"error":{"code":400036,"message":"The target language is not valid."}})"));
-        const CliRun r = run(
-            {"-i", "-", "-o", path("partial.txt"), "-e", "azure", "-f", "English", "-t", "German"},
-            "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
+        // The batch is refused for its second line, which fails again on its own.
+        failing.setHandler([](const FakeHttpServer::Request &request) {
+            if (request.body.contains("second"))
+                return FakeHttpServer::Answer::json(
+                    400,
+                    R"({"error":{"code":400036,"message":"The target language is not valid."}})");
+            return azureAnswer(request);
+        });
+        const CliRun r =
+            run({"-i", "-", "-o", path("partial.txt"), "-e", "azure", "-f", "English", "-t",
+                 "German", "--parallel", "1"},
+                "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
         QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
-        QCOMPARE(failing.requestCount(), 2);
+        QCOMPARE(failing.requestCount(), 3); // all three, then "first" and "second" alone
     }
 
     // A run that ends early with nothing translated never blanks an existing file.
@@ -435,15 +475,23 @@ private slots:
         slow.setHandler(
             [](const FakeHttpServer::Request &request) { return azureAnswer(request).after(300); });
         QProcess process;
-        startFromStandardInput(process, slow, path("stopped.txt"));
-        process.write("a\nb\nc\nd\ne\n");
+        startFromStandardInput(process, slow, path("stopped.txt"), {"--parallel", "1"});
+        // Three requests of at most 1,000 lines, one at a time.
+        QByteArray input;
+        QByteArray expected;
+        for (int i = 0; i < 2500; ++i) {
+            input += "line " + QByteArray::number(i) + '\n';
+            expected += i < 1000 ? QByteArray("<de>line " + QByteArray::number(i) + "\r\n")
+                                 : QByteArray("\r\n");
+        }
+        process.write(input);
         process.closeWriteChannel();
-        QVERIFY(slow.waitForRequests(2, 10000));
+        QVERIFY(slow.waitForRequests(1, 10000));
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(slow.requestCount(), 2); // the second line finishes, no third is sent
-        QCOMPARE(readFile("stopped.txt"), QByteArray("<de>a\r\n<de>b\r\n\r\n\r\n\r\n"));
+        QCOMPARE(slow.requestCount(), 1); // the answer in flight is stored, nothing more is sent
+        QCOMPARE(readFile("stopped.txt"), expected);
     }
 
     // A run killed half-way (kill -9) leaves every answer it got in the memory: the same run
@@ -454,19 +502,23 @@ private slots:
         slow.setHandler([](const FakeHttpServer::Request &request) {
             return azureAnswerAll(request).after(50);
         });
+        // Lines long enough that about 49 fill a request, so the run takes five requests.
+        constexpr int lineCount = 200;
+        const QString filler(990, u'x');
         QStringList all;
         QByteArray input;
-        for (int i = 1; i <= 30; ++i) {
-            all.append(QString("line %1").arg(i));
-            input += "line " + QByteArray::number(i) + "\n";
+        for (int i = 1; i <= lineCount; ++i) {
+            all.append(QString("line %1 ").arg(i) + filler);
+            input += all.constLast().toUtf8() + "\n";
         }
         writeFile("resume.txt", input);
         const QString data = path("resume-data");
-        const QStringList arguments{"-i", path("resume.txt"),
-                                    "-o", path("resume-out.txt"),
-                                    "-e", "azure",
-                                    "-f", "English",
-                                    "-t", "German"};
+        const QStringList arguments{"-i",         path("resume.txt"),
+                                    "-o",         path("resume-out.txt"),
+                                    "-e",         "azure",
+                                    "-f",         "English",
+                                    "-t",         "German",
+                                    "--parallel", "1"};
         const QStringList env{"MIRELUND_DATA_DIR=" + data,
                               "MIRELUND_AZURE_ENDPOINT=" + slow.urlText()};
 
@@ -478,7 +530,8 @@ private slots:
             environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"), arguments);
-        QVERIFY(QTest::qWaitFor([&] { return linesSent(slow.requests()).size() >= 10; }, 20000));
+        // Killed once the third request is out: the first answer is stored by then.
+        QVERIFY(QTest::qWaitFor([&] { return slow.requestCount() >= 3; }, 20000));
         process.kill();
         QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
         const QStringList firstSent = linesSent(slow.requests());
@@ -508,8 +561,9 @@ private slots:
         for (const QString &line : all)
             expected += "<de>" + line.toUtf8() + "\r\n";
         QCOMPARE(readFile("resume-out.txt"), expected);
-        QVERIFY2(r.err.contains(QString("%1 of 30 rows came from the translation memory.")
+        QVERIFY2(r.err.contains(QString("%1 of %2 rows came from the translation memory.")
                                     .arg(answered.size())
+                                    .arg(lineCount)
                                     .toUtf8()),
                  r.err.constData());
 
@@ -518,8 +572,10 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(slow.requestCount(), 0);
         QCOMPARE(readFile("resume-out.txt"), expected);
-        QVERIFY2(r.err.contains("30 of 30 rows came from the translation memory."),
-                 r.err.constData());
+        QVERIFY2(
+            r.err.contains(
+                QString("%1 of %1 rows came from the translation memory.").arg(lineCount).toUtf8()),
+            r.err.constData());
 
         // --no-memory asks the service again.
         r = run(QStringList(arguments) << "--no-memory", {}, env);

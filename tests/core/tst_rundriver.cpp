@@ -62,6 +62,7 @@ private slots:
     void extraStatusAndCharactersFromEngine();
     void engineSeesStopBetweenItsRequests();
     void manyLinesPerExchange();
+    void linesNotSentAfterStop();
     void rowRemovedWhileItsLineIsOut_data();
     void rowRemovedWhileItsLineIsOut();
     void engineAnsweringAtOnceDoesNotNest();
@@ -466,6 +467,45 @@ void TestRunDriver::manyLinesPerExchange() {
     QCOMPARE(rows.translation(5), u"e!"_s);
     QCOMPARE(rec.outcome.sentCharacters, 5);
     QCOMPARE(rec.progress.constLast(), qMakePair(5, 5));
+}
+
+// An engine with lines out when STOP comes: those answered are stored, the others keep their
+// rows and are not counted, and nothing after the exchange is sent.
+void TestRunDriver::linesNotSentAfterStop() {
+    Engines::EngineTraits traits;
+    traits.maxLinesPerExchange = 4;
+    Batch::RowModel rows;
+    rows.setRows(rowsWithOldTranslations(6));
+    ScriptedEngine engine;
+    engine.setTraits(traits);
+    engine.setAnswerDelay(1);
+    RunDriver driver;
+    engine.setScript([&](const QString &line) {
+        if (line == u"line 1")
+            driver.stop();
+        return line == u"line 2" || line == u"line 3"
+                   ? LineResult::failure(LineResult::Kind::NotSent, {})
+                   : LineResult::translated(line + u'!');
+    });
+    RunRecorder rec(driver);
+    RunOptions options = fullRun(&rows, {});
+    QItemSelectionModel selection(&rows);
+    selection.select(QItemSelection(rows.index(0, 0), rows.index(5, 1)),
+                     QItemSelectionModel::Select);
+    options.selectedOnly = true;
+    options.selection = &selection;
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, RunOutcome::Kind::Stopped);
+    QCOMPARE(engine.exchanges.size(), 1);
+    QCOMPARE(rows.translation(1), u"line 1!"_s);
+    QCOMPARE(rows.translation(2), u"old 2"_s);
+    QCOMPARE(rows.translation(3), u"old 3"_s);
+    QCOMPARE(rows.translation(4), u"old 4"_s);
+    QCOMPARE(rec.outcome.rowsTranslated, 2);
+    QCOMPARE(rec.outcome.rowsFailed, 0);
+    QCOMPARE(rec.outcome.sentCharacters, 12); // "line 0" and "line 1"
+    QCOMPARE(rec.panel0.constLast(), RunDriver::countText(12, QLocale::system()));
 }
 
 void TestRunDriver::rowRemovedWhileItsLineIsOut_data() {

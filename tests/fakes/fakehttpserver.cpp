@@ -11,6 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 struct FakeHttpServer::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
@@ -153,6 +159,9 @@ void FakeHttpServer::onNewConnection() {
         auto *c = new Connection;
         c->socket = socket;
         c->serial = ++m_connectionCount;
+        // As a service's own server does: the tail of a large answer is not held back waiting
+        // for the client's delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.append(c);
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -162,6 +171,12 @@ void FakeHttpServer::onNewConnection() {
 void FakeHttpServer::onReadyRead(Connection *c) {
     if (!c->socket)
         return;
+#ifdef Q_OS_LINUX
+    // Acknowledge at once, as the client's last partial segment may wait for it (Nagle): a
+    // delayed acknowledgement would add up to 40 ms to each large request.
+    const int on = 1;
+    setsockopt(int(c->socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     c->buffer += c->socket->readAll();
     while (!c->busy && parseOne(c)) {
     }
@@ -255,9 +270,12 @@ void FakeHttpServer::answer(Connection *c, const Request &request) {
         c->busy = true;
         return;
     }
+    m_maxWaiting = std::max(m_maxWaiting, m_waiting + 1);
     if (a.delayMs > 0) {
         c->busy = true;
+        ++m_waiting;
         QTimer::singleShot(a.delayMs, this, [this, c, a, closeAfter] {
+            --m_waiting;
             if (!c->socket)
                 return;
             c->busy = false;

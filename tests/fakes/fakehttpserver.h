@@ -113,6 +113,8 @@ public:
     int requestCount() const { return int(m_requests.size()); }
     const Request &lastRequest() const { return m_requests.constLast(); }
     int connectionCount() const { return m_connectionCount; }
+    /// The most requests that waited for their answers at one time (over separate connections).
+    int maxConcurrentRequests() const { return m_maxWaiting; }
     void clearRequests() { m_requests.clear(); }
 
     /// Runs the event loop until `count` requests have arrived or the time is up.
@@ -139,5 +141,7 @@ private:
     Handler m_handler;
     Answer m_default;
     int m_connectionCount = 0;
+    int m_waiting = 0; // requests whose answer is delayed
+    int m_maxWaiting = 0;
     QList<Connection *> m_connections;
 };

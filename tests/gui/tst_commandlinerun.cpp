@@ -28,14 +28,16 @@ namespace {
 
 // Answers like Azure: "<to>" before the line it was sent.
 FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
-    const QString text =
-        QJsonDocument::fromJson(request.body).array().at(0).toObject().value("Text").toString();
-    QJsonObject translation;
-    translation.insert("text", QString("<" + request.query.queryItemValue("to") + ">" + text));
-    QJsonObject item;
-    item.insert("translations", QJsonArray{translation});
-    return FakeHttpServer::Answer::json(
-        200, QJsonDocument(QJsonArray{item}).toJson(QJsonDocument::Compact));
+    QJsonArray answer;
+    for (const QJsonValue &element : QJsonDocument::fromJson(request.body).array()) {
+        const QString text = element.toObject().value("Text").toString();
+        QJsonObject translation;
+        translation.insert("text", QString("<" + request.query.queryItemValue("to") + ">" + text));
+        QJsonObject item;
+        item.insert("translations", QJsonArray{translation});
+        answer.append(item);
+    }
+    return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 } // namespace

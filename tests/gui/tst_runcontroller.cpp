@@ -33,19 +33,18 @@ using Answer = FakeHttpServer::Answer;
 
 namespace {
 
-QByteArray azureAnswer(const QString &text) {
-    return QJsonDocument(QJsonArray{QJsonObject{
-                             {u"translations"_s,
-                              QJsonArray{QJsonObject{{u"text"_s, text}, {u"to"_s, u"ja"_s}}}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-// Translates by putting "JA:" before the line the request carried.
+// Translates by putting "JA:" before each line the request carried.
 FakeHttpServer::Handler azureService(int delayMs = 0) {
     return [delayMs](const FakeHttpServer::Request &r) {
-        const QString line =
-            QJsonDocument::fromJson(r.body).array().at(0).toObject().value(u"Text").toString();
-        return Answer::json(200, azureAnswer(u"JA:"_s + line)).after(delayMs);
+        QJsonArray answer;
+        for (const QJsonValue &element : QJsonDocument::fromJson(r.body).array()) {
+            const QString line = element.toObject().value(u"Text").toString();
+            answer.append(QJsonObject{
+                {u"translations"_s, QJsonArray{QJsonObject{{u"text"_s, QString(u"JA:"_s + line)},
+                                                           {u"to"_s, u"ja"_s}}}}});
+        }
+        return Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact))
+            .after(delayMs);
     };
 }
 
@@ -232,18 +231,25 @@ void RunControllerTest::serverErrorIsReported() {
 
 void RunControllerTest::stopEndsBeforeTheNextRow_data() {
     QTest::addColumn<int>("stopClicks");
-    QTest::newRow("one STOP") << 1;
-    // More clicks while the row is out still let it finish and be stored.
-    QTest::newRow("three STOPs") << 3;
+    QTest::addColumn<int>("rowsStored");
+    // The answer in flight is still stored; nothing more is sent.
+    QTest::newRow("one STOP") << 1 << 1000;
+    // A second click drops the answer in flight too.
+    QTest::newRow("three STOPs") << 3 << 0;
 }
 
 void RunControllerTest::stopEndsBeforeTheNextRow() {
     QFETCH(int, stopClicks);
-    Gui::WorkspacePage *page = azurePage(u"a\nb\nc\nd\ne"_s);
-    m_server.setHandler(azureService(30));
-    connect(&m_runs->driver(), &Engines::RunDriver::rowStarted, this, [this, stopClicks](int row) {
-        if (row != 1)
-            return;
+    QFETCH(int, rowsStored);
+    // Three requests of up to 1,000 lines, one at a time.
+    QString pane;
+    for (int i = 0; i < 2500; ++i)
+        pane += u"line %1\n"_s.arg(i);
+    Gui::WorkspacePage *page = azurePage(pane);
+    page->setFieldValue(u"AzureParallel"_s, u"1"_s);
+    m_server.setHandler(azureService(100));
+    // The window as context: the connection ends with this test's window.
+    connect(&m_server, &FakeHttpServer::requestReceived, m_window.get(), [this, stopClicks] {
         for (int i = 0; i < stopClicks; ++i)
             m_window->stopButton()->click();
     });
@@ -251,9 +257,10 @@ void RunControllerTest::stopEndsBeforeTheNextRow() {
     QVERIFY(waitForRunEnd());
     QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().kind,
              Engines::RunOutcome::Kind::Stopped);
-    QCOMPARE(m_server.requestCount(), 2);
-    QCOMPARE(page->rows()->translation(1), u"JA:b"_s);
-    QCOMPARE(page->rows()->translation(2), QString());
+    QCOMPARE(m_server.requestCount(), 1);
+    QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().rowsTranslated, rowsStored);
+    QCOMPARE(page->rows()->translation(0), rowsStored ? u"JA:line 0"_s : QString());
+    QCOMPARE(page->rows()->translation(1000), QString());
     QVERIFY(m_window->translateButton()->isVisible());
 }
 
@@ -284,7 +291,7 @@ void RunControllerTest::listTranslateSendsSelectedRowsAndIsRefusedWhileRunning()
     QCOMPARE(refused, 1);
     QCOMPARE(row1AtStart, QString());
     QCOMPARE(row3AtStart, u"t3"_s);
-    QCOMPARE(m_server.requestCount(), 2);
+    QCOMPARE(m_server.requestCount(), 1); // the two selected rows go together
     QCOMPARE(page->rows()->rowCount(), 4);
     QCOMPARE(page->rows()->translation(0), u"t0"_s);
     QCOMPARE(page->rows()->translation(1), u"JA:r1"_s);

@@ -171,6 +171,21 @@ void SettingsPanelsTest::fieldChangeIsInTheFileAtOnce_data() {
                            << "OpenAIDelay"
                            << "99"
                            << "Label20=606 RPM";
+    QTest::newRow("Azure requests at once") << "SpinEditAzureParallel"
+                                            << "@up"
+                                            << "AzureParallel"
+                                            << "5"
+                                            << "";
+    QTest::newRow("IBM requests at once") << "SpinEditIBMParallel"
+                                          << "@down"
+                                          << "IBMParallel"
+                                          << "3"
+                                          << "";
+    QTest::newRow("OpenAI requests at once") << "SpinEditOpenAIParallel"
+                                             << "@up"
+                                             << "OpenAIParallel"
+                                             << "5"
+                                             << "";
 }
 
 void SettingsPanelsTest::fieldChangeIsInTheFileAtOnce() {
@@ -373,6 +388,14 @@ void SettingsPanelsTest::restoresFromTheFile_data() {
     QTest::newRow("delay above range")
         << QByteArray("[Settings]\nOpenAIDelay=9999999999\n") << "SpinEdit2"
         << "100";
+    QTest::newRow("no file: requests at once") << QByteArray() << "SpinEditAzureParallel"
+                                               << "4";
+    QTest::newRow("requests at once")
+        << QByteArray("[Settings]\nOpenAIParallel=8\n") << "SpinEditOpenAIParallel"
+        << "8";
+    QTest::newRow("requests at once above range")
+        << QByteArray("[Settings]\nIBMParallel=99\n") << "SpinEditIBMParallel"
+        << "16";
     QTest::newRow("language, exact text")
         << QByteArray("[Settings]\nAzureTo=Uzbek (Latin [uz]\n") << "ComboBox4"
         << "Uzbek (Latin [uz]";
@@ -416,7 +439,8 @@ void SettingsPanelsTest::restoresFromTheFile() {
     // Nothing restored is stored again, and a missing file is not created.
     if (ini.isEmpty()) {
         QVERIFY(!QFile::exists(settingsPath()));
-    } else if (!ini.contains("OpenAITokens=0") && !ini.contains("9999999999")) {
+    } else if (!ini.contains("OpenAITokens=0") && !ini.contains("9999999999") &&
+               !ini.contains("Parallel=99")) {
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), ini);

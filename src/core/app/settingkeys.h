@@ -27,6 +27,11 @@ inline constexpr auto OpenAITo = "OpenAITo";
 inline constexpr auto ArgosFrom = "ArgosFrom";
 inline constexpr auto ArgosTo = "ArgosTo";
 
+// Requests a web engine keeps in flight at once.
+inline constexpr auto AzureParallel = "AzureParallel";
+inline constexpr auto IBMParallel = "IBMParallel";
+inline constexpr auto OpenAIParallel = "OpenAIParallel";
+
 // Endpoints and maker addresses, so other clouds, local servers and test fakes can be used.
 inline constexpr auto AzureEndpoint = "AzureEndpoint";
 inline constexpr auto OpenAIEndpoint = "OpenAIEndpoint";

@@ -13,6 +13,8 @@ using Type = SettingDefinition::Type;
 
 // The largest value a spin field takes.
 constexpr int SpinMaximum = 999999999;
+// Requests in flight: more than this only earns rate limits.
+constexpr int MaxParallel = 16;
 } // namespace
 
 const QList<SettingDefinition> &settingsTable() {
@@ -28,10 +30,12 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::AzureEndpoint, Type::Address, Endpoints::DefaultAzure},
         {Keys::AzureFrom, Type::Language},
         {Keys::AzureTo, Type::Language},
+        {Keys::AzureParallel, Type::Number, "4", 1, MaxParallel},
         {Keys::IBMAPI, Type::Secret},
         {Keys::IBMURL, Type::Text, "https://"},
         {Keys::IBMFrom, Type::Language},
         {Keys::IBMTo, Type::Language},
+        {Keys::IBMParallel, Type::Number, "4", 1, MaxParallel},
         {Keys::OpenAIKey, Type::Secret},
         {Keys::OpenAIModel, Type::Text, "gpt-4o-mini"},
         {Keys::OpenAITemperature, Type::Text, "0.1"},
@@ -40,6 +44,7 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::OpenAIEndpoint, Type::Address, Endpoints::DefaultOpenAI},
         {Keys::OpenAIFrom, Type::Language},
         {Keys::OpenAITo, Type::Language},
+        {Keys::OpenAIParallel, Type::Number, "4", 1, MaxParallel},
         {Keys::ApertiumFrom, Type::Language},
         {Keys::ApertiumTo, Type::Language},
         {Keys::ApertiumMarkUnknown, Type::Switch, "OFF"},

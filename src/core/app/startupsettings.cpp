@@ -68,6 +68,9 @@ StartupSettings StartupSettings::defaults() {
     s.openAITemperature = defaultText(Keys::OpenAITemperature);
     s.openAITokens = definition(Keys::OpenAITokens).defaultNumber();
     s.openAIDelay = definition(Keys::OpenAIDelay).defaultNumber();
+    s.azureParallel = definition(Keys::AzureParallel).defaultNumber();
+    s.ibmParallel = definition(Keys::IBMParallel).defaultNumber();
+    s.openAIParallel = definition(Keys::OpenAIParallel).defaultNumber();
     s.tokensLabel = QLatin1StringView(InitialWordsLabel);
     s.delayLabel = QLatin1StringView(InitialRateLabel);
     s.pythonDirectory = defaultText(Keys::PythonDirectory);
@@ -100,6 +103,10 @@ StartupSettings StartupSettings::read(const SettingsStore &store) {
     readSpin(store, Keys::OpenAIDelay, s.openAIDelay, s.writeBack);
     if (s.openAIDelay != initial.openAIDelay)
         s.delayLabel = rateLabel(s.openAIDelay);
+
+    readSpin(store, Keys::AzureParallel, s.azureParallel, s.writeBack);
+    readSpin(store, Keys::IBMParallel, s.ibmParallel, s.writeBack);
+    readSpin(store, Keys::OpenAIParallel, s.openAIParallel, s.writeBack);
 
     readText(store, Keys::PythonDirectory, s.pythonDirectory);
 

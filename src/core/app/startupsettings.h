@@ -33,6 +33,9 @@ struct StartupSettings {
     QString openAITemperature;
     int openAITokens = 0;
     int openAIDelay = 0;
+    int azureParallel = 0; ///< requests in flight
+    int ibmParallel = 0;
+    int openAIParallel = 0;
     QString tokensLabel; /// "750 Words" unless the stored tokens changed the field
     QString delayLabel;  ///< "600 RPM" unless the stored delay changed the field
     /// Empty when not stored (or stored empty): the window then runs the Python discovery and

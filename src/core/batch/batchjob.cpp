@@ -200,6 +200,11 @@ void BatchJob::run() {
     const QString pythonKey = QString::fromLatin1(App::Keys::PythonDirectory);
     if (*engine == Engines::EngineId::Argos && texts.value(pythonKey).isEmpty())
         texts.insert(pythonKey, Engines::PythonDiscovery::find(App::DataFolder::path()));
+    if (m_parallel > 0) {
+        for (const char *key :
+             {App::Keys::AzureParallel, App::Keys::IBMParallel, App::Keys::OpenAIParallel})
+            texts.insert(QString::fromLatin1(key), QString::number(m_parallel));
+    }
     // The command line selects by name, so it never picks "Auto Detect"; a stored choice can.
     const bool autoDetect = *engine == Engines::EngineId::OpenAI && boxes.fromIndex == 0;
     const Engines::EngineSettings engineSettings = Engines::EngineSettings::fromTexts(texts);

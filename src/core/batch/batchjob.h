@@ -50,6 +50,9 @@ public:
     BatchJob(App::BatchArguments arguments, Streams streams, QObject *parent = nullptr);
     ~BatchJob() override;
 
+    /// Requests in flight for a web engine in this run, over its setting (0: the setting).
+    void setParallel(int parallel) { m_parallel = parallel; }
+
     /// Replaces the engine factory (tests); not owned.
     void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
 
@@ -131,6 +134,7 @@ private:
     bool m_checkQuality = false;
     bool m_strictQuality = false;
     int m_interrupts = 0;
+    int m_parallel = 0;
     bool m_notReady = false;
     bool m_started = false;
 };

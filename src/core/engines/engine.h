@@ -53,6 +53,8 @@ struct LineResult {
                         ///< itself: run ends, the run's outcome carries message
         LineFailed,     ///< this line failed; the row is marked with message, the run goes on
         Stopped,        ///< the engine saw a stop request between its own requests; run ends
+        NotSent,        ///< STOP came before this line went out: the row keeps what it had;
+                        ///< the run ends once the lines already out have their results
     };
     Kind kind = Kind::Translated;
     QString translation;
@@ -91,7 +93,8 @@ struct EngineTraits {
     int delayBeforeRowMs = 0;
     /// Title line of the response warning ("Azure Response:").
     QString responseTitle;
-    /// How many lines one exchange may carry. 1 keeps the row-by-row protocol exactly.
+    /// How many lines one exchange may carry. 1 keeps the row-by-row protocol exactly. With
+    /// more, the sent-character count grows as the rows get their results.
     int maxLinesPerExchange = 1;
     /// Whether a STOP pressed again while the run winds down drops the exchange in progress.
     /// Otherwise STOP only ever sets the flag, and the row in progress is finished and stored.

@@ -26,6 +26,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
         s.endpoint = settings.azureEndpoint;
         s.fromCode = languageCodeOf(fromEntry);
         s.toCode = languageCodeOf(toEntry);
+        s.throughput = {settings.azureParallel, AzureEngine::MaxElements};
         return std::make_unique<AzureEngine>(services.network, s);
     }
     case EngineId::Ibm: {
@@ -34,6 +35,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
         s.serviceUrl = settings.ibmUrl;
         s.fromCode = languageCodeOf(fromEntry);
         s.toCode = languageCodeOf(toEntry);
+        s.throughput = {settings.ibmParallel, IbmEngine::MaxElements};
         return std::make_unique<IbmEngine>(services.network, s);
     }
     case EngineId::OpenAI: {
@@ -47,6 +49,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
         s.fromEntry = fromEntry;
         s.toEntry = toEntry;
         s.autoDetect = inputs->autoDetect();
+        s.parallel = settings.openAIParallel;
         auto openAI = std::make_unique<OpenAIEngine>(services.network, s);
         // Key, model, temperature, token limit and delay are read again for every row.
         openAI->setSettingsSource([inputs] {

@@ -39,6 +39,9 @@ EngineSettings EngineSettings::fromTexts(const SettingTexts &texts) {
     s.azureKey = r.text(AzureKey);
     s.azureRegion = r.text(AzureRegion);
     s.azureEndpoint = r.text(AzureEndpoint);
+    s.azureParallel = r.number(AzureParallel);
+    s.ibmParallel = r.number(IBMParallel);
+    s.openAIParallel = r.number(OpenAIParallel);
     s.ibmKey = r.text(IBMAPI);
     s.ibmUrl = r.text(IBMURL);
     s.openAIKey = r.text(OpenAIKey);

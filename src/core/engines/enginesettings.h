@@ -22,6 +22,9 @@ struct EngineSettings {
     QString azureKey;
     QString azureRegion;
     QString azureEndpoint;
+    int azureParallel = 1; ///< requests in flight
+    int ibmParallel = 1;
+    int openAIParallel = 1;
     QString ibmKey;
     QString ibmUrl;
     QString openAIKey;

@@ -92,6 +92,7 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     m_inFlight.clear();
     m_pendingResults = 0;
     m_nextRow = 0;
+    m_notSent = false;
     m_delayDone = false;
     m_count = 0;
     m_done = 0;
@@ -229,11 +230,14 @@ void RunDriver::sendRows(const QList<int> &batch, int resumeAt) {
     Batch::RowModel *rows = m_options.rows;
     QStringList lines;
     m_inFlight.clear();
+    m_inFlightSizes.clear();
     for (int row : batch) {
         const QString line = rows->source(row);
         lines.append(line);
+        m_inFlightSizes.append(line.size());
         m_inFlight.append(QPersistentModelIndex(rows->index(row, 0)));
-        m_count += line.size();
+        if (!countsAtResult())
+            m_count += line.size();
     }
     // Set before anything is emitted: a row removed from a slot moves it along.
     m_nextRow = resumeAt;
@@ -244,6 +248,9 @@ void RunDriver::sendRows(const QList<int> &batch, int resumeAt) {
                            : translatingText(firstLine));
     for (int row : batch)
         emit rowStarted(row);
+    // A second STOP from a receiver may have ended the run already.
+    if (!m_running || !m_engine)
+        return;
     m_pendingResults = int(batch.size());
     m_engine->translate(lines);
 }
@@ -265,6 +272,15 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
     const QPersistentModelIndex where = m_inFlight.at(index);
     const int row = where.isValid() ? where.row() : -1;
     Batch::RowModel *rows = m_options.rows;
+    if (result.kind == LineResult::Kind::NotSent) {
+        m_notSent = true;
+        if (--m_pendingResults == 0)
+            finish(RunOutcome::Kind::Stopped);
+        return;
+    }
+    // Many lines go out at once: the count follows the rows that have their results.
+    if (countsAtResult() && result.kind != LineResult::Kind::Stopped)
+        m_count += m_inFlightSizes.at(index);
 
     switch (result.kind) {
     case LineResult::Kind::Translated:
@@ -312,6 +328,8 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
     case LineResult::Kind::Stopped:
         finish(RunOutcome::Kind::Stopped);
         return;
+    case LineResult::Kind::NotSent:
+        return; // handled above
     }
 
     m_done = std::min(m_done + 1, m_total);
@@ -320,6 +338,10 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         return;
     // m_nextRow already points after this exchange's rows, wherever they are now.
     m_inFlight.clear();
+    if (m_notSent) {
+        finish(RunOutcome::Kind::Stopped);
+        return;
+    }
     scheduleNext();
 }
 

@@ -130,6 +130,7 @@ private:
     void onEngineStatus(const QString &text);
     void onEngineCharacters(qint64 count);
     bool isEligible(int row) const;
+    bool countsAtResult() const { return m_traits.maxLinesPerExchange > 1; }
     /// Fills the row from knownTranslation when it has one; true when it did.
     bool fillFromKnown(int row);
     void finish(RunOutcome::Kind kind, const QString &message = {});
@@ -140,9 +141,11 @@ private:
     QLocale m_locale;
     QTimer m_delayTimer;
     QList<QPersistentModelIndex> m_inFlight; // rows of the exchange in progress
+    QList<qsizetype> m_inFlightSizes;        // and the lengths of their lines
     int m_pendingResults = 0;
     int m_nextRow = 0;
     bool m_delayDone = false;
+    bool m_notSent = false; // STOP kept lines of the exchange from going out
     bool m_running = false;
     bool m_stopFlag = false;
     bool m_scheduled = false;

@@ -12,7 +12,10 @@ namespace Engines {
 
 AzureEngine::AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
                          QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
+                {settings.throughput.parallel,
+                 std::min(settings.throughput.linesPerRequest, MaxElements)},
+                parent)
     , m_settings(settings)
     , m_region(WebService::cleanKey(settings.region)) {}
 
@@ -30,7 +33,7 @@ QString AzureEngine::displayName() const {
 }
 
 EngineTraits AzureEngine::traits() const {
-    EngineTraits t;
+    EngineTraits t = baseTraits();
     t.responseTitle = QStringLiteral("Azure Response:");
     return t;
 }
@@ -63,25 +66,23 @@ QUrl AzureEngine::requestUrl() const {
     return url;
 }
 
-QByteArray AzureEngine::requestBody(const QString &line) {
-    QJsonObject item;
-    item.insert(QStringLiteral("Text"), line);
-    return QJsonDocument(QJsonArray{item}).toJson(QJsonDocument::Compact);
+QByteArray AzureEngine::requestBody(const QStringList &lines) {
+    QJsonArray items;
+    for (const QString &line : lines)
+        items.append(QJsonObject{{QStringLiteral("Text"), line}});
+    return QJsonDocument(items).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> AzureEngine::translationIn(const QByteArray &body) {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonValue text = doc.array()
-                                .at(0)
-                                .toObject()
-                                .value(u"translations")
-                                .toArray()
-                                .at(0)
-                                .toObject()
-                                .value(u"text");
-    if (!text.isString())
-        return std::nullopt;
-    return text.toString();
+QList<std::optional<QString>> AzureEngine::translationsIn(const QByteArray &body, qsizetype count) {
+    const QJsonArray items = QJsonDocument::fromJson(body).array();
+    QList<std::optional<QString>> texts;
+    texts.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QJsonValue text =
+            items.at(i).toObject().value(u"translations").toArray().at(0).toObject().value(u"text");
+        texts.append(text.isString() ? std::optional<QString>(text.toString()) : std::nullopt);
+    }
+    return texts;
 }
 
 QString AzureEngine::beginRun() {
@@ -92,32 +93,47 @@ QString AzureEngine::beginRun() {
     return {};
 }
 
-void AzureEngine::sendLine() {
-    const QString &line = currentLine();
-    if (line.size() > MaxLineCharacters) {
-        failLine(WebService::tooLongMessage(
-            displayName(), line,
-            QStringLiteral("at most %1 characters in a line").arg(MaxLineCharacters)));
-        return;
-    }
+QString AzureEngine::tooLongMessage(const QString &line) const {
+    return WebService::tooLongMessage(
+        displayName(), line,
+        QStringLiteral("at most %1 characters in a line").arg(MaxLineCharacters));
+}
+
+void AzureEngine::send(HttpExchange &exchange, const Job &job) {
     if (WebService::holdsControlCharacter(m_region)) {
-        finishLine(LineResult::failure(LineResult::Kind::TransportError,
-                                       readiness().text)); // never into a header
+        finishJob(job, LineResult::failure(LineResult::Kind::TransportError,
+                                           readiness().text)); // never into a header
         return;
     }
     QNetworkRequest request = WebService::jsonRequest(m_url);
     request.setRawHeader("Ocp-Apim-Subscription-Key", key().toUtf8());
     request.setRawHeader("Ocp-Apim-Subscription-Region", m_region.toUtf8());
-    exchange().post(request, requestBody(line));
+    exchange.post(request, requestBody(job.texts));
 }
 
-void AzureEngine::onAnswer(const HttpResult &result) {
-    if (std::optional<LineResult> failed = failedExchange(result))
-        finishLine(*failed);
-    else if (const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt)
-        finishLine(LineResult::translated(WebService::oneLine(*text)));
-    else
-        finishLine(noTranslation(result, currentLine()));
+void AzureEngine::onAnswer(const Job &job, const HttpResult &result) {
+    if (std::optional<LineResult> failed = failedExchange(result)) {
+        finishJob(job, *failed);
+        return;
+    }
+    // Refused for what one element holds: each line again on its own, so only that one fails.
+    if (job.size() > 1 && refusedForOneElement(result)) {
+        resendSingly(job);
+        return;
+    }
+    if (result.status != 200) {
+        finishLine(job.indexes.constFirst(), noTranslation(result, job.texts.constFirst()));
+        return;
+    }
+    const QList<std::optional<QString>> texts = translationsIn(result.body, job.size());
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const std::optional<QString> &text = texts.at(i);
+        const bool goesOn =
+            text ? finishLine(job.indexes.at(i), LineResult::translated(WebService::oneLine(*text)))
+                 : finishLine(job.indexes.at(i), noTranslation(result, job.texts.at(i)));
+        if (!goesOn)
+            return;
+    }
 }
 
 } // namespace Engines

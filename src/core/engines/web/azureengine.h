@@ -18,17 +18,22 @@ struct AzureSettings {
     int timeoutMs = 30000;
     RetryPolicy retry;
     AnswerLimits limits;
+    /// Lines per request are capped at MaxElements whatever this says.
+    Throughput throughput;
 };
 
-/// Microsoft Azure Translator, REST version 3.0: one POST per line.
+/// Microsoft Azure Translator, REST version 3.0: consecutive lines go as the elements of one
+/// request, within the service's limits; the service translates each element on its own.
 class AzureEngine : public WebEngine {
     Q_OBJECT
 public:
     AzureEngine(QNetworkAccessManager *network, const AzureSettings &settings,
                 QObject *parent = nullptr);
 
-    /// The service takes at most this many characters of text in one request.
+    /// The service takes at most this many characters of text in one request...
     static constexpr qsizetype MaxLineCharacters = 50000;
+    /// ... and at most this many elements.
+    static constexpr int MaxElements = 1000;
 
     static QString defaultEndpoint(); ///< "https://api.cognitive.microsofttranslator.com"
     static QString credentialsPrompt();
@@ -40,14 +45,22 @@ public:
 
     /// {endpoint}/translate?api-version=3.0&from=..&to=..
     QUrl requestUrl() const;
-    /// [{"Text":"<line>"}]
-    static QByteArray requestBody(const QString &line);
+    /// [{"Text":"<line>"}, ...]
+    static QByteArray requestBody(const QStringList &lines);
+    static QByteArray requestBody(const QString &line) { return requestBody(QStringList{line}); }
     /// translations[0].text of the first element, when the answer holds one.
-    static std::optional<QString> translationIn(const QByteArray &body);
+    static std::optional<QString> translationIn(const QByteArray &body) {
+        return translationsIn(body, 1).value(0);
+    }
+    /// translations[0].text of each of the first `count` elements (nullopt where missing).
+    static QList<std::optional<QString>> translationsIn(const QByteArray &body, qsizetype count);
 
 private:
-    void sendLine() override;
-    void onAnswer(const HttpResult &result) override;
+    qsizetype costOf(const QString &line) const override { return line.size(); }
+    qsizetype maxCostPerRequest() const override { return MaxLineCharacters; }
+    QString tooLongMessage(const QString &line) const override;
+    void send(HttpExchange &exchange, const Job &job) override;
+    void onAnswer(const Job &job, const HttpResult &result) override;
 
     AzureSettings m_settings;
     QString m_region; // trimmed like the key

@@ -238,6 +238,8 @@ void HttpExchange::onWaitTick() {
         finish(stopped);
         return;
     }
+    if (m_waitLeftMs <= 0 && m_sendGate)
+        m_waitLeftMs = std::max<qint64>(0, m_sendGate());
     if (m_waitLeftMs <= 0) {
         send();
         return;

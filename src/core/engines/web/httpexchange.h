@@ -75,6 +75,9 @@ public:
     /// Default: 429 and 503 are retried.
     void setRetryFilter(RetryFilter filter) { m_retryFilter = std::move(filter); }
     void setStopQuery(std::function<bool()> query) { m_stopQuery = std::move(query); }
+    /// Asked before a retry goes out: milliseconds it must still wait (a pause the whole
+    /// engine keeps after a rate limit), 0 to go at once.
+    void setSendGate(std::function<qint64()> gate) { m_sendGate = std::move(gate); }
 
     /// Sends the request; finished() follows once (unless cancel() comes first).
     void post(const QNetworkRequest &request, const QByteArray &body);
@@ -112,6 +115,7 @@ private:
     RetryPolicy m_policy;
     RetryFilter m_retryFilter;
     std::function<bool()> m_stopQuery;
+    std::function<qint64()> m_sendGate;
     QTimer m_waitTimer;
     QTimer m_limitTimer;
     QByteArray m_answer; // the body read so far

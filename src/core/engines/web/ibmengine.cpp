@@ -12,7 +12,10 @@
 namespace Engines {
 
 IbmEngine::IbmEngine(QNetworkAccessManager *network, const IbmSettings &settings, QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
+                {settings.throughput.parallel,
+                 std::min(settings.throughput.linesPerRequest, MaxElements)},
+                parent)
     , m_settings(settings) {
     if (m_settings.models.isEmpty())
         m_settings.models = LanguageLists::ibmModels();
@@ -28,7 +31,7 @@ QString IbmEngine::displayName() const {
 }
 
 EngineTraits IbmEngine::traits() const {
-    EngineTraits t;
+    EngineTraits t = baseTraits();
     t.responseTitle = QStringLiteral("IBM Cloud Response:");
     return t;
 }
@@ -65,24 +68,42 @@ QUrl IbmEngine::requestUrl() const {
     return QUrl(m_settings.serviceUrl + QStringLiteral("/v3/translate?version=2018-05-01"));
 }
 
-QByteArray IbmEngine::requestBody(const QString &text, const QString &modelId) {
+QByteArray IbmEngine::requestBody(const QStringList &texts, const QString &modelId) {
     QJsonObject body;
-    body.insert(QStringLiteral("text"), QJsonArray{text});
+    body.insert(QStringLiteral("text"), QJsonArray::fromStringList(texts));
     body.insert(QStringLiteral("model_id"), modelId);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> IbmEngine::translationIn(const QByteArray &body) {
-    const QJsonValue text = QJsonDocument::fromJson(body)
-                                .object()
-                                .value(u"translations")
-                                .toArray()
-                                .at(0)
-                                .toObject()
-                                .value(u"translation");
-    if (!text.isString())
-        return std::nullopt;
-    return text.toString();
+QList<std::optional<QString>> IbmEngine::translationsIn(const QByteArray &body, qsizetype count) {
+    const QJsonArray items =
+        QJsonDocument::fromJson(body).object().value(u"translations").toArray();
+    QList<std::optional<QString>> texts;
+    texts.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QJsonValue text = items.at(i).toObject().value(u"translation");
+        texts.append(text.isString() ? std::optional<QString>(text.toString()) : std::nullopt);
+    }
+    return texts;
+}
+
+qsizetype IbmEngine::jsonBytes(const QString &text) {
+    qsizetype bytes = 3; // the quotes and a comma
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\' || u == u'\b' || u == u'\f' || u == u'\n' || u == u'\r' ||
+            u == u'\t')
+            bytes += 2;
+        else if (u < 0x20)
+            bytes += 6; // \u00XX
+        else if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else
+            bytes += 3; // a surrogate half counts 3, more than its share of a 4-byte pair
+    }
+    return bytes;
 }
 
 qint64 IbmEngine::escapedLength(const QString &line) {
@@ -98,63 +119,95 @@ QString IbmEngine::beginRun() {
     return {};
 }
 
-void IbmEngine::sendLine() {
-    m_step = 0;
-    m_stepText = currentLine();
-    if (const auto body = stepBody())
-        post(*body);
+qsizetype IbmEngine::maxCostPerRequest() const {
+    // Room left by the body's frame with the first step's model; each text counts a comma,
+    // which the first one does not need.
+    return MaxRequestBytes - requestBody(QStringList{}, m_chain.value(0)).size() + 1;
 }
 
-std::optional<QByteArray> IbmEngine::stepBody() {
-    QByteArray body = requestBody(m_stepText, m_chain.at(m_step));
-    if (body.size() <= MaxRequestBytes)
-        return body;
-    const QString what = m_step == 0 ? QStringLiteral("this line makes one of %1 bytes")
-                                     : QStringLiteral("the English text of this line makes "
-                                                      "one of %1 bytes");
-    failLine(WebService::tooLongMessage(
-        displayName(), currentLine(),
+QString IbmEngine::tooLongMessage(const QString &line) const {
+    return tooLargeMessage(line, 0, requestBody(line, m_chain.value(0)).size());
+}
+
+QString IbmEngine::tooLargeMessage(const QString &line, int step, qsizetype bodyBytes) const {
+    const QString what = step == 0 ? QStringLiteral("this line makes one of %1 bytes")
+                                   : QStringLiteral("the English text of this line makes "
+                                                    "one of %1 bytes");
+    return WebService::tooLongMessage(
+        displayName(), line,
         QStringLiteral("requests of at most %1 bytes (50 KB); ").arg(MaxRequestBytes) +
-            what.arg(body.size())));
-    return std::nullopt;
+            what.arg(bodyBytes));
 }
 
-void IbmEngine::post(const QByteArray &body) {
+void IbmEngine::send(HttpExchange &exchange, const Job &job) {
+    const QByteArray body = requestBody(job.texts, m_chain.at(job.step));
+    if (body.size() > MaxRequestBytes) {
+        // A pivot's English may be longer than the lines were: the batch goes in halves.
+        if (job.size() > 1) {
+            const qsizetype half = job.size() / 2;
+            requeue({Job{job.indexes.first(half), job.texts.first(half), job.step},
+                     Job{job.indexes.sliced(half), job.texts.sliced(half), job.step}});
+            return;
+        }
+        const int index = job.indexes.constFirst();
+        failLine(index, tooLargeMessage(lineAt(index), job.step, body.size()));
+        return;
+    }
     QNetworkRequest request = WebService::jsonRequest(m_url);
     const QByteArray credentials = QByteArrayLiteral("apikey:") + key().toUtf8();
     request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    exchange().post(request, body);
+    exchange.post(request, body);
 }
 
-void IbmEngine::onAnswer(const HttpResult &result) {
+void IbmEngine::onAnswer(const Job &job, const HttpResult &result) {
     if (std::optional<LineResult> failed = failedExchange(result)) {
-        finishLine(*failed);
+        finishJob(job, *failed);
         return;
     }
-    const auto text = result.status == 200 ? translationIn(result.body) : std::nullopt;
-    if (!text) {
-        finishLine(noTranslation(result, currentLine()));
+    if (job.size() > 1 && refusedForOneElement(result)) {
+        resendSingly(job);
         return;
     }
-    if (m_step + 1 >= m_chain.size()) {
-        finishLine(LineResult::translated(WebService::oneLine(*text)));
+    if (result.status != 200) {
+        const int index = job.indexes.constFirst();
+        finishLine(index, noTranslation(result, lineAt(index)));
         return;
     }
+    const QList<std::optional<QString>> texts = translationsIn(result.body, job.size());
+    const bool lastStep = job.step + 1 >= m_chain.size();
+    Job next{{}, {}, job.step + 1};
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const int index = job.indexes.at(i);
+        if (!texts.at(i)) {
+            if (!finishLine(index, noTranslation(result, lineAt(index))))
+                return;
+        } else if (lastStep) {
+            if (!finishLine(index, LineResult::translated(WebService::oneLine(*texts.at(i)))))
+                return;
+        } else if (const qsizetype bytes = requestBody(*texts.at(i), m_chain.at(next.step)).size();
+                   bytes > MaxRequestBytes) {
+            if (!failLine(index, tooLargeMessage(lineAt(index), next.step, bytes)))
+                return;
+        } else {
+            next.indexes.append(index);
+            next.texts.append(*texts.at(i));
+        }
+    }
+    if (next.size() == 0)
+        return;
     // Through English: the English text goes out next, unless STOP came meanwhile.
     if (stopRequested()) {
-        finishLine(LineResult::failure(LineResult::Kind::Stopped, {}));
+        finishJob(next, stoppedLine());
         return;
     }
-    ++m_step;
-    m_stepText = *text;
-    const auto body = stepBody();
-    if (!body)
-        return;
     const quint64 before = generation();
-    emit statusText(RunDriver::translatingText(m_stepText));
-    emit charactersSent(escapedLength(currentLine()));
+    qint64 escaped = 0;
+    for (int index : std::as_const(next.indexes))
+        escaped += escapedLength(lineAt(index));
+    emit statusText(RunDriver::translatingText(next.texts.constFirst()));
+    emit charactersSent(escaped);
     if (generation() == before)
-        post(*body);
+        requeue({next});
 }
 
 } // namespace Engines

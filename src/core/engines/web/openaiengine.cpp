@@ -37,9 +37,11 @@ bool isWorthRetrying(int status, const QByteArray &body) {
 
 OpenAIEngine::OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings &settings,
                            QObject *parent)
-    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key, parent)
+    : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
+                {settings.parallel, 1}, parent)
     , m_settings(settings) {
-    exchange().setRetryFilter(isWorthRetrying);
+    setRetryFilter(isWorthRetrying);
+    setMinimumSpacing(settings.delayMs);
 }
 
 QString OpenAIEngine::credentialsPrompt() {
@@ -68,15 +70,18 @@ void OpenAIEngine::refreshSettings() {
     m_settings.temperature = now.temperature;
     m_settings.maxTokens = now.maxTokens;
     m_settings.delayMs = now.delayMs;
+    setMinimumSpacing(now.delayMs);
     setKey(now.key);
 }
 
 EngineTraits OpenAIEngine::traits() const {
-    EngineTraits t;
+    EngineTraits t = baseTraits();
     t.responseTitle = QStringLiteral("OpenAI Response:");
     // The driver asks before every row, so a delay changed during the run counts at once.
-    t.delayBeforeRowMs =
-        std::max(0, m_settingsSource ? m_settingsSource().delayMs : m_settings.delayMs);
+    // With several in flight the engine spaces the requests itself.
+    if (isPerRow())
+        t.delayBeforeRowMs =
+            std::max(0, m_settingsSource ? m_settingsSource().delayMs : m_settings.delayMs);
     return t;
 }
 
@@ -192,27 +197,27 @@ QString OpenAIEngine::beginRun() {
     return {};
 }
 
-void OpenAIEngine::sendLine() {
-    m_prompt = prompt(currentLine());
-    // What a warning shows: the prompt around the line cut to a readable length.
-    m_shownPrompt = prompt(WebService::shownLine(currentLine()));
+void OpenAIEngine::send(HttpExchange &exchange, const Job &job) {
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
     request.setRawHeader("Authorization", "Bearer " + key().toUtf8());
-    exchange().post(request, requestBody(m_prompt));
+    exchange.post(request, requestBody(prompt(job.texts.constFirst())));
 }
 
-void OpenAIEngine::onAnswer(const HttpResult &result) {
+void OpenAIEngine::onAnswer(const Job &job, const HttpResult &result) {
+    const int index = job.indexes.constFirst();
+    // What a warning shows: the prompt around the line cut to a readable length.
+    const QString shownPrompt = prompt(WebService::shownLine(job.texts.constFirst()));
     LineResult outcome;
     const ModelFamily family = familyOf(m_settings.model);
     if (result.error == HttpResult::Error::Stopped) {
-        outcome = LineResult::failure(LineResult::Kind::Stopped, result.errorText);
+        outcome = stoppedLine(result.errorText);
     } else if (!result.answered()) {
         outcome = LineResult::failure(LineResult::Kind::ExchangeError, result.errorText);
     } else if (result.status != 200) {
         // Whatever the service says instead of a translation ends the run; it is never stored.
         const QString message = WebService::errorMessageOf(result.body);
         outcome =
-            LineResult::failure(LineResult::Kind::NoTranslation, message, m_shownPrompt, message);
+            LineResult::failure(LineResult::Kind::NoTranslation, message, shownPrompt, message);
     } else if (const auto answer = answerIn(result.body, family, &m_usage); !answer) {
         outcome = LineResult::failure(
             LineResult::Kind::ExchangeError,
@@ -224,11 +229,11 @@ void OpenAIEngine::onAnswer(const HttpResult &result) {
     } else if (const QString joined = joinedLines(answer->text); joined.isEmpty()) {
         outcome =
             LineResult::failure(LineResult::Kind::NoTranslation,
-                                QStringLiteral("The answer was empty."), m_shownPrompt, QString());
+                                QStringLiteral("The answer was empty."), shownPrompt, QString());
     } else {
         outcome = LineResult::translated(joined);
     }
-    finishLine(outcome);
+    finishLine(index, outcome);
 }
 
 } // namespace Engines

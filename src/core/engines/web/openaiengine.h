@@ -24,6 +24,8 @@ struct OpenAISettings {
     int timeoutMs = 30000;
     RetryPolicy retry;
     AnswerLimits limits;
+    /// Requests in flight; a prompt always carries one line (answers would not align).
+    int parallel = 1;
 };
 
 /// Token counts of the last answer (read, not shown).
@@ -41,7 +43,8 @@ struct OpenAIAnswer {
 };
 
 /// OpenAI chat completions or completions, by the model's name: one POST per line with an
-/// instruction prompt around it.
+/// instruction prompt around it. With several in flight, the delay is the least time between
+/// the starts of two requests.
 class OpenAIEngine : public WebEngine {
     Q_OBJECT
 public:
@@ -83,15 +86,13 @@ public:
 
 private:
     void refreshSettings() override;
-    void sendLine() override;
-    void onAnswer(const HttpResult &result) override;
+    void send(HttpExchange &exchange, const Job &job) override;
+    void onAnswer(const Job &job, const HttpResult &result) override;
     /// Why an answer is no translation of its line (cut off, refused); empty when it is one.
     QString lineFailure(const OpenAIAnswer &answer) const;
 
     OpenAISettings m_settings;
     std::function<OpenAISettings()> m_settingsSource;
-    QString m_prompt;
-    QString m_shownPrompt;
     OpenAIUsage m_usage;
 };
 

@@ -2,27 +2,52 @@
 
 #include "engines/web/webservice.h"
 
+#include <algorithm>
+
 namespace Engines {
 
 WebEngine::WebEngine(QNetworkAccessManager *network, int timeoutMs, const RetryPolicy &retry,
-                     const AnswerLimits &limits, const QString &key, QObject *parent)
+                     const AnswerLimits &limits, const QString &key, const Throughput &throughput,
+                     QObject *parent)
     : Engine(parent)
-    , m_exchange(network)
+    , m_network(network)
+    , m_timeoutMs(timeoutMs)
+    , m_retry(retry)
+    , m_limits(limits)
+    , m_throughput{std::max(1, throughput.parallel), std::max(1, throughput.linesPerRequest)}
     , m_key(WebService::cleanKey(key))
-    , m_secretForms(WebService::secretForms(m_key)) {
-    m_exchange.setTimeout(timeoutMs);
-    m_exchange.setRetryPolicy(retry);
-    m_exchange.setAnswerLimits(limits);
-    m_exchange.setStopQuery([this] { return stopRequested(); });
-    connect(&m_exchange, &HttpExchange::finished, this,
-            [this](const HttpResult &result) { onAnswer(result); });
+    , m_secretForms(WebService::secretForms(m_key))
+    , m_allowed(m_throughput.parallel) {
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setTimerType(Qt::PreciseTimer); // a spacing is never cut short
+    connect(&m_pumpTimer, &QTimer::timeout, this, &WebEngine::pump);
+}
+
+EngineTraits WebEngine::baseTraits() const {
+    EngineTraits t;
+    if (!isPerRow()) {
+        // Lines enough for every request in flight several times over, so the requests do
+        // not wait for the slowest of a handful at each hand-over.
+        t.maxLinesPerExchange =
+            std::max(256, m_throughput.parallel * m_throughput.linesPerRequest * 4);
+        // Answers in flight are stored after STOP; a second STOP drops them.
+        t.secondStopAborts = true;
+    }
+    return t;
+}
+
+void WebEngine::setRetryFilter(HttpExchange::RetryFilter filter) {
+    m_retryFilter = std::move(filter);
+    for (const auto &slot : m_slots)
+        slot->exchange->setRetryFilter(m_retryFilter);
 }
 
 void WebEngine::translate(const QStringList &lines) {
     m_lines = lines;
-    m_index = 0;
-    if (!m_lines.isEmpty())
-        startLine();
+    m_cursor = 0;
+    m_queue.clear();
+    m_halted = false;
+    pump();
 }
 
 void WebEngine::setKey(const QString &key) {
@@ -33,34 +58,236 @@ void WebEngine::setKey(const QString &key) {
     m_secretForms += WebService::secretForms(m_key);
 }
 
-void WebEngine::startLine() {
+qint64 WebEngine::pauseLeftMs() const {
+    if (!m_clock.isValid())
+        return 0;
+    return std::max<qint64>(0, m_pauseUntilMs - m_clock.elapsed());
+}
+
+void WebEngine::pump() {
+    const quint64 generation = m_generation;
+    while (!m_halted && m_inFlight < m_allowed && (!m_queue.empty() || m_cursor < m_lines.size())) {
+        // STOP: nothing more goes out; the answers in flight are still taken. Row by row, the
+        // driver has looked at the flag just before.
+        if (!isPerRow() && stopRequested()) {
+            dropUnsent();
+            return;
+        }
+        qint64 waitMs = pauseLeftMs();
+        if (!isPerRow() && m_spacingMs > 0 && m_lastStartMs >= 0)
+            waitMs = std::max(waitMs, m_lastStartMs + m_spacingMs - m_clock.elapsed());
+        if (waitMs > 0) {
+            // Looked at again now and then, so that STOP is seen during a long wait.
+            if (!m_pumpTimer.isActive())
+                m_pumpTimer.start(int(std::min<qint64>(waitMs, std::max(1, m_retry.stopPollMs))));
+            return;
+        }
+        std::optional<Job> job = nextJob();
+        if (generation != m_generation)
+            return;
+        if (job)
+            start(freeSlot(), std::move(*job));
+        if (generation != m_generation)
+            return;
+    }
+}
+
+void WebEngine::dropUnsent() {
+    QList<int> unsent;
+    for (const Job &job : m_queue)
+        unsent += job.indexes;
+    for (int i = m_cursor; i < m_lines.size(); ++i)
+        unsent.append(i);
+    m_queue.clear();
+    m_cursor = int(m_lines.size());
+    std::sort(unsent.begin(), unsent.end());
+    for (int index : std::as_const(unsent)) {
+        if (!finishLine(index, stoppedLine()))
+            return;
+    }
+}
+
+std::optional<WebEngine::Job> WebEngine::nextJob() {
+    if (!m_queue.empty()) {
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        return job;
+    }
+    const qsizetype limit = maxCostPerRequest();
+    Job job;
+    qsizetype cost = 0;
+    while (m_cursor < m_lines.size() && job.size() < m_throughput.linesPerRequest) {
+        const QString &line = m_lines.at(m_cursor);
+        const qsizetype lineCost = limit > 0 ? costOf(line) : 0;
+        if (lineCost > limit) {
+            // Too long even alone: it fails on its own, after the lines before it went out.
+            if (job.size() > 0)
+                break;
+            const int index = m_cursor++;
+            if (!failLine(index, tooLongMessage(line)))
+                return std::nullopt;
+            continue;
+        }
+        if (limit > 0 && cost + lineCost > limit)
+            break;
+        cost += lineCost;
+        job.indexes.append(m_cursor);
+        job.texts.append(line);
+        ++m_cursor;
+    }
+    if (job.size() == 0)
+        return std::nullopt;
+    return job;
+}
+
+WebEngine::Slot &WebEngine::freeSlot() {
+    for (const auto &slot : m_slots) {
+        if (!slot->busy)
+            return *slot;
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->exchange = std::make_unique<HttpExchange>(m_network);
+    HttpExchange &exchange = *slot->exchange;
+    exchange.setTimeout(m_timeoutMs);
+    exchange.setRetryPolicy(m_retry);
+    exchange.setAnswerLimits(m_limits);
+    if (m_retryFilter)
+        exchange.setRetryFilter(m_retryFilter);
+    exchange.setStopQuery([this] { return stopRequested(); });
+    exchange.setSendGate([this] { return pauseLeftMs(); });
+    Slot *raw = slot.get();
+    connect(&exchange, &HttpExchange::finished, this,
+            [this, raw](const HttpResult &result) { onFinished(*raw, result); });
+    connect(&exchange, &HttpExchange::retryScheduled, this,
+            [this](int, int waitMs) { onRateLimited(waitMs); });
+    m_slots.push_back(std::move(slot));
+    return *m_slots.back();
+}
+
+void WebEngine::start(Slot &slot, Job job) {
+    const quint64 generation = m_generation;
     refreshSettings();
     // The readiness check refuses such a key already; this keeps it out of any header even
     // for a caller that skipped the check.
     if (const auto refusal = keyRefusal({})) {
-        finishLine(LineResult::failure(LineResult::Kind::TransportError, refusal->text));
+        finishJob(job, LineResult::failure(LineResult::Kind::TransportError, refusal->text));
         return;
     }
-    sendLine();
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_lastStartMs = m_clock.elapsed();
+    // The driver shows the first line it hands over; later requests show their own.
+    if (!isPerRow() && (job.indexes.constFirst() > 0 || job.step > 0)) {
+        emit statusText(QStringLiteral("Translating \"") + job.texts.constFirst() +
+                        QStringLiteral("\"..."));
+        if (generation != m_generation)
+            return;
+    }
+    slot.job = std::move(job);
+    slot.busy = true;
+    ++m_inFlight;
+    send(*slot.exchange, slot.job);
+    // Lines ended without a request leave the slot free again.
+    if (generation == m_generation && slot.busy && !slot.exchange->isBusy()) {
+        slot.busy = false;
+        --m_inFlight;
+    }
 }
 
-void WebEngine::finishLine(LineResult result) {
-    WebService::redactSecret(result, m_secretForms);
-    const quint64 generation = m_generation;
-    emit lineFinished(m_index, result);
-    const bool goesOn = result.isTranslated() || result.kind == LineResult::Kind::LineFailed;
-    if (generation != m_generation || !goesOn)
+void WebEngine::onFinished(Slot &slot, const HttpResult &result) {
+    if (!slot.busy)
         return;
-    ++m_index;
-    if (m_index < m_lines.size())
-        startLine();
+    Job job = std::move(slot.job);
+    slot.busy = false;
+    --m_inFlight;
+    // Answers that come through bring the requests in flight back up, one at a time.
+    if (result.answered() && result.status < 400 && m_allowed < m_throughput.parallel &&
+        ++m_goodAnswers >= m_allowed) {
+        ++m_allowed;
+        m_goodAnswers = 0;
+    }
+    const quint64 generation = m_generation;
+    // With several lines or requests out, the next request goes before this answer's rows are
+    // stored, so the service works while we do. An answer that is not a plain success is read
+    // first: it may end the run or send its lines again.
+    if (!isPerRow() && result.answered() && result.status == 200) {
+        pump();
+        if (generation != m_generation)
+            return;
+    }
+    onAnswer(job, result);
+    if (generation == m_generation)
+        pump();
+}
+
+void WebEngine::onRateLimited(int waitMs) {
+    m_allowed = std::max(1, m_allowed / 2);
+    m_goodAnswers = 0;
+    if (!m_clock.isValid())
+        m_clock.start();
+    // Every request waits as long as the service asked of one of them.
+    m_pauseUntilMs = std::max(m_pauseUntilMs, m_clock.elapsed() + waitMs);
+}
+
+bool WebEngine::finishLine(int index, LineResult result) {
+    WebService::redactSecret(result, m_secretForms);
+    // An outcome that ends the run sends nothing more, whoever listens.
+    if (!result.isTranslated() && result.kind != LineResult::Kind::LineFailed &&
+        result.kind != LineResult::Kind::NotSent)
+        m_halted = true;
+    const quint64 generation = m_generation;
+    emit lineFinished(index, result);
+    return generation == m_generation;
+}
+
+void WebEngine::finishJob(const Job &job, const LineResult &result) {
+    const bool endsRun = !result.isTranslated() && result.kind != LineResult::Kind::LineFailed &&
+                         result.kind != LineResult::Kind::NotSent;
+    for (int index : job.indexes) {
+        if (!finishLine(index, result) || endsRun)
+            return;
+    }
+}
+
+void WebEngine::requeue(const QList<Job> &jobs) {
+    for (auto it = jobs.crbegin(); it != jobs.crend(); ++it)
+        m_queue.push_front(*it);
+}
+
+void WebEngine::resendSingly(const Job &job) {
+    QList<Job> singles;
+    for (qsizetype i = 0; i < job.size(); ++i)
+        singles.append(Job{{job.indexes.at(i)}, {job.texts.at(i)}, job.step});
+    requeue(singles);
+}
+
+bool WebEngine::refusedForOneElement(const HttpResult &result) {
+    return result.answered() && result.status >= 400 && result.status < 500 &&
+           result.status != 401 && result.status != 403 && result.status != 407 &&
+           result.status != 429;
 }
 
 void WebEngine::cancel() {
     ++m_generation;
-    m_exchange.cancel();
+    for (const auto &slot : m_slots) {
+        slot->exchange->cancel();
+        slot->busy = false;
+    }
+    m_inFlight = 0;
+    m_pumpTimer.stop();
+    m_queue.clear();
     m_lines.clear();
-    m_index = 0;
+    m_cursor = 0;
+    m_halted = false;
+}
+
+void WebEngine::endRun() {
+    cancel();
+    m_allowed = m_throughput.parallel;
+    m_goodAnswers = 0;
+    m_clock.invalidate();
+    m_pauseUntilMs = 0;
+    m_lastStartMs = -1;
 }
 
 std::optional<Readiness> WebEngine::keyRefusal(const QString &keyField) const {
@@ -75,7 +302,7 @@ std::optional<Readiness> WebEngine::keyRefusal(const QString &keyField) const {
 
 std::optional<LineResult> WebEngine::failedExchange(const HttpResult &result) const {
     if (result.error == HttpResult::Error::Stopped)
-        return LineResult::failure(LineResult::Kind::Stopped, result.errorText);
+        return stoppedLine(result.errorText);
     if (!result.answered() || result.status >= 500)
         return LineResult::failure(LineResult::Kind::TransportError,
                                    WebService::failureMessage(displayName(), result));

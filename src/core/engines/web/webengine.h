@@ -3,44 +3,106 @@
 #include "engines/engine.h"
 #include "engines/web/httpexchange.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
 namespace Engines {
 
-/// An engine that translates each line with one or more requests to a web service. Holds what
-/// such a run keeps: the lines, the current one, the exchange with the service, and the key,
-/// which never shows in a result; a subclass builds the requests and reads the answers.
+/// How hard a web engine works a service. One line per request and one request at a time
+/// keep the row-by-row protocol exactly.
+struct Throughput {
+    int parallel = 1;        ///< requests in flight at most
+    int linesPerRequest = 1; ///< lines one request carries at most
+};
+
+/// An engine that translates lines with requests to a web service. Holds what such a run
+/// keeps: the lines, the requests in flight, and the key, which never shows in a result; a
+/// subclass builds the requests and reads the answers.
+///
+/// Lines go out in jobs: consecutive lines within the service's limits, up to
+/// Throughput::parallel of them in flight. A rate limit (429, 503) halves the requests in flight
+/// and holds every request back for the wait the service asked; answers bring them back up.
 class WebEngine : public Engine {
     Q_OBJECT
 public:
     void translate(const QStringList &lines) final;
     void cancel() final;
-    void endRun() final { cancel(); }
+    void endRun() final;
 
 protected:
+    /// The lines of one request: their places in translate()'s list and the texts this step
+    /// sends (the lines themselves, or a pivot's English).
+    struct Job {
+        QList<int> indexes;
+        QStringList texts;
+        int step = 0;
+        qsizetype size() const { return indexes.size(); }
+    };
+
     /// `key` as typed; the engine uses it without the white space around it.
     WebEngine(QNetworkAccessManager *network, int timeoutMs, const RetryPolicy &retry,
-              const AnswerLimits &limits, const QString &key, QObject *parent);
+              const AnswerLimits &limits, const QString &key, const Throughput &throughput,
+              QObject *parent);
 
-    /// Called before each line is sent, for engines that read their settings for every line.
-    virtual void refreshSettings() {}
-    /// Sends the (first) request for currentLine().
-    virtual void sendLine() = 0;
-    /// The answer to the last request.
-    virtual void onAnswer(const HttpResult &result) = 0;
-
-    /// Reports the current line's result, with the key taken out of it, and goes on with the
-    /// next line when this one was translated or failed on its own.
-    void finishLine(LineResult result);
-    /// Ends the current line as failed on its own; the run goes on.
-    void failLine(const QString &message) {
-        finishLine(LineResult::failure(LineResult::Kind::LineFailed, message));
+    /// One line per request and one request at a time: the driver hands over row by row.
+    bool isPerRow() const {
+        return m_throughput.parallel <= 1 && m_throughput.linesPerRequest <= 1;
     }
+    /// The traits of the protocol in use, for the engine to complete.
+    EngineTraits baseTraits() const;
+    /// Least time between the starts of two requests when several go out (0: none).
+    void setMinimumSpacing(int ms) { m_spacingMs = std::max(0, ms); }
+    /// Applies to every request of the engine. Default: 429 and 503 are retried.
+    void setRetryFilter(HttpExchange::RetryFilter filter);
 
+    /// Called before each request, for engines that read their settings anew each time.
+    virtual void refreshSettings() {}
+    /// What a line adds to a request of the first step against maxCostPerRequest().
+    virtual qsizetype costOf(const QString &line) const {
+        Q_UNUSED(line)
+        return 0;
+    }
+    /// The most a request may hold (0: no bound but linesPerRequest).
+    virtual qsizetype maxCostPerRequest() const { return 0; }
+    /// Why a line over maxCostPerRequest() on its own is not sent.
+    virtual QString tooLongMessage(const QString &line) const {
+        Q_UNUSED(line)
+        return {};
+    }
+    /// Sends the job through `exchange`, or ends its lines (or requeue()s them) without a
+    /// request.
+    virtual void send(HttpExchange &exchange, const Job &job) = 0;
+    /// The answer to a job's request; every line of the job gets a result or goes out again.
+    virtual void onAnswer(const Job &job, const HttpResult &result) = 0;
+
+    /// Reports line `index`'s result with the key taken out of it. False when a receiver
+    /// ended the run meanwhile, so the caller stops reporting.
+    bool finishLine(int index, LineResult result);
+    /// Every line of the job gets `result` (an outcome that ends the run: its first line).
+    void finishJob(const Job &job, const LineResult &result);
+    /// Ends a line as failed on its own; the run goes on.
+    bool failLine(int index, const QString &message) {
+        return finishLine(index, LineResult::failure(LineResult::Kind::LineFailed, message));
+    }
+    /// Puts jobs at the head of the queue, before lines not yet sent (a pivot's next step, a
+    /// batch resent one line per request).
+    void requeue(const QList<Job> &jobs);
+    /// The job again, one line per request.
+    void resendSingly(const Job &job);
+    /// A refusal of the whole batch for something one of its elements holds: a 4xx other than
+    /// authentication, quota and rate limits.
+    static bool refusedForOneElement(const HttpResult &result);
+
+    const QString &lineAt(int index) const { return m_lines.at(index); }
     /// The key without surrounding white space.
     const QString &key() const { return m_key; }
     /// Takes a key changed during the run; the earlier one stays out of messages too.
@@ -52,24 +114,58 @@ protected:
     /// The result of an answer that was stopped, never came, or is a server error (a status
     /// of 500 or more); nullopt for any other answer.
     std::optional<LineResult> failedExchange(const HttpResult &result) const;
+    /// What a line that STOP kept from its answer gets.
+    LineResult stoppedLine(const QString &message = {}) const {
+        return LineResult::failure(
+            isPerRow() ? LineResult::Kind::Stopped : LineResult::Kind::NotSent, message);
+    }
     /// The result of an answer without a translation: the service's error message, or for a
     /// status of 200 the body, shown as the warning about the line.
     static LineResult noTranslation(const HttpResult &result, const QString &line);
 
-    HttpExchange &exchange() { return m_exchange; }
-    const QString &currentLine() const { return m_lines.at(m_index); }
     /// Changes with every cancel: a step that emits signals checks it has not changed before it
     /// goes on, since a receiver may have cancelled the run.
     quint64 generation() const { return m_generation; }
 
 private:
-    void startLine();
+    struct Slot {
+        std::unique_ptr<HttpExchange> exchange;
+        Job job;
+        bool busy = false;
+    };
 
-    HttpExchange m_exchange;
+    void pump();
+    /// The next job to send: a queued one, or the next lines that fit in a request.
+    std::optional<Job> nextJob();
+    void start(Slot &slot, Job job);
+    void onFinished(Slot &slot, const HttpResult &result);
+    void onRateLimited(int waitMs);
+    qint64 pauseLeftMs() const;
+    void dropUnsent();
+    Slot &freeSlot();
+
+    QNetworkAccessManager *m_network;
+    int m_timeoutMs;
+    RetryPolicy m_retry;
+    AnswerLimits m_limits;
+    HttpExchange::RetryFilter m_retryFilter;
+    Throughput m_throughput;
     QString m_key;
     QStringList m_secretForms;
+
     QStringList m_lines;
-    int m_index = 0;
+    int m_cursor = 0;        // first line not yet in a job
+    std::deque<Job> m_queue; // jobs that go before new lines
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    int m_inFlight = 0;
+    int m_allowed = 1;     // requests in flight allowed now (lower after a rate limit)
+    int m_goodAnswers = 0; // since the last change of m_allowed
+    QElapsedTimer m_clock; // runs from the first request
+    qint64 m_pauseUntilMs = 0;
+    qint64 m_lastStartMs = -1;
+    int m_spacingMs = 0;
+    bool m_halted = false; // a line's outcome ended the run
+    QTimer m_pumpTimer;
     quint64 m_generation = 0;
 };
 
