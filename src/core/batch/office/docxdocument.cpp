@@ -1,0 +1,34 @@
+#include "batch/office/docxdocument.h"
+
+#include "batch/office/ooxmlpackage.h"
+#include "batch/office/paragraphscanner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Batch {
+
+bool readDocxDocument(OoxmlPackage &package, TranslatableDocument &document, QString *error) {
+    QString main = package.mainPart();
+    if (main.isEmpty() && package.hasPart(u"word/document.xml"_s))
+        main = u"word/document.xml"_s;
+    if (main.isEmpty() || !package.hasPart(main)) {
+        *error = u"it is not a Word document (no document part)"_s;
+        return false;
+    }
+    QStringList parts{main};
+    const QList<OoxmlPackage::Relationship> related = package.relationships(main);
+    for (const QStringView type : {u"header", u"footer", u"footnotes", u"endnotes", u"comments"}) {
+        for (const OoxmlPackage::Relationship &relationship : related) {
+            if (relationship.type == type && !parts.contains(relationship.target) &&
+                package.hasPart(relationship.target))
+                parts.append(relationship.target);
+        }
+    }
+    for (const QString &part : parts) {
+        if (!ParagraphScanner::scan(package, part, ParagraphScanner::Markup::Word, document, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Batch

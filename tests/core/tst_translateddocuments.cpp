@@ -1,0 +1,238 @@
+// Documents translated in place: the segments found in documents made by LibreOffice, the
+// translated document written back, and damaged or hostile packages refused.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "batch/office/officeconverter.h"
+#include "batch/office/translatabledocument.h"
+#include "batch/office/ziparchive.h"
+#include "officepackages.h"
+#include "testfiles.h"
+#include "zipparts.h"
+
+using Batch::TranslatableDocument;
+
+namespace {
+
+const QString fixtures = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/");
+
+// A translation that shows it was written: markup characters test the escaping.
+QString translated(const QString &segment) {
+    return QStringLiteral("<%1 & ü>").arg(segment.toUpper());
+}
+
+QStringList translationsOf(const QStringList &segments) {
+    QStringList out;
+    for (const QString &segment : segments)
+        out.append(translated(segment));
+    return out;
+}
+
+} // namespace
+
+class TestTranslatedDocuments : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void segments_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("segments");
+        // Body in order (mixed formatting as one segment, a line break splitting, hidden text
+        // and a number left out, the text box before the paragraph it is anchored to, a
+        // repeated paragraph once), then header, footer, footnote and comment.
+        QTest::newRow("docx") << "report.docx"
+                              << QStringList{"Plain paragraph",  "Mixed bold and italic text",
+                                             "First line",       "Second line",
+                                             "Visible",          "Table cell",
+                                             "Noted sentence",   "Commented paragraph",
+                                             "Picture",          "Box text",
+                                             "Anchor paragraph", "Header text",
+                                             "Footer text",      "Footnote text",
+                                             "Comment text"};
+        // Shared strings (one used twice, a rich string, a cell with a line break); numbers,
+        // dates, booleans and formulas give nothing, a formula's text result neither.
+        QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"Apple",
+                                                              "Pear",
+                                                              "Red fruit",
+                                                              "Green fruit",
+                                                              "Very fresh pears",
+                                                              "Second sheet"};
+    }
+
+    void segments() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, segments);
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), segments);
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rewritten");
+        QTest::newRow("docx") << "report.docx"
+                              << QStringList{"word/document.xml", "word/header1.xml",
+                                             "word/footer1.xml", "word/footnotes.xml",
+                                             "word/comments.xml"};
+        QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"xl/sharedStrings.xml"};
+    }
+
+    // The translated document reads back as the translations, and every part without
+    // segments keeps its stored bytes.
+    void roundTrip() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rewritten);
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QString output = m_dir.filePath(QStringLiteral("out-") + file);
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+
+        const QMap<QString, QByteArray> before = storedZipEntries(fixtures + file);
+        const QMap<QString, QByteArray> after = storedZipEntries(output);
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (rewritten.contains(it.key()))
+                QVERIFY2(after.value(it.key()) != it.value(), qPrintable(it.key()));
+            else
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+    }
+
+    // A row without a translation keeps its source; the rest of the piece's runs are emptied,
+    // so the source text is not doubled.
+    void missingTranslationKeepsSource() {
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + "report.docx", &error);
+        QVERIFY2(document, qPrintable(error));
+        QStringList translations = translationsOf(document->segments());
+        translations[1].clear();
+        translations.removeLast();
+        const QString output = m_dir.filePath("partial.docx");
+        QVERIFY2(document->save(output, translations, &error), qPrintable(error));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments().at(1), QStringLiteral("Mixed bold and italic text"));
+        QCOMPARE(back->segments().last(), QStringLiteral("Comment text"));
+        QCOMPARE(back->segments().size(), document->segments().size());
+    }
+
+    // LibreOffice opens the translated document and shows every translation.
+    void opensInLibreOffice_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format");
+        // Flat OpenDocument shows every part's text: headers, notes, comments, text boxes.
+        QTest::newRow("docx") << "report.docx"
+                              << "fodt";
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << "fods";
+    }
+
+    void opensInLibreOffice() {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        const QString soffice = Batch::OfficeConverter::findProgram();
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QString folder = m_dir.filePath("lo-" + file);
+        QDir().mkpath(folder);
+        const QString output = folder + "/translated." + QFileInfo(file).suffix();
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+
+        QTemporaryDir profile;
+        QProcess process;
+        process.start(soffice,
+                      {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                       "--headless", "--norestore", "--convert-to", format, "--outdir", folder,
+                       output});
+        QVERIFY(process.waitForFinished(120'000));
+        const QString text = QString::fromUtf8(readTestFile(folder + "/translated." + format));
+        for (const QString &segment : document->segments())
+            QVERIFY2(text.contains(translated(segment).toHtmlEscaped()),
+                     qPrintable(segment + " in " + text));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a zip") << "plain.docx" << QByteArray("just text") << "not a valid";
+        QTest::newRow("encrypted")
+            << "locked.docx"
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                   QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
+            << "password";
+        QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+    }
+
+    void refused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = writeTestFile(m_dir, name, bytes);
+        QString error;
+        QVERIFY(!TranslatableDocument::open(path, &error));
+        QVERIFY2(error.contains(name) && error.contains(reason), qPrintable(error));
+    }
+
+    // A part with a document type declaration (the way to entity expansion) is refused, and a
+    // part that inflates past the bounds is refused before it is read.
+    void hostilePackages() {
+        const QString dtd = m_dir.filePath("dtd.docx");
+        ZipMaker maker;
+        maker.add("[Content_Types].xml", "<Types/>");
+        maker.add("word/document.xml",
+                  "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaa\">]>"
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                  "2006/main\"><w:body><w:p><w:r><w:t>&a;</w:t></w:r></w:p></w:body>"
+                  "</w:document>");
+        QVERIFY(maker.write(dtd));
+        QString error;
+        QVERIFY(!TranslatableDocument::open(dtd, &error));
+        QVERIFY2(error.contains("dtd.docx"), qPrintable(error));
+
+        Batch::ZipArchive::Limits limits;
+        limits.maxPartSize = 1000;
+        QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
+        QVERIFY2(error.contains("unpack"), qPrintable(error));
+    }
+
+    // Saving refuses to overwrite the document being translated, and a failed save leaves
+    // nothing behind.
+    void saveRefusals() {
+        const QString copy = m_dir.filePath("own.docx");
+        QFile::copy(fixtures + "report.docx", copy);
+        QString error;
+        const auto document = TranslatableDocument::open(copy, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QByteArray original = readTestFile(copy);
+        QVERIFY(!document->save(copy, document->segments(), &error));
+        QVERIFY2(error.contains("being translated"), qPrintable(error));
+        QCOMPARE(readTestFile(copy), original);
+
+        const QString missingFolder = m_dir.filePath("no/such/folder/out.docx");
+        QVERIFY(!document->save(missingFolder, document->segments(), &error));
+        QVERIFY(!QFileInfo::exists(missingFolder));
+        QVERIFY(!document->matches(document->segments().mid(1)));
+        QVERIFY(document->matches(document->segments()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslatedDocuments)
+#include "tst_translateddocuments.moc"
