@@ -1,4 +1,5 @@
 // End-to-end runs of mirelund-cli as a user starts it, against a fake Azure service.
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,8 +13,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "batch/office/translatabledocument.h"
 #include "fakehttpserver.h"
 #include "testfiles.h"
+#include "zipparts.h"
 
 namespace {
 
@@ -129,6 +132,50 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readFile(output), expected);
         QCOMPARE(m_azure.requestCount(), 3); // the blank line is never sent
+    }
+
+    // A document in, the same document out with each segment translated once.
+    void documentToDocument_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("docx") << "report.docx";
+        QTest::newRow("xlsx") << "prices.xlsx";
+    }
+    void documentToDocument() {
+        QFETCH(QString, input);
+        const QString source = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/") + input;
+        const QString output = path("es-" + input);
+        const CliRun r =
+            run({"-i", source, "-o", output, "-e", "azure", "-f", "English", "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 0);
+        QString error;
+        const auto before = Batch::TranslatableDocument::open(source, &error);
+        const auto after = Batch::TranslatableDocument::open(output, &error);
+        QVERIFY2(before && after, qPrintable(error));
+        QStringList expected;
+        for (const QString &segment : before->segments())
+            expected.append("<es>" + segment);
+        QCOMPARE(after->segments(), expected);
+        QCOMPARE(m_azure.requestCount(), int(before->segments().size()));
+        QCOMPARE(storedZipEntries(output).keys(), storedZipEntries(source).keys());
+    }
+
+    // A damaged document or an output naming the input is refused before anything is sent.
+    void documentRefusals() {
+        writeFile("broken.docx", "PK\x03\x04 not really a zip");
+        CliRun r = run({"-i", path("broken.docx"), "-o", path("broken.es.docx"), "-e", "azure",
+                        "-f", "English", "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains("broken.docx"), r.err.constData());
+        QVERIFY(!QFileInfo::exists(path("broken.es.docx")));
+
+        QFile::copy(QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/report.docx"),
+                    path("same.docx"));
+        const QByteArray original = readFile("same.docx");
+        r = run({"-i", path("same.docx"), "-o", path("same.docx"), "-e", "azure", "-f", "English",
+                 "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(readFile("same.docx"), original);
+        QCOMPARE(m_azure.requestCount(), 0);
     }
 
     void stdinToStdout() {
