@@ -6,12 +6,14 @@
 
 #include "batch/filereader.h"
 #include "batch/filewriter.h"
+#include "batch/office/translatabledocument.h"
 #include "batch/rowmodel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -112,6 +114,8 @@ void FileCommands::loadFiles(const QStringList &paths) {
         return;
     page->showTextView();
     page->textPane()->clear();
+    if (page == m_documentPage)
+        m_document.reset();
 
     Batch::LoadOptions options;
     options.preserveEmptyLines = m_window.preserveEmptyLines();
@@ -165,12 +169,51 @@ void FileCommands::finishLoad() {
         m_window.reportError(result.error);
 }
 
+void FileCommands::openDocument() {
+    if (isLoading())
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.objectName = text(u"OpenDocumentDialog1");
+    request.filters = {text(u"Documents (*.docx *.xlsx *.pptx)"),
+                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Docx),
+                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Xlsx),
+                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Pptx)};
+    request.defaultSuffix = text(u"docx");
+    const FileDialogAnswer answer = runFileDialog(&m_window, request);
+    if (!answer.files.isEmpty())
+        openDocumentFile(answer.files.first());
+}
+
+bool FileCommands::openDocumentFile(const QString &path) {
+    WorkspacePage *page = m_window.activeWorkspace();
+    if (!page || isLoading())
+        return false;
+    QString error;
+    auto document = Batch::TranslatableDocument::open(path, &error);
+    if (!document) {
+        m_window.reportError(error);
+        return false;
+    }
+    page->showTextView();
+    page->textPane()->setPlainText(document->segments().join(u'\n'));
+    m_marker.clear();
+    m_document = std::move(document);
+    m_documentPage = page;
+    return true;
+}
+
+std::shared_ptr<const Batch::TranslatableDocument>
+FileCommands::documentOf(const WorkspacePage *page) const {
+    return page && page == m_documentPage ? m_document : nullptr;
+}
+
 void FileCommands::save() {
     WorkspacePage *page = m_window.activeWorkspace();
     if (!page || isLoading())
         return;
 
-    enum class Format { PaneText, Results, LanguageFile };
+    enum class Format { PaneText, Results, LanguageFile, Document };
     Format format = Format::PaneText;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -180,6 +223,12 @@ void FileCommands::save() {
     if (!page->isResultView()) {
         request.filters = {text(u"TXT File (*.txt)")};
         request.defaultSuffix = text(u"txt");
+    } else if (const auto document = documentOf(page)) {
+        // The document's own format first; TXT and CSV results stay on offer.
+        format = Format::Results;
+        request.filters = {Batch::TranslatableDocument::filterOf(document->kind()),
+                           text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
+        request.defaultSuffix = Batch::TranslatableDocument::suffixOf(document->kind());
     } else if (m_marker != Batch::languageFileMarker) {
         format = Format::Results;
         request.filters = {text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
@@ -196,6 +245,10 @@ void FileCommands::save() {
     m_encodingIndex = answer.encodingIndex == 0 ? 0 : 1;
     const QString path = answer.files.first();
     m_lastSaveName = path;
+    const auto document = documentOf(page);
+    if (format == Format::Results && document &&
+        Batch::TranslatableDocument::kindOf(path) == document->kind())
+        format = Format::Document;
 
     const Batch::FileWriter writer;
     const auto encoding = Batch::OutputEncoding(m_encodingIndex);
@@ -213,6 +266,24 @@ void FileCommands::save() {
     case Format::LanguageFile:
         written = writer.writeLanguageFile(path, page->rows()->rows(), &error);
         break;
+    case Format::Document: {
+        QStringList sources;
+        QStringList translations;
+        for (const Batch::Row &row : page->rows()->rows()) {
+            sources.append(row.source);
+            translations.append(row.translation);
+        }
+        if (!document->matches(sources)) {
+            error = text(u"The lines no longer match the document \"%1\" (lines were added, "
+                         u"removed or changed), so it cannot be written as a translated "
+                         u"document. Save the results as TXT or CSV, or open the document "
+                         u"again.")
+                        .arg(QDir::toNativeSeparators(document->path()));
+            break;
+        }
+        written = document->save(path, translations, &error);
+        break;
+    }
     }
     if (!written)
         m_window.reportError(error);
@@ -223,6 +294,14 @@ FileCommands *installFileCommands(MainWindow &window) {
     QObject::connect(window.loadAction(), &QAction::triggered, commands, &FileCommands::load);
     QObject::connect(window.saveAction(), &QAction::triggered, commands, &FileCommands::save);
     QObject::connect(&window, &MainWindow::filesDropped, commands, &FileCommands::loadFiles);
+
+    auto *openDocument = new QAction(text(u"Open Document..."), &window);
+    openDocument->setObjectName(text(u"OpenDocument1"));
+    for (QObject *owner : window.loadAction()->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            menu->insertAction(window.saveAction(), openDocument);
+    }
+    QObject::connect(openDocument, &QAction::triggered, commands, &FileCommands::openDocument);
     return commands;
 }
 

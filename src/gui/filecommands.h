@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -8,10 +9,15 @@
 
 class QThread;
 
+namespace Batch {
+class TranslatableDocument;
+}
+
 namespace Gui {
 
 class MainWindow;
 class InputBlocker;
+class WorkspacePage;
 
 /// The window's file commands: "Load..." and files dropped on the window fill the active
 /// workspace's text pane; "Save..." writes the active workspace as pane text, TXT or CSV
@@ -33,6 +39,14 @@ public:
     void loadFiles(const QStringList &paths);
     /// File > "Save...".
     void save();
+    /// File > "Open Document...": asks for a document and opens it for translation.
+    void openDocument();
+    /// Fills the active workspace's pane with the document's segments, one a line; the
+    /// workspace then remembers the document, so its results can be saved as the translated
+    /// document. On failure reports it and returns false.
+    bool openDocumentFile(const QString &path);
+    /// The document the workspace's lines came from, or nullptr.
+    std::shared_ptr<const Batch::TranslatableDocument> documentOf(const WorkspacePage *page) const;
 
     bool isLoading() const { return m_thread != nullptr; }
     /// ".lang.txt" after an interface language file was loaded, empty after plain text.
@@ -52,6 +66,8 @@ private:
     QString m_marker;
     int m_encodingIndex = 1;
     QString m_lastSaveName;
+    std::shared_ptr<const Batch::TranslatableDocument> m_document;
+    QPointer<WorkspacePage> m_documentPage;
 
     QThread *m_thread = nullptr;
     InputBlocker *m_blocker = nullptr;
@@ -60,7 +76,8 @@ private:
     std::unique_ptr<Outcome> m_outcome;
 };
 
-/// Creates the file commands and wires them to the window's "Load...", "Save..." and drops.
+/// Creates the file commands and wires them to the window's "Load...", "Save..." and drops;
+/// adds File > "Open Document..." (object name "OpenDocument1") after "Load...".
 FileCommands *installFileCommands(MainWindow &window);
 
 } // namespace Gui
