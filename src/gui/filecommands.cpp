@@ -175,10 +175,11 @@ void FileCommands::openDocument() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDocumentDialog1");
-    request.filters = {text(u"Documents (*.docx *.xlsx *.pptx)"),
-                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Docx),
-                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Xlsx),
-                       Batch::TranslatableDocument::filterOf(Batch::DocumentKind::Pptx)};
+    request.filters = {text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp)")};
+    for (const auto kind :
+         {Batch::DocumentKind::Docx, Batch::DocumentKind::Xlsx, Batch::DocumentKind::Pptx,
+          Batch::DocumentKind::Odt, Batch::DocumentKind::Ods, Batch::DocumentKind::Odp})
+        request.filters.append(Batch::TranslatableDocument::filterOf(kind));
     request.defaultSuffix = text(u"docx");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())

@@ -55,6 +55,29 @@ private slots:
                                              "Anchor paragraph", "Header text",
                                              "Footer text",      "Footnote text",
                                              "Comment text"};
+        // Notes and comments come before the paragraph holding them, headers and footers
+        // (the styles part) last.
+        QTest::newRow("odt") << "report.odt"
+                             << QStringList{"Plain paragraph",
+                                            "Mixed bold and italic text",
+                                            "First line",
+                                            "Second line",
+                                            "Visible hidden words",
+                                            "Table cell",
+                                            "Footnote text",
+                                            "Noted sentence",
+                                            "Comment text",
+                                            "Commented paragraph",
+                                            "Picture",
+                                            "Box text",
+                                            "Anchor paragraph",
+                                            "Header text",
+                                            "Footer text"};
+        // The default footer "Page <page number>" gives "Page"; the field stays.
+        QTest::newRow("ods")
+            << "prices.ods"
+            << QStringList{"Apple",        "Pear", "Red fruit", "Green fruit", "Very fresh pears",
+                           "Second sheet", "Page"};
         // Shared strings (one used twice, a rich string, a cell with a line break); numbers,
         // dates, booleans and formulas give nothing, a formula's text result neither.
         QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"Apple",
@@ -82,6 +105,8 @@ private slots:
                                              "word/footer1.xml", "word/footnotes.xml",
                                              "word/comments.xml"};
         QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"xl/sharedStrings.xml"};
+        QTest::newRow("odt") << "report.odt" << QStringList{"content.xml", "styles.xml"};
+        QTest::newRow("ods") << "prices.ods" << QStringList{"content.xml", "styles.xml"};
     }
 
     // The translated document reads back as the translations, and every part without

@@ -2,6 +2,7 @@
 
 #include "batch/filewriter.h"
 #include "batch/office/docxdocument.h"
+#include "batch/office/odfdocument.h"
 #include "batch/office/ooxmlpackage.h"
 #include "batch/office/pptxdocument.h"
 #include "batch/office/xlsxdocument.h"
@@ -32,6 +33,12 @@ QString formatName(DocumentKind kind) {
         return u"Excel workbook"_s;
     case DocumentKind::Pptx:
         return u"PowerPoint presentation"_s;
+    case DocumentKind::Odt:
+        return u"OpenDocument text"_s;
+    case DocumentKind::Ods:
+        return u"OpenDocument spreadsheet"_s;
+    case DocumentKind::Odp:
+        return u"OpenDocument presentation"_s;
     }
     return {};
 }
@@ -61,6 +68,20 @@ QString renderText(const TranslatableDocument::Piece &piece, QString text) {
         out += u'<' + name + u'>';
         appendEscaped(out, text);
         out += "</"_L1 + name + u'>';
+        return out;
+    }
+    if (piece.style == Style::Odf) {
+        // Blanks after the first of a row, and tabs, are elements in OpenDocument text.
+        text.replace(u'\n', u' ');
+        const QString prefix = name.left(name.indexOf(u':') + 1);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == u'\t')
+                out += u'<' + name + "/>"_L1;
+            else if (text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' ')
+                out += u'<' + prefix + "s/>"_L1;
+            else
+                appendEscaped(out, QStringView(text).sliced(i, 1));
+        }
         return out;
     }
     if (piece.style == Style::Sheet) {
@@ -97,6 +118,12 @@ std::optional<DocumentKind> TranslatableDocument::kindOf(const QString &path) {
         return DocumentKind::Xlsx;
     if (suffix == u"pptx")
         return DocumentKind::Pptx;
+    if (suffix == u"odt")
+        return DocumentKind::Odt;
+    if (suffix == u"ods")
+        return DocumentKind::Ods;
+    if (suffix == u"odp")
+        return DocumentKind::Odp;
     return std::nullopt;
 }
 
@@ -108,6 +135,12 @@ QString TranslatableDocument::suffixOf(DocumentKind kind) {
         return u"xlsx"_s;
     case DocumentKind::Pptx:
         return u"pptx"_s;
+    case DocumentKind::Odt:
+        return u"odt"_s;
+    case DocumentKind::Ods:
+        return u"ods"_s;
+    case DocumentKind::Odp:
+        return u"odp"_s;
     }
     return {};
 }
@@ -126,7 +159,7 @@ TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limi
     };
     if (!kind)
         return failure(u"document"_s, u"it is not a kind of document translated in place "
-                                      u"(.docx, .xlsx, .pptx)"_s);
+                                      u"(.docx, .xlsx, .pptx, .odt, .ods, .odp)"_s);
     OoxmlPackage package;
     if (!package.open(path, limits))
         return failure(formatName(*kind), package.errorString());
@@ -142,6 +175,11 @@ TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limi
         break;
     case DocumentKind::Pptx:
         ok = readPptxDocument(package, *document, &reason);
+        break;
+    case DocumentKind::Odt:
+    case DocumentKind::Ods:
+    case DocumentKind::Odp:
+        ok = readOdfDocument(package, *document, &reason);
         break;
     }
     if (!ok)
@@ -208,7 +246,7 @@ QByteArray TranslatableDocument::rewrite(const Part &part, const QStringList &tr
             QString replacement;
             if (i == 0)
                 replacement = renderText(piece, text);
-            else if (!range.removable)
+            else if (!range.removable && piece.style != TextStyle::Odf)
                 replacement = u'<' + piece.textElement + "/>"_L1;
             edits.push_back({range.from, range.to, std::move(replacement)});
         }

@@ -13,7 +13,7 @@
 namespace Batch {
 
 /// The kinds of document that are translated in place.
-enum class DocumentKind { Docx, Xlsx, Pptx };
+enum class DocumentKind { Docx, Xlsx, Pptx, Odt, Ods, Odp };
 
 /// A document opened for translation: its translatable pieces as a list of segments, and what
 /// it takes to write the same document back with each segment replaced by its translation.
@@ -29,7 +29,8 @@ enum class DocumentKind { Docx, Xlsx, Pptx };
 /// runs of the piece are emptied.
 class TranslatableDocument {
 public:
-    /// The kind a file name says (".docx", ".xlsx", ".pptx", any letter case).
+    /// The kind a file name says (".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp", any
+    /// letter case).
     static std::optional<DocumentKind> kindOf(const QString &path);
     /// The file dialog filter of a kind ("Word document (*.docx)").
     static QString filterOf(DocumentKind kind);
@@ -60,6 +61,7 @@ public:
         Word,  ///< w:t elements, tabs as w:tab elements, line breaks as blanks
         Sheet, ///< one spreadsheet text element; line breaks kept
         Slide, ///< one DrawingML text element; line breaks as blanks
+        Odf,   ///< character data; tabs and repeated blanks as text:tab and text:s elements
     };
     /// A stretch of a part's text [from, to): one element.
     struct Range {
@@ -76,7 +78,8 @@ public:
     struct Piece {
         QList<Range> elements;
         QList<Fragment> fragments;
-        QString textElement; ///< the qualified name of the element the text is written into
+        QString textElement; ///< the qualified name of the element the text is written into (the
+                             ///< tab element for OpenDocument text)
         TextStyle style = TextStyle::Word;
     };
     struct Part {
