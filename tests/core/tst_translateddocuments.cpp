@@ -2,6 +2,7 @@
 // translated document written back, and damaged or hostile packages refused.
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,91 @@ private slots:
         for (const QString &segment : document->segments())
             QVERIFY2(text.contains(translated(segment).toHtmlEscaped()),
                      qPrintable(segment + " in " + text));
+    }
+
+    // Slides in the order of the slide list, each followed by its notes; shapes, tables and
+    // groups; a line break splits a paragraph; fields (slide numbers) are left alone.
+    // (No LibreOffice presentation program here, so the package is made by hand.)
+    void presentation() {
+        const QByteArray a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                             "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/"
+                             "main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships\"";
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                "package/2006/relationships\">";
+        const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/";
+        ZipMaker maker;
+        maker.add("[Content_Types].xml", "<Types/>");
+        maker.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                     "officeDocument\" Target=\"ppt/presentation.xml\"/>"
+                                     "</Relationships>");
+        maker.add("ppt/presentation.xml",
+                  "<p:presentation " + a +
+                      "><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId3\"/>"
+                      "<p:sldId id=\"257\" r:id=\"rId2\"/></p:sldIdLst></p:presentation>");
+        maker.add("ppt/_rels/presentation.xml.rels",
+                  rels + "<Relationship Id=\"rId2\" Type=\"" + type +
+                      "slide\" Target=\"slides/slide2.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+                      type + "slide\" Target=\"slides/slide1.xml\"/></Relationships>");
+        const QByteArray picture =
+            "<p:pic><p:blipFill><a:blip r:embed=\"rId9\"/></p:blipFill></p:pic>";
+        maker.add(
+            "ppt/slides/slide1.xml",
+            "<p:sld " + a +
+                "><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>Mixed "
+                "</a:t></a:r><a:r><a:rPr b=\"1\"/><a:t>bold</a:t></a:r><a:r><a:t> words</a:t>"
+                "</a:r></a:p><a:p><a:r><a:t>Line one</a:t></a:r><a:br/><a:r><a:t>Line two"
+                "</a:t></a:r><a:fld id=\"{1}\" type=\"slidenum\"><a:t>1</a:t></a:fld></a:p>"
+                "</p:txBody></p:sp>" +
+                picture +
+                "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc>"
+                "<a:txBody><a:p><a:r><a:t>Table cell</a:t></a:r></a:p></a:txBody></a:tc></a:tr>"
+                "</a:tbl></a:graphicData></a:graphic></p:graphicFrame></p:spTree></p:cSld>"
+                "</p:sld>");
+        maker.add("ppt/slides/_rels/slide1.xml.rels",
+                  rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                      "notesSlide\" Target=\"../notesSlides/notesSlide1.xml\"/></Relationships>");
+        maker.add("ppt/notesSlides/notesSlide1.xml",
+                  "<p:notes " + a +
+                      "><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>Speaker "
+                      "note</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:notes>");
+        maker.add(
+            "ppt/slides/slide2.xml",
+            "<p:sld " + a +
+                "><p:cSld><p:spTree><p:grpSp><p:sp><p:txBody><a:p><a:r><a:t>"
+                "Grouped text</a:t></a:r></a:p></p:txBody></p:sp></p:grpSp></p:spTree></p:cSld>"
+                "</p:sld>");
+        maker.add("ppt/media/image1.png", QByteArray(300, 'x'));
+        const QString path = m_dir.filePath("slides.pptx");
+        QVERIFY(maker.write(path));
+
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), (QStringList{"Mixed bold words", "Line one", "Line two",
+                                                    "Table cell", "Speaker note", "Grouped text"}));
+        const QString output = m_dir.filePath("slides.es.pptx");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+        const QMap<QString, QByteArray> before = storedZipEntries(path);
+        const QMap<QString, QByteArray> after = storedZipEntries(output);
+        for (const char *part : {"ppt/presentation.xml", "ppt/media/image1.png"})
+            QCOMPARE(after.value(QString::fromLatin1(part)),
+                     before.value(QString::fromLatin1(part)));
+        // The slide number field and the bold run's properties are still there.
+        Batch::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        QByteArray slide;
+        std::unique_ptr<QIODevice> device = archive.openPart("ppt/slides/slide1.xml");
+        QVERIFY(device);
+        slide = device->readAll();
+        QVERIFY2(slide.contains("<a:fld id=\"{1}\" type=\"slidenum\"><a:t>1</a:t></a:fld>"),
+                 slide.constData());
+        QVERIFY2(slide.contains("<a:r><a:rPr b=\"1\"/><a:t/></a:r>"), slide.constData());
     }
 
     void refused_data() {
