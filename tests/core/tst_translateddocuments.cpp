@@ -194,6 +194,61 @@ private slots:
                      qPrintable(segment + " in " + text));
     }
 
+    // Word's hidden text (directly or through a character or paragraph style), deleted
+    // revisions, field codes and content-control properties give no segment, and the
+    // translation keeps them where they were.
+    void wordTextThatIsNotShown() {
+        const QString styles =
+            "<w:style w:type=\"character\" w:styleId=\"Secret\"><w:rPr><w:vanish/></w:rPr>"
+            "</w:style><w:style w:type=\"paragraph\" w:styleId=\"HiddenPara\"><w:rPr>"
+            "<w:vanish/></w:rPr></w:style><w:style w:type=\"paragraph\" "
+            "w:styleId=\"Shown\"><w:basedOn w:val=\"HiddenPara\"/><w:rPr><w:vanish "
+            "w:val=\"0\"/></w:rPr></w:style>";
+        const QString body =
+            "<w:p><w:r><w:t>Visible</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Secret\"/>"
+            "</w:rPr><w:t>secret</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"HiddenPara\"/></w:pPr><w:r><w:t>Hidden "
+            "paragraph</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Shown\"/></w:pPr><w:r><w:t>Shown again</w:t>"
+            "</w:r></w:p>"
+            "<w:p><w:r><w:t xml:space=\"preserve\">Kept </w:t></w:r><w:del w:id=\"1\">"
+            "<w:r><w:delText>removed</w:delText></w:r></w:del><w:ins w:id=\"2\"><w:r>"
+            "<w:t>added</w:t></w:r></w:ins></w:p>"
+            "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>"
+            "HYPERLINK \"x\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
+            "</w:r><w:r><w:t>Link text</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/>"
+            "</w:r></w:p>"
+            "<w:p><w:r><w:tab/><w:t>Tabbed</w:t><w:tab/><w:t>columns</w:t></w:r></w:p>";
+        const QString path = m_dir.filePath("hidden.docx");
+        QVERIFY(makeDocx(path, body, styles));
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), (QStringList{"Visible", "Shown again", "Kept added",
+                                                    "Link text", "Tabbed\tcolumns"}));
+
+        const QString output = m_dir.filePath("hidden.es.docx");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        Batch::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> device = archive.openPart("word/document.xml");
+        QVERIFY(device);
+        const QByteArray xml = device->readAll();
+        for (const QByteArray &kept :
+             {QByteArray("<w:t>secret</w:t>"), QByteArray("<w:t>Hidden paragraph</w:t>"),
+              QByteArray("<w:delText>removed</w:delText>"),
+              QByteArray("<w:instrText>HYPERLINK \"x\"</w:instrText>"),
+              // The leading tab stays; the one inside goes with the translation.
+              QByteArray("<w:r><w:tab/><w:t xml:space=\"preserve\">&lt;TABBED</w:t><w:tab/>"
+                         "<w:t xml:space=\"preserve\">COLUMNS &amp; \xC3\xBC&gt;</w:t><w:t/>"
+                         "</w:r>")})
+            QVERIFY2(xml.contains(kept), kept.constData());
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+    }
+
     // Slides in the order of the slide list, each followed by its notes; shapes, tables and
     // groups; a line break splits a paragraph; fields (slide numbers) are left alone.
     // (No LibreOffice presentation program here, so the package is made by hand.)

@@ -24,8 +24,12 @@ bool readDocxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
                 parts.append(relationship.target);
         }
     }
+    ParagraphScanner::WordStyles styles;
+    if (!styles.read(package, main, error))
+        return false;
     for (const QString &part : parts) {
-        if (!ParagraphScanner::scan(package, part, ParagraphScanner::Markup::Word, document, error))
+        if (!ParagraphScanner::scan(package, part, ParagraphScanner::Markup::Word, document, error,
+                                    &styles))
             return false;
     }
     return true;

@@ -33,9 +33,10 @@ QStringView attributeValue(const QXmlStreamReader &xml, QStringView localName) {
 class Scanner {
 public:
     Scanner(TranslatableDocument &document, TranslatableDocument::Part &part,
-            ParagraphScanner::Markup markup)
+            ParagraphScanner::Markup markup, const ParagraphScanner::WordStyles *styles)
         : m_document(document)
         , m_part(part)
+        , m_styles(styles)
         , m_word(markup == ParagraphScanner::Markup::Word)
         , m_xml(part.text) {}
 
@@ -65,7 +66,12 @@ private:
         TranslatableDocument::Piece piece;
         QString text;
         bool runHidden = false;
+        bool styleHidden = false; // the paragraph style hides its runs
     };
+
+    bool styleHides(const QString &styleId, bool otherwise) const {
+        return m_styles ? m_styles->vanish(styleId).value_or(otherwise) : otherwise;
+    }
 
     bool ours() const {
         return m_word ? isWordNamespace(m_xml.namespaceUri())
@@ -97,13 +103,20 @@ private:
             return;
         if (name == u"p") {
             m_paragraphs.emplace_back();
+            m_paragraphs.back().styleHidden = m_word && styleHides(QString(), false);
             return;
         }
         if (m_paragraphs.empty())
             return;
         Paragraph &paragraph = m_paragraphs.back();
         if (name == u"r") {
-            paragraph.runHidden = false;
+            paragraph.runHidden = paragraph.styleHidden;
+        } else if (m_word && name == u"pStyle" && parent() == u"pPr" && parent(1) == u"p") {
+            paragraph.styleHidden =
+                styleHides(attributeValue(m_xml, u"val").toString(), paragraph.styleHidden);
+        } else if (m_word && name == u"rStyle" && parent() == u"rPr" && parent(1) == u"r") {
+            paragraph.runHidden =
+                styleHides(attributeValue(m_xml, u"val").toString(), paragraph.styleHidden);
         } else if (name == u"t" && parent() == u"r") {
             const qsizetype from = elementStart();
             const QString qualifiedName = m_xml.qualifiedName().toString();
@@ -154,6 +167,7 @@ private:
 
     TranslatableDocument &m_document;
     TranslatableDocument::Part &m_part;
+    const ParagraphScanner::WordStyles *m_styles;
     bool m_word;
     QXmlStreamReader m_xml;
     std::vector<QString> m_names;
@@ -162,15 +176,82 @@ private:
 
 } // namespace
 
+bool ParagraphScanner::WordStyles::read(OoxmlPackage &package, const QString &documentPart,
+                                        QString *error) {
+    const QString part = package.relatedPart(documentPart, u"styles");
+    if (part.isEmpty() || !package.hasPart(part))
+        return true;
+    QString text;
+    if (!readPartText(package, part, &text)) {
+        *error = package.errorString();
+        return false;
+    }
+    QXmlStreamReader xml(text);
+    if (!OoxmlPackage::enterRoot(xml)) {
+        *error = package.xmlError(xml, part);
+        return false;
+    }
+    // Only a style's own run properties count (w:style/w:rPr/w:vanish).
+    QString styleId;
+    int depth = 1;
+    std::vector<QString> names{QString()};
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QStringView name = xml.name();
+            if (depth == 2 && name == u"style") {
+                styleId = attributeValue(xml, u"styleId").toString();
+                m_styles.insert(styleId, {});
+                const QStringView isDefault = attributeValue(xml, u"default");
+                if (!isDefault.isNull() && isOnValue(isDefault) &&
+                    attributeValue(xml, u"type") == u"paragraph")
+                    m_defaultParagraphStyle = styleId;
+            } else if (depth == 3 && name == u"basedOn" && !styleId.isEmpty()) {
+                m_styles[styleId].basedOn = attributeValue(xml, u"val").toString();
+            } else if (depth == 4 && name == u"vanish" && names.back() == u"rPr" &&
+                       !styleId.isEmpty()) {
+                m_styles[styleId].vanish = isOnValue(attributeValue(xml, u"val"));
+            }
+            names.push_back(name.toString());
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            names.pop_back();
+            if (depth == 1)
+                styleId.clear();
+        }
+    }
+    if (xml.hasError()) {
+        *error = package.xmlError(xml, part);
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> ParagraphScanner::WordStyles::vanish(const QString &styleId) const {
+    QString id = styleId.isEmpty() ? m_defaultParagraphStyle : styleId;
+    // A bounded walk: basedOn chains may loop in damaged documents.
+    for (int step = 0; step < 32 && !id.isEmpty(); ++step) {
+        const auto found = m_styles.constFind(id);
+        if (found == m_styles.constEnd())
+            break;
+        if (found->vanish)
+            return found->vanish;
+        id = found->basedOn;
+    }
+    return std::nullopt;
+}
+
 bool ParagraphScanner::scan(OoxmlPackage &package, const QString &partName, Markup markup,
-                            TranslatableDocument &document, QString *error) {
+                            TranslatableDocument &document, QString *error,
+                            const WordStyles *styles) {
     TranslatableDocument::Part part;
     part.name = partName;
     if (!readPartText(package, partName, &part.text)) {
         *error = package.errorString();
         return false;
     }
-    Scanner scanner(document, part, markup);
+    Scanner scanner(document, part, markup, styles);
     if (!scanner.run()) {
         *error = scanner.xml().hasError() ? package.xmlError(scanner.xml(), partName)
                                           : u"it is damaged (%1 is empty)"_s.arg(partName);

@@ -2,6 +2,10 @@
 
 #include "batch/office/translatabledocument.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace Batch {
 
 class OoxmlPackage;
@@ -17,10 +21,29 @@ class ParagraphScanner {
 public:
     enum class Markup { Word, Drawing };
 
+    /// Which Word styles hide their text (following basedOn), from the styles part.
+    class WordStyles {
+    public:
+        /// Reads the styles part of a document part; without one no style hides text.
+        bool read(OoxmlPackage &package, const QString &documentPart, QString *error);
+        /// Whether a style hides its text; nullopt when neither it nor its bases say. An
+        /// empty id is the default paragraph style.
+        std::optional<bool> vanish(const QString &styleId) const;
+
+    private:
+        struct Style {
+            QString basedOn;
+            std::optional<bool> vanish;
+        };
+        QHash<QString, Style> m_styles;
+        QString m_defaultParagraphStyle;
+    };
+
     /// Reads the part and adds its pieces to the document; on failure returns false and sets
     /// *error.
     static bool scan(OoxmlPackage &package, const QString &partName, Markup markup,
-                     TranslatableDocument &document, QString *error);
+                     TranslatableDocument &document, QString *error,
+                     const WordStyles *styles = nullptr);
 };
 
 } // namespace Batch
