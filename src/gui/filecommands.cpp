@@ -175,7 +175,8 @@ void FileCommands::openDocument() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDocumentDialog1");
-    request.filters = {text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp)")};
+    request.filters = {
+        text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp *.doc *.xls *.ppt)")};
     for (const auto kind :
          {Batch::DocumentKind::Docx, Batch::DocumentKind::Xlsx, Batch::DocumentKind::Pptx,
           Batch::DocumentKind::Odt, Batch::DocumentKind::Ods, Batch::DocumentKind::Odp})

@@ -334,6 +334,31 @@ private slots:
         QVERIFY2(slide.contains("<a:r><a:rPr b=\"1\"/><a:t/></a:r>"), slide.constData());
     }
 
+    // An older format is read and written through LibreOffice.
+    void olderFormatThroughLibreOffice() {
+        if (Batch::OfficeConverter::findProgram().isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + "report.doc", &error);
+        QVERIFY2(document, qPrintable(error));
+        for (const QString &segment : QStringList{"Plain paragraph", "Mixed bold and italic text",
+                                                  "Second line", "Table cell", "Header text"})
+            QVERIFY2(document->segments().contains(segment), qPrintable(segment));
+        const QString output = m_dir.filePath("report.es.doc");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        QVERIFY(readTestFile(output).startsWith("\xD0\xCF\x11\xE0")); // a compound file
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        for (const QString &segment : QStringList{"Plain paragraph", "Table cell", "Header text"})
+            QVERIFY2(back->segments().contains(translated(segment)), qPrintable(segment));
+
+        // Without LibreOffice the older format is refused, naming the file.
+        QVERIFY(!TranslatableDocument::open(fixtures + "report.doc", &error, {},
+                                            "/nonexistent/soffice"));
+        QVERIFY2(error.contains("report.doc"), qPrintable(error));
+    }
+
     void refused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");

@@ -3,6 +3,7 @@
 #include "batch/filewriter.h"
 #include "batch/office/docxdocument.h"
 #include "batch/office/odfdocument.h"
+#include "batch/office/officeconverter.h"
 #include "batch/office/ooxmlpackage.h"
 #include "batch/office/pptxdocument.h"
 #include "batch/office/xlsxdocument.h"
@@ -110,13 +111,18 @@ QString renderText(const TranslatableDocument::Piece &piece, QString text) {
 
 } // namespace
 
+bool TranslatableDocument::isConvertedFormat(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"doc" || suffix == u"xls" || suffix == u"ppt";
+}
+
 std::optional<DocumentKind> TranslatableDocument::kindOf(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"docx")
+    if (suffix == u"docx" || suffix == u"doc")
         return DocumentKind::Docx;
-    if (suffix == u"xlsx")
+    if (suffix == u"xlsx" || suffix == u"xls")
         return DocumentKind::Xlsx;
-    if (suffix == u"pptx")
+    if (suffix == u"pptx" || suffix == u"ppt")
         return DocumentKind::Pptx;
     if (suffix == u"odt")
         return DocumentKind::Odt;
@@ -150,7 +156,8 @@ QString TranslatableDocument::filterOf(DocumentKind kind) {
 }
 
 std::shared_ptr<const TranslatableDocument>
-TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limits limits) {
+TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limits limits,
+                           const QString &officeProgram, std::chrono::milliseconds officeTimeout) {
     const std::optional<DocumentKind> kind = kindOf(path);
     const auto failure = [&](const QString &name, const QString &reason) {
         if (error)
@@ -160,10 +167,30 @@ TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limi
     if (!kind)
         return failure(u"document"_s, u"it is not a kind of document translated in place "
                                       u"(.docx, .xlsx, .pptx, .odt, .ods, .odp)"_s);
-    OoxmlPackage package;
-    if (!package.open(path, limits))
-        return failure(formatName(*kind), package.errorString());
     auto document = std::make_shared<TranslatableDocument>(*kind, path);
+    document->m_packagePath = path;
+    if (isConvertedFormat(path)) {
+        if (!QFileInfo(path).isFile())
+            return failure(formatName(*kind), u"the file does not exist"_s);
+        document->m_officeProgram =
+            officeProgram.isEmpty() ? OfficeConverter::findProgram() : officeProgram;
+        document->m_officeTimeout = officeTimeout;
+        if (document->m_officeProgram.isEmpty())
+            return failure(formatName(*kind), u"this older format is read through LibreOffice, "
+                                              u"which is not installed"_s);
+        document->m_workFolder = std::make_shared<QTemporaryDir>();
+        if (!document->m_workFolder->isValid())
+            return failure(formatName(*kind), document->m_workFolder->errorString());
+        const OfficeConverter::Result converted =
+            OfficeConverter(document->m_officeProgram, officeTimeout)
+                .convert(path, suffixOf(*kind), document->m_workFolder->path());
+        if (!converted.error.isEmpty())
+            return failure(formatName(*kind), converted.error);
+        document->m_packagePath = converted.convertedFile;
+    }
+    OoxmlPackage package;
+    if (!package.open(document->m_packagePath, limits))
+        return failure(formatName(*kind), package.errorString());
     QString reason;
     bool ok = false;
     switch (*kind) {
@@ -288,9 +315,36 @@ bool TranslatableDocument::save(const QString &output, const QStringList &transl
     for (const Part &part : m_parts)
         parts.insert(part.name, rewrite(part, translations));
     QString reason;
-    if (!writePackageCopy(m_path, output, parts, &reason))
-        return failure(reason);
-    return true;
+    if (!isConvertedFormat(output)) {
+        if (!writePackageCopy(m_packagePath, output, parts, &reason))
+            return failure(reason);
+        return true;
+    }
+
+    // An older format: the translated package is converted back beside the work copy, then
+    // copied into place whole.
+    QTemporaryDir folder;
+    const QString program =
+        m_officeProgram.isEmpty() ? OfficeConverter::findProgram() : m_officeProgram;
+    if (program.isEmpty())
+        return failure(u"this older format is written through LibreOffice, which is not "
+                       u"installed"_s);
+    const QString package =
+        folder.filePath(QFileInfo(output).completeBaseName() + u'.' + suffixOf(m_kind));
+    if (!folder.isValid() || !writePackageCopy(m_packagePath, package, parts, &reason))
+        return failure(folder.isValid() ? reason : folder.errorString());
+    const QString convertedFolder = folder.filePath(u"converted"_s);
+    QDir().mkpath(convertedFolder);
+    const OfficeConverter::Result converted =
+        OfficeConverter(program,
+                        m_officeTimeout.count() > 0 ? m_officeTimeout : std::chrono::minutes(2))
+            .convert(package, QFileInfo(output).suffix().toLower(), convertedFolder);
+    if (!converted.error.isEmpty())
+        return failure(converted.error);
+    QFile result(converted.convertedFile);
+    if (!result.open(QIODevice::ReadOnly))
+        return failure(result.errorString());
+    return writeFileAtomically(output, result.readAll(), error);
 }
 
 bool writePackageCopy(const QString &source, const QString &output,

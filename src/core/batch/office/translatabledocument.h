@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -30,16 +32,24 @@ enum class DocumentKind { Docx, Xlsx, Pptx, Odt, Ods, Odp };
 class TranslatableDocument {
 public:
     /// The kind a file name says (".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp", any
-    /// letter case).
+    /// letter case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice
+    /// as the first three).
     static std::optional<DocumentKind> kindOf(const QString &path);
     /// The file dialog filter of a kind ("Word document (*.docx)").
     static QString filterOf(DocumentKind kind);
     /// The suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
 
+    /// Whether a file name is one of the older formats converted by LibreOffice.
+    static bool isConvertedFormat(const QString &path);
+
     /// Reads a document; on failure returns nullptr and sets *error to a message naming it.
-    static std::shared_ptr<const TranslatableDocument> open(const QString &path, QString *error,
-                                                            ZipArchive::Limits limits = {});
+    /// An older format is converted first with @p officeProgram ("soffice"; empty: looked
+    /// for), stopped after @p officeTimeout.
+    static std::shared_ptr<const TranslatableDocument>
+    open(const QString &path, QString *error, ZipArchive::Limits limits = {},
+         const QString &officeProgram = {},
+         std::chrono::milliseconds officeTimeout = std::chrono::minutes(2));
 
     DocumentKind kind() const { return m_kind; }
     QString path() const { return m_path; }
@@ -50,8 +60,9 @@ public:
 
     /// Writes the document to @p output with segment i replaced by translations[i]; a missing
     /// or empty translation keeps the segment's source. Written whole or not at all; an
-    /// output that is the document itself is refused. On failure returns false and sets
-    /// *error to a message naming the file.
+    /// output that is the document itself is refused. An output in an older format is
+    /// converted back by LibreOffice. On failure returns false and sets *error to a message
+    /// naming the file.
     bool save(const QString &output, const QStringList &translations, QString *error) const;
 
     // The model the readers fill in.
@@ -102,6 +113,12 @@ private:
 
     DocumentKind m_kind;
     QString m_path;
+    // An older format: the package LibreOffice made of it, in a folder that lives as long as
+    // the document, and how to convert the translation back.
+    QString m_packagePath;
+    std::shared_ptr<QTemporaryDir> m_workFolder;
+    QString m_officeProgram;
+    std::chrono::milliseconds m_officeTimeout{0};
     QStringList m_segments;
     QHash<QString, int> m_segmentIndex;
     QList<Part> m_parts;
