@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QThread>
 
 namespace Gui {
@@ -114,8 +115,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
         return;
     page->showTextView();
     page->textPane()->clear();
-    if (page == m_documentPage)
-        m_document.reset();
+    m_documents.remove(page);
 
     Batch::LoadOptions options;
     options.preserveEmptyLines = m_window.preserveEmptyLines();
@@ -149,7 +149,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
     m_thread->start();
 }
 
-void FileCommands::finishLoad() {
+void FileCommands::finishWorker() {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
@@ -157,6 +157,10 @@ void FileCommands::finishLoad() {
     m_blocker = nullptr;
     QApplication::restoreOverrideCursor();
     m_window.setStatusText(1, m_statusBefore);
+}
+
+void FileCommands::finishLoad() {
+    finishWorker();
 
     const std::unique_ptr<Outcome> outcome = std::move(m_outcome);
     const Batch::LoadResult &result = outcome->result;
@@ -187,27 +191,44 @@ void FileCommands::openDocument() {
         openDocumentFile(answer.files.first());
 }
 
-bool FileCommands::openDocumentFile(const QString &path) {
+void FileCommands::openDocumentFile(const QString &path) {
     WorkspacePage *page = m_window.activeWorkspace();
-    if (!page || isLoading())
-        return false;
-    QString error;
-    auto document = Batch::TranslatableDocument::open(path, &error);
-    if (!document) {
-        m_window.reportError(error);
-        return false;
+    if (!page || isLoading()) {
+        if (isLoading())
+            QApplication::beep();
+        return;
     }
-    page->showTextView();
-    page->textPane()->setPlainText(document->segments().join(u'\n'));
-    m_marker.clear();
-    m_document = std::move(document);
-    m_documentPage = page;
-    return true;
+    struct Opened {
+        std::shared_ptr<const Batch::TranslatableDocument> document;
+        QString error;
+    };
+    auto opened = std::make_shared<Opened>();
+    m_statusBefore = m_window.statusText(1);
+    showLoadingFile(path);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_blocker = new InputBlocker(&m_window);
+    m_thread = QThread::create([opened, path] {
+        opened->document = Batch::TranslatableDocument::open(path, &opened->error);
+    });
+    const QPointer<WorkspacePage> target(page);
+    connect(m_thread, &QThread::finished, this, [this, opened, target] {
+        finishWorker();
+        if (opened->document && target) {
+            target->showTextView();
+            target->textPane()->setPlainText(opened->document->segments().join(u'\n'));
+            m_marker.clear();
+            m_documents.insert(target, opened->document);
+        }
+        emit loadFinished();
+        if (!opened->document)
+            m_window.reportError(opened->error);
+    });
+    m_thread->start();
 }
 
 std::shared_ptr<const Batch::TranslatableDocument>
 FileCommands::documentOf(const WorkspacePage *page) const {
-    return page && page == m_documentPage ? m_document : nullptr;
+    return m_documents.value(page);
 }
 
 void FileCommands::save() {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -41,10 +41,11 @@ public:
     void save();
     /// File > "Open Document...": asks for a document and opens it for translation.
     void openDocument();
-    /// Fills the active workspace's pane with the document's segments, one a line; the
-    /// workspace then remembers the document, so its results can be saved as the translated
-    /// document. On failure reports it and returns false.
-    bool openDocumentFile(const QString &path);
+    /// Reads the document on the worker thread (an older format is converted by LibreOffice),
+    /// then fills the active workspace's pane with its segments, one a line; the workspace
+    /// then remembers the document, so its results can be saved as the translated document.
+    /// A failure is reported. loadFinished() follows in either case.
+    void openDocumentFile(const QString &path);
     /// The document the workspace's lines came from, or nullptr.
     std::shared_ptr<const Batch::TranslatableDocument> documentOf(const WorkspacePage *page) const;
 
@@ -60,14 +61,14 @@ signals:
 
 private:
     void showLoadingFile(const QString &path);
+    void finishWorker();
     void finishLoad();
 
     MainWindow &m_window;
     QString m_marker;
     int m_encodingIndex = 1;
     QString m_lastSaveName;
-    std::shared_ptr<const Batch::TranslatableDocument> m_document;
-    QPointer<WorkspacePage> m_documentPage;
+    QHash<const WorkspacePage *, std::shared_ptr<const Batch::TranslatableDocument>> m_documents;
 
     QThread *m_thread = nullptr;
     InputBlocker *m_blocker = nullptr;

@@ -216,6 +216,7 @@ private slots:
         QVERIFY(open);
         m_answers.append({{input}, 1});
         open->trigger();
+        QVERIFY(waitForLoad());
         QCOMPARE(m_requests.last().objectName, u"OpenDocumentDialog1"_s);
         QVERIFY(!page->isResultView());
         const QStringList lines = page->textPane()->toPlainText().split(u'\n');
@@ -257,11 +258,21 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(readTestFile(txt).startsWith("ES Plain paragraph"));
 
+        // Another workspace knows nothing of the document.
+        const auto own = EngineId(m_window->activePageIndex());
+        m_window->setActiveWorkspace(own == EngineId::Azure ? EngineId::Apertium : EngineId::Azure);
+        m_window->activeWorkspace()->showResultView();
+        m_window->saveAction()->trigger(); // cancelled
+        QCOMPARE(m_requests.last().filters,
+                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s}));
+        m_window->setActiveWorkspace(own);
+
         // A damaged document is reported and leaves the pane alone.
         const QString broken = write(u"broken.xlsx"_s, "not a workbook");
         page->textPane()->setPlainText(u"kept"_s);
         m_answers.append({{broken}, 1});
         open->trigger();
+        QVERIFY(waitForLoad());
         QCOMPARE(m_messages.size(), 2);
         QVERIFY2(m_messages[1].text.contains(u"broken.xlsx"_s), qPrintable(m_messages[1].text));
         QCOMPARE(page->textPane()->toPlainText(), u"kept"_s);
