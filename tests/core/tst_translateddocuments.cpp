@@ -398,6 +398,13 @@ private slots:
         QVERIFY(!TranslatableDocument::open(dtd, &error));
         QVERIFY2(error.contains("dtd.docx"), qPrintable(error));
 
+        // A part cut off in the middle names the part.
+        const QString cut = m_dir.filePath("cut.docx");
+        QVERIFY(makeDocx(cut, "<w:p><w:r><w:t>cut off"));
+        QVERIFY(!TranslatableDocument::open(cut, &error));
+        QVERIFY2(error.contains("cut.docx") && error.contains("word/document.xml"),
+                 qPrintable(error));
+
         Batch::ZipArchive::Limits limits;
         limits.maxPartSize = 1000;
         QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
