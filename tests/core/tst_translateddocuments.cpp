@@ -370,6 +370,10 @@ private slots:
                    QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
             << "password";
         QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+        QFile workbook(fixtures + "prices.xlsx");
+        QVERIFY(workbook.open(QIODevice::ReadOnly));
+        QTest::newRow("workbook named as a Word document")
+            << "renamed.docx" << workbook.readAll() << "not a Word document";
     }
 
     void refused() {

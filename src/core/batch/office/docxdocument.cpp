@@ -2,6 +2,7 @@
 
 #include "batch/office/ooxmlpackage.h"
 #include "batch/office/paragraphscanner.h"
+#include "batch/office/translatabledocument.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +14,16 @@ bool readDocxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
         main = u"word/document.xml"_s;
     if (main.isEmpty() || !package.hasPart(main)) {
         *error = u"it is not a Word document (no document part)"_s;
+        return false;
+    }
+    // Another kind of package under a Word name has a main part of its own kind.
+    QString mainText;
+    if (!readPartText(package, main, &mainText)) {
+        *error = package.errorString();
+        return false;
+    }
+    if (rootElementOf(mainText) != u"document") {
+        *error = u"it is not a Word document (its main part is not a document)"_s;
         return false;
     }
     QStringList parts{main};

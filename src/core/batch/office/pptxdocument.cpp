@@ -20,6 +20,10 @@ QStringList slideOrder(OoxmlPackage &package, const QString &presentation, QStri
         return {};
     }
     QStringList ids;
+    if (rootElementOf(text) != u"presentation") {
+        *error = u"it is not a PowerPoint presentation (its main part is not a presentation)"_s;
+        return {};
+    }
     QXmlStreamReader xml(text);
     if (!OoxmlPackage::enterRoot(xml)) {
         *error = package.xmlError(xml, presentation);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <zip.h>
 
@@ -419,6 +420,11 @@ bool writePackageCopy(const QString &source, const QString &output,
         return fail(QString::fromLocal8Bit(renameError.message()));
     temp.setAutoRemove(false);
     return true;
+}
+
+QString rootElementOf(const QString &partText) {
+    QXmlStreamReader xml(partText);
+    return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {

@@ -134,4 +134,7 @@ bool writePackageCopy(const QString &source, const QString &output,
 class OoxmlPackage;
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text);
 
+/// The local name of a part's root element; empty when it has none or cannot be read.
+QString rootElementOf(const QString &partText);
+
 } // namespace Batch

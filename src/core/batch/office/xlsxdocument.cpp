@@ -107,6 +107,10 @@ bool readXlsxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
         *error = package.errorString();
         return false;
     }
+    if (rootElementOf(workbook) != u"workbook") {
+        *error = u"it is not an Excel workbook (its main part is not a workbook)"_s;
+        return false;
+    }
     const QList<OoxmlPackage::Relationship> related = package.relationships(main);
     QStringList parts;
     for (const OoxmlPackage::Relationship &relationship : related) {
