@@ -74,19 +74,23 @@ private slots:
                                             "Anchor paragraph",
                                             "Header text",
                                             "Footer text"};
-        // The default footer "Page <page number>" gives "Page"; the field stays.
-        QTest::newRow("ods")
-            << "prices.ods"
-            << QStringList{"Apple",        "Pear", "Red fruit", "Green fruit", "Very fresh pears",
-                           "Second sheet", "Page"};
-        // Shared strings (one used twice, a rich string, a cell with a line break); numbers,
-        // dates, booleans and formulas give nothing, a formula's text result neither.
-        QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"Apple",
-                                                              "Pear",
-                                                              "Red fruit",
-                                                              "Green fruit",
-                                                              "Very fresh pears",
-                                                              "Second sheet"};
+        // A cell's comment comes before its text; the default footer "Page <page number>"
+        // gives "Page" and the field stays.
+        QTest::newRow("ods") << "prices.ods" << QStringList{"Apple",        "Check the pear price",
+                                                            "Pear",         "Red fruit",
+                                                            "Green fruit",  "Very fresh pears",
+                                                            "Second sheet", "Page"};
+        // Shared strings (one used twice, a rich string, a cell with a line break), then the
+        // sheets' comments; numbers, dates, booleans and formulas give nothing, a formula's
+        // text result neither.
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << QStringList{"Apple",
+                                             "Pear",
+                                             "Red fruit",
+                                             "Green fruit",
+                                             "Very fresh pears",
+                                             "Second sheet",
+                                             "Check the pear price"};
     }
 
     void segments() {
@@ -105,7 +109,8 @@ private slots:
                               << QStringList{"word/document.xml", "word/header1.xml",
                                              "word/footer1.xml", "word/footnotes.xml",
                                              "word/comments.xml"};
-        QTest::newRow("xlsx") << "prices.xlsx" << QStringList{"xl/sharedStrings.xml"};
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << QStringList{"xl/sharedStrings.xml", "xl/comments1.xml"};
         QTest::newRow("odt") << "report.odt" << QStringList{"content.xml", "styles.xml"};
         QTest::newRow("ods") << "prices.ods" << QStringList{"content.xml", "styles.xml"};
     }

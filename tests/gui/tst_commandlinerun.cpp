@@ -134,7 +134,7 @@ private slots:
         const auto document = Batch::TranslatableDocument::open(path("prices.de.xlsx"), &error);
         QVERIFY2(document, qPrintable(error));
         QCOMPARE(document->segments().first(), QStringLiteral("<de>Apple"));
-        QCOMPARE(document->segments().last(), QStringLiteral("<de>Second sheet"));
+        QVERIFY(document->segments().contains(QStringLiteral("<de>Second sheet")));
     }
 
     void hiddenIbmPageCanRunABatch() {

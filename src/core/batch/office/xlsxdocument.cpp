@@ -5,6 +5,8 @@
 
 #include <QXmlStreamReader>
 
+#include <QPair>
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,10 +32,12 @@ QStringList sheetOrder(const QString &workbook) {
     return ids;
 }
 
-// Adds the text items of a part as pieces: shared strings (si) or inline strings (is), plain
-// or made of runs; phonetic guides (rPh) are not the cell's text.
-bool scanStrings(OoxmlPackage &package, const QString &partName, TranslatableDocument &document,
-                 QString *error) {
+enum class StringPart { SharedStrings, Sheet, Comments };
+
+// Adds the text items of a part as pieces: shared strings (si), inline strings (is) or
+// comments (comment/text), plain or made of runs; phonetic guides (rPh) are not the text.
+bool scanStrings(OoxmlPackage &package, const QString &partName, StringPart kind,
+                 TranslatableDocument &document, QString *error) {
     TranslatableDocument::Part part;
     part.name = partName;
     if (!readPartText(package, partName, &part.text)) {
@@ -41,8 +45,7 @@ bool scanStrings(OoxmlPackage &package, const QString &partName, TranslatableDoc
         return false;
     }
     // A sheet without inline strings holds nothing to translate; most do not.
-    if (!partName.contains(u"sharedStrings"_s, Qt::CaseInsensitive) &&
-        !part.text.contains(u"inlineStr"_s))
+    if (kind == StringPart::Sheet && !part.text.contains(u"inlineStr"_s))
         return true;
     QXmlStreamReader xml(part.text);
     if (!OoxmlPackage::enterRoot(xml)) {
@@ -58,13 +61,15 @@ bool scanStrings(OoxmlPackage &package, const QString &partName, TranslatableDoc
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             const QStringView parent = names.back();
-            if (name == u"si" || name == u"is") {
+            if ((kind != StringPart::Comments && (name == u"si" || name == u"is")) ||
+                (kind == StringPart::Comments && name == u"text" && parent == u"comment")) {
                 inItem = true;
                 piece = {};
                 piece.style = TranslatableDocument::TextStyle::Sheet;
                 text.clear();
             } else if (inItem && name == u"t" &&
-                       (parent == u"si" || parent == u"is" || parent == u"r")) {
+                       (parent == u"si" || parent == u"is" || parent == u"text" ||
+                        parent == u"r")) {
                 const qsizetype from =
                     part.text.lastIndexOf(u'<', qsizetype(xml.characterOffset()) - 1);
                 if (piece.elements.isEmpty())
@@ -78,7 +83,7 @@ bool scanStrings(OoxmlPackage &package, const QString &partName, TranslatableDoc
             }
             names.push_back(name.toString());
         } else if (token == QXmlStreamReader::EndElement) {
-            if (inItem && (xml.name() == u"si" || xml.name() == u"is")) {
+            if (inItem && (xml.name() == u"si" || xml.name() == u"is" || xml.name() == u"text")) {
                 inItem = false;
                 document.addPiece(part, std::move(piece), text, true);
             }
@@ -112,20 +117,33 @@ bool readXlsxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
         return false;
     }
     const QList<OoxmlPackage::Relationship> related = package.relationships(main);
-    QStringList parts;
+    QList<QPair<QString, StringPart>> parts;
+    const auto add = [&](const QString &part, StringPart kind) {
+        if (!package.hasPart(part))
+            return;
+        for (const auto &known : std::as_const(parts)) {
+            if (known.first == part)
+                return;
+        }
+        parts.append({part, kind});
+    };
     for (const OoxmlPackage::Relationship &relationship : related) {
-        if (relationship.type == u"sharedStrings" && package.hasPart(relationship.target))
-            parts.append(relationship.target);
+        if (relationship.type == u"sharedStrings")
+            add(relationship.target, StringPart::SharedStrings);
     }
+    // Each sheet, followed by its comments.
     for (const QString &id : sheetOrder(workbook)) {
         for (const OoxmlPackage::Relationship &relationship : related) {
-            if (relationship.id == id && relationship.type == u"worksheet" &&
-                package.hasPart(relationship.target) && !parts.contains(relationship.target))
-                parts.append(relationship.target);
+            if (relationship.id != id || relationship.type != u"worksheet")
+                continue;
+            add(relationship.target, StringPart::Sheet);
+            const QString comments = package.relatedPart(relationship.target, u"comments");
+            if (!comments.isEmpty())
+                add(comments, StringPart::Comments);
         }
     }
-    for (const QString &part : parts) {
-        if (!scanStrings(package, part, document, error))
+    for (const auto &[part, kind] : std::as_const(parts)) {
+        if (!scanStrings(package, part, kind, document, error))
             return false;
     }
     return true;
