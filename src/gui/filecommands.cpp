@@ -6,7 +6,6 @@
 
 #include "batch/filereader.h"
 #include "batch/filewriter.h"
-#include "batch/office/translatabledocument.h"
 #include "batch/rowmodel.h"
 
 #include <QAction>

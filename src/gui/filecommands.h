@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/office/translatabledocument.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -8,10 +10,6 @@
 #include <memory>
 
 class QThread;
-
-namespace Batch {
-class TranslatableDocument;
-}
 
 namespace Gui {
 

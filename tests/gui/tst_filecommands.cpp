@@ -13,7 +13,6 @@
 
 #include <memory>
 
-#include "batch/office/translatabledocument.h"
 #include "batch/rowmodel.h"
 #include "filecommands.h"
 #include "filedialogs.h"
