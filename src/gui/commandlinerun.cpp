@@ -2,6 +2,7 @@
 
 #include "batch/batchjob.h"
 #include "batch/filewriter.h"
+#include "batch/office/translatabledocument.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -61,8 +62,16 @@ void CommandLineRun::start() {
     m_window.setStatusText(1, QStringLiteral("Loading File \"") + parsed->input +
                                   QStringLiteral("\"..."));
 
-    const Batch::LoadResult loaded =
-        Batch::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
+    // A document translated into a document of its kind: its segments are the lines.
+    QString documentError;
+    m_document = Batch::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
+    Batch::LoadResult loaded;
+    if (m_document)
+        loaded.lines = m_document->segments();
+    else if (!documentError.isEmpty())
+        loaded.error = documentError;
+    else
+        loaded = Batch::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
         m_exitCode = Batch::ExitFileError;
@@ -96,8 +105,12 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     m_outputFile.clear();
     WorkspacePage *page = m_window.workspace(engine);
     QString error;
-    if (!Batch::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(), nullptr,
-                                      &error)) {
+    const bool written =
+        m_document
+            ? m_document->save(path, Batch::BatchJob::translationsOf(page->rows()->rows()), &error)
+            : Batch::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
+                                           nullptr, &error);
+    if (!written) {
         m_exitCode = Batch::ExitFileError;
         showError(&m_window, error);
         return;

@@ -8,6 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace Batch {
+class TranslatableDocument;
+}
 
 namespace Gui {
 
@@ -48,6 +53,7 @@ private:
     RunController &m_runs;
     QStringList m_arguments;
     QString m_outputFile;
+    std::shared_ptr<const Batch::TranslatableDocument> m_document;
     std::function<void(int)> m_finish;
     int m_exitCode = 0;
 };

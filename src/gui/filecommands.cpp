@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QThread>
 
 namespace Gui {
@@ -123,6 +125,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
         return;
     page->showTextView();
     page->textPane()->clear();
+    m_documents.remove(page);
 
     Batch::LoadOptions options;
     options.preserveEmptyLines = m_window.preserveEmptyLines();
@@ -156,7 +159,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
     m_thread->start();
 }
 
-void FileCommands::finishLoad() {
+void FileCommands::finishWorker() {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
@@ -164,6 +167,10 @@ void FileCommands::finishLoad() {
     m_blocker = nullptr;
     QApplication::restoreOverrideCursor();
     m_window.setStatusText(1, m_statusBefore);
+}
+
+void FileCommands::finishLoad() {
+    finishWorker();
 
     const std::unique_ptr<Outcome> outcome = std::move(m_outcome);
     const Batch::LoadResult &result = outcome->result;
@@ -176,12 +183,70 @@ void FileCommands::finishLoad() {
         m_window.reportError(result.error);
 }
 
+void FileCommands::openDocument() {
+    if (isLoading())
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.objectName = text(u"OpenDocumentDialog1");
+    request.filters = {
+        text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp *.doc *.xls *.ppt)")};
+    for (const auto kind :
+         {Batch::DocumentKind::Docx, Batch::DocumentKind::Xlsx, Batch::DocumentKind::Pptx,
+          Batch::DocumentKind::Odt, Batch::DocumentKind::Ods, Batch::DocumentKind::Odp})
+        request.filters.append(Batch::TranslatableDocument::filterOf(kind));
+    request.defaultSuffix = text(u"docx");
+    const FileDialogAnswer answer = runFileDialog(&m_window, request);
+    if (!answer.files.isEmpty())
+        openDocumentFile(answer.files.first());
+}
+
+void FileCommands::openDocumentFile(const QString &path) {
+    WorkspacePage *page = m_window.activeWorkspace();
+    if (!page || isLoading()) {
+        if (isLoading())
+            QApplication::beep();
+        return;
+    }
+    struct Opened {
+        std::shared_ptr<const Batch::TranslatableDocument> document;
+        QString error;
+    };
+    auto opened = std::make_shared<Opened>();
+    m_statusBefore = m_window.statusText(1);
+    showLoadingFile(path);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_blocker = new InputBlocker(&m_window);
+    m_thread = QThread::create([opened, path] {
+        opened->document = Batch::TranslatableDocument::open(path, &opened->error);
+    });
+    const QPointer<WorkspacePage> target(page);
+    connect(m_thread, &QThread::finished, this, [this, opened, target] {
+        finishWorker();
+        if (opened->document && target) {
+            target->showTextView();
+            target->textPane()->setPlainText(opened->document->segments().join(u'\n'));
+            m_marker.clear();
+            m_documents.insert(target, opened->document);
+        }
+        emit loadFinished();
+        if (!opened->document)
+            m_window.reportError(opened->error);
+    });
+    m_thread->start();
+}
+
+std::shared_ptr<const Batch::TranslatableDocument>
+FileCommands::documentOf(const WorkspacePage *page) const {
+    return m_documents.value(page);
+}
+
 void FileCommands::save() {
     WorkspacePage *page = m_window.activeWorkspace();
     if (!page || isLoading())
         return;
 
-    enum class Format { PaneText, Results, LanguageFile };
+    enum class Format { PaneText, Results, LanguageFile, Document };
     Format format = Format::PaneText;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -191,6 +256,12 @@ void FileCommands::save() {
     if (!page->isResultView()) {
         request.filters = {text(u"TXT File (*.txt)")};
         request.defaultSuffix = text(u"txt");
+    } else if (const auto document = documentOf(page)) {
+        // The document's own format first; TXT and CSV results stay on offer.
+        format = Format::Results;
+        request.filters = {Batch::TranslatableDocument::filterOf(document->kind()),
+                           text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
+        request.defaultSuffix = Batch::TranslatableDocument::suffixOf(document->kind());
     } else if (m_marker != Batch::languageFileMarker) {
         format = Format::Results;
         request.filters = {text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
@@ -208,6 +279,10 @@ void FileCommands::save() {
     m_encodingIndex = answer.encodingIndex == 0 ? 0 : 1;
     const QString path = answer.files.first();
     m_lastSaveName = path;
+    const auto document = documentOf(page);
+    if (format == Format::Results && document &&
+        Batch::TranslatableDocument::kindOf(path) == document->kind())
+        format = Format::Document;
 
     const Batch::FileWriter writer;
     const auto encoding = Batch::OutputEncoding(m_encodingIndex);
@@ -229,6 +304,24 @@ void FileCommands::save() {
     case Format::LanguageFile:
         written = writer.writeLanguageFile(path, page->rows()->rows(), &error);
         break;
+    case Format::Document: {
+        QStringList sources;
+        QStringList translations;
+        for (const Batch::Row &row : page->rows()->rows()) {
+            sources.append(row.source);
+            translations.append(row.translation);
+        }
+        if (!document->matches(sources)) {
+            error = text(u"The lines no longer match the document \"%1\" (lines were added, "
+                         u"removed or changed), so it cannot be written as a translated "
+                         u"document. Save the results as TXT or CSV, or open the document "
+                         u"again.")
+                        .arg(QDir::toNativeSeparators(document->path()));
+            break;
+        }
+        written = document->save(path, translations, &error);
+        break;
+    }
     }
     if (!written)
         m_window.reportError(error);
@@ -239,6 +332,14 @@ FileCommands *installFileCommands(MainWindow &window) {
     QObject::connect(window.loadAction(), &QAction::triggered, commands, &FileCommands::load);
     QObject::connect(window.saveAction(), &QAction::triggered, commands, &FileCommands::save);
     QObject::connect(&window, &MainWindow::filesDropped, commands, &FileCommands::loadFiles);
+
+    auto *openDocument = new QAction(text(u"Open Document..."), &window);
+    openDocument->setObjectName(text(u"OpenDocument1"));
+    for (QObject *owner : window.loadAction()->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            menu->insertAction(window.saveAction(), openDocument);
+    }
+    QObject::connect(openDocument, &QAction::triggered, commands, &FileCommands::openDocument);
     return commands;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "batch/office/translatabledocument.h"
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,7 @@ namespace Gui {
 
 class MainWindow;
 class InputBlocker;
+class WorkspacePage;
 
 /// The window's file commands: "Load..." and files dropped on the window fill the active
 /// workspace's text pane; "Save..." writes the active workspace as pane text, TXT or CSV
@@ -36,6 +40,15 @@ public:
     void loadFiles(const QStringList &paths);
     /// File > "Save...".
     void save();
+    /// File > "Open Document...": asks for a document and opens it for translation.
+    void openDocument();
+    /// Reads the document on the worker thread (an older format is converted by LibreOffice),
+    /// then fills the active workspace's pane with its segments, one a line; the workspace
+    /// then remembers the document, so its results can be saved as the translated document.
+    /// A failure is reported. loadFinished() follows in either case.
+    void openDocumentFile(const QString &path);
+    /// The document the workspace's lines came from, or nullptr.
+    std::shared_ptr<const Batch::TranslatableDocument> documentOf(const WorkspacePage *page) const;
 
     bool isLoading() const { return m_thread != nullptr; }
     /// ".lang.txt" after an interface language file was loaded, empty after plain text.
@@ -49,12 +62,14 @@ signals:
 
 private:
     void showLoadingFile(const QString &path);
+    void finishWorker();
     void finishLoad();
 
     MainWindow &m_window;
     QString m_marker;
     int m_encodingIndex = 1;
     QString m_lastSaveName;
+    QHash<const WorkspacePage *, std::shared_ptr<const Batch::TranslatableDocument>> m_documents;
 
     QThread *m_thread = nullptr;
     InputBlocker *m_blocker = nullptr;
@@ -63,7 +78,8 @@ private:
     std::unique_ptr<Outcome> m_outcome;
 };
 
-/// Creates the file commands and wires them to the window's "Load...", "Save..." and drops.
+/// Creates the file commands and wires them to the window's "Load...", "Save..." and drops;
+/// adds File > "Open Document..." (object name "OpenDocument1") after "Load...".
 FileCommands *installFileCommands(MainWindow &window);
 
 } // namespace Gui

@@ -1,4 +1,5 @@
 // End-to-end runs of mirelund-cli as a user starts it, against a fake Azure service.
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,10 +15,12 @@
 
 #include "badtranslations.h"
 #include "batch/filewriter.h"
+#include "batch/office/translatabledocument.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
 #include "memory/memorystore.h"
 #include "testfiles.h"
+#include "zipparts.h"
 
 namespace {
 
@@ -197,6 +200,51 @@ private slots:
         QCOMPARE(readFile(output), expected);
         QCOMPARE(m_azure.requestCount(), 1); // the lines go together; the blank one never
         QCOMPARE(m_azure.lastRequest().body.count("\"Text\""), 3);
+    }
+
+    // A document in, the same document out with each segment translated once.
+    void documentToDocument_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("docx") << "report.docx";
+        QTest::newRow("xlsx") << "prices.xlsx";
+    }
+    void documentToDocument() {
+        QFETCH(QString, input);
+        const QString source = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/") + input;
+        const QString output = path("es-" + input);
+        const CliRun r =
+            run({"-i", source, "-o", output, "-e", "azure", "-f", "English", "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 0);
+        QString error;
+        const auto before = Batch::TranslatableDocument::open(source, &error);
+        const auto after = Batch::TranslatableDocument::open(output, &error);
+        QVERIFY2(before && after, qPrintable(error));
+        QStringList expected;
+        for (const QString &segment : before->segments())
+            expected.append("<es>" + segment);
+        QCOMPARE(after->segments(), expected);
+        // Every segment is sent once (several go in one request).
+        QCOMPARE(linesSent(m_azure.requests()).size(), before->segments().size());
+        QCOMPARE(storedZipEntries(output).keys(), storedZipEntries(source).keys());
+    }
+
+    // A damaged document or an output naming the input is refused before anything is sent.
+    void documentRefusals() {
+        writeFile("broken.docx", "PK\x03\x04 not really a zip");
+        CliRun r = run({"-i", path("broken.docx"), "-o", path("broken.es.docx"), "-e", "azure",
+                        "-f", "English", "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains("broken.docx"), r.err.constData());
+        QVERIFY(!QFileInfo::exists(path("broken.es.docx")));
+
+        QFile::copy(QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/report.docx"),
+                    path("same.docx"));
+        const QByteArray original = readFile("same.docx");
+        r = run({"-i", path("same.docx"), "-o", path("same.docx"), "-e", "azure", "-f", "English",
+                 "-t", "Spanish"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(readFile("same.docx"), original);
+        QCOMPARE(m_azure.requestCount(), 0);
     }
 
     void stdinToStdout() {

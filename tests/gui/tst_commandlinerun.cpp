@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "batch/office/translatabledocument.h"
 #include "commandlinerun.h"
 #include "fakehttpserver.h"
 #include "mainwindow.h"
@@ -120,6 +121,22 @@ private slots:
         QFile settings(path("data/settings.ini"));
         if (settings.open(QIODevice::ReadOnly))
             QVERIFY(!settings.readAll().contains("AzureTo"));
+    }
+
+    // A document in and a document of its kind out: the translated document is written.
+    void documentBatchWritesTheDocument() {
+        const QString input = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/prices.xlsx");
+        Gui::CommandLineRun *run = batch({"-input", input, "-output", path("prices.de.xlsx"),
+                                          "-api", "azure", "-from", "English", "-to", "German"});
+        QSignalSpy saved(run, &Gui::CommandLineRun::saved);
+        run->start();
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(m_finishCode, 0);
+        QString error;
+        const auto document = Batch::TranslatableDocument::open(path("prices.de.xlsx"), &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments().first(), QStringLiteral("<de>Apple"));
+        QVERIFY(document->segments().contains(QStringLiteral("<de>Second sheet")));
     }
 
     void hiddenIbmPageCanRunABatch() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -222,6 +223,80 @@ private slots:
         page->showResultView();
         m_window->saveAction()->trigger(); // cancelled
         QCOMPARE(m_requests.last().filters.size(), 4);
+    }
+
+    // File > "Open Document...": the segments become the pane's lines; "Save..." in the
+    // result view offers the document's format first and writes the translated document,
+    // unless the lines no longer match the document.
+    void documentOpenedTranslatedAndSaved() {
+        const QString input = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/report.docx");
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        page->showResultView();
+        auto *open = m_window->findChild<QAction *>(u"OpenDocument1"_s);
+        QVERIFY(open);
+        m_answers.append({{input}, 1});
+        open->trigger();
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_requests.last().objectName, u"OpenDocumentDialog1"_s);
+        QVERIFY(!page->isResultView());
+        const QStringList lines = page->textPane()->toPlainText().split(u'\n');
+        QCOMPARE(lines.first(), u"Plain paragraph"_s);
+        QCOMPARE(lines.last(), u"Comment text"_s);
+        QVERIFY(m_messages.isEmpty());
+
+        QList<Batch::Row> rows;
+        for (const QString &line : lines)
+            rows.append({line, u"ES "_s + line});
+        page->rows()->setRows(rows);
+        page->showResultView();
+        const QString output = m_files.filePath(u"report.es.docx"_s);
+        m_answers.append({{output}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().filters,
+                 (QStringList{u"Word document (*.docx)"_s, u"CSV File (*.csv)"_s,
+                              u"TXT File (*.txt)"_s}));
+        QCOMPARE(m_requests.last().defaultSuffix, u"docx"_s);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+        QString error;
+        const auto translated = Batch::TranslatableDocument::open(output, &error);
+        QVERIFY2(translated, qPrintable(error));
+        QCOMPARE(translated->segments().first(), u"ES Plain paragraph"_s);
+        QCOMPARE(translated->segments().size(), lines.size());
+
+        // TXT still works after the lines were edited; the document is refused.
+        rows.removeAt(1);
+        page->rows()->setRows(rows);
+        const QString refused = m_files.filePath(u"edited.docx"_s);
+        m_answers.append({{refused}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].text.contains(u"no longer match"_s), qPrintable(m_messages[0].text));
+        QVERIFY(!QFileInfo::exists(refused));
+        const QString txt = m_files.filePath(u"edited.txt"_s);
+        m_answers.append({{txt}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(readTestFile(txt).startsWith("ES Plain paragraph"));
+
+        // Another workspace knows nothing of the document.
+        const auto own = EngineId(m_window->activePageIndex());
+        m_window->setActiveWorkspace(own == EngineId::Azure ? EngineId::Apertium : EngineId::Azure);
+        m_window->activeWorkspace()->showResultView();
+        m_window->saveAction()->trigger(); // cancelled
+        QCOMPARE(m_requests.last().filters,
+                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s, u"TMX File (*.tmx)"_s,
+                              u"XLIFF File (*.xlf)"_s}));
+        m_window->setActiveWorkspace(own);
+
+        // A damaged document is reported and leaves the pane alone.
+        const QString broken = write(u"broken.xlsx"_s, "not a workbook");
+        page->textPane()->setPlainText(u"kept"_s);
+        m_answers.append({{broken}, 1});
+        open->trigger();
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages[1].text.contains(u"broken.xlsx"_s), qPrintable(m_messages[1].text));
+        QCOMPARE(page->textPane()->toPlainText(), u"kept"_s);
     }
 
     void failedSaveIsReported() {

@@ -7,6 +7,7 @@
 #include "app/settingstable.h"
 #include "app/startupsettings.h"
 #include "batch/filewriter.h"
+#include "batch/office/translatabledocument.h"
 #include "batch/textfilereader.h"
 #include "batch/textlines.h"
 #include "engines/argos/pythondiscovery.h"
@@ -17,6 +18,7 @@
 #include "platform/legacycodec.h"
 #include "quality/qualityreport.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace Batch {
@@ -106,6 +108,23 @@ bool BatchJob::saveResults(const QString &output, const QList<Row> &rows, LineEn
     return writer.writeResults(output, rows, OutputEncoding::Utf8, lineEnding, errorMessage);
 }
 
+std::shared_ptr<const TranslatableDocument>
+BatchJob::documentFor(const QString &input, const QString &output, QString *error) {
+    error->clear();
+    const auto kind = TranslatableDocument::kindOf(input);
+    if (!kind || kind != TranslatableDocument::kindOf(output))
+        return nullptr;
+    return TranslatableDocument::open(input, error);
+}
+
+QStringList BatchJob::translationsOf(const QList<Row> &rows) {
+    QStringList translations;
+    translations.reserve(rows.size());
+    for (const Row &row : rows)
+        translations.append(row.translation);
+    return translations;
+}
+
 int BatchJob::exitCodeOf(const Engines::RunOutcome &outcome) {
     using Kind = Engines::RunOutcome::Kind;
     if (outcome.kind == Kind::NotStarted)
@@ -169,9 +188,28 @@ void BatchJob::run() {
         return;
     }
 
+    // A document translated into a document: its segments are the lines.
+    QString documentError;
+    m_document = documentFor(m_arguments.input, m_arguments.output, &documentError);
+    if (!documentError.isEmpty()) {
+        fail(ExitFileError, documentError);
+        return;
+    }
+    if (m_document && QFileInfo(m_arguments.output).absoluteFilePath() ==
+                          QFileInfo(m_arguments.input).absoluteFilePath()) {
+        fail(ExitUsage, QStringLiteral("The output \"%1\" is the document being translated; "
+                                       "choose another name.")
+                            .arg(m_arguments.output));
+        return;
+    }
+
     // Read with every line, so each row knows its line in the input; the run drops the blank
     // ones by the setting, as loading would have.
-    const LoadResult loaded = loadInput(m_arguments.input, true, m_streams.in);
+    LoadResult loaded;
+    if (m_document)
+        loaded.lines = m_document->segments();
+    else
+        loaded = loadInput(m_arguments.input, true, m_streams.in);
     if (!loaded.ok()) {
         fail(ExitFileError, loaded.error);
         return;
@@ -228,7 +266,7 @@ void BatchJob::run() {
     Engines::RunOptions options;
     options.rows = &m_rows;
     options.lines = loaded.lines;
-    options.preserveEmptyLines = settings.preserveEmptyLines;
+    options.preserveEmptyLines = settings.preserveEmptyLines || m_document;
     options.fromEntry = boxes.fromEntry();
     options.toEntry = boxes.toEntry();
     if (m_memoryEnabled && memorySetting()) {
@@ -268,7 +306,11 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
     }
 
     QString error;
-    if (!saveResults(m_arguments.output, m_rows.rows(), m_lineEnding, m_streams.out, &error)) {
+    const bool saved =
+        m_document
+            ? m_document->save(m_arguments.output, translationsOf(m_rows.rows()), &error)
+            : saveResults(m_arguments.output, m_rows.rows(), m_lineEnding, m_streams.out, &error);
+    if (!saved) {
         emit message(QString(), error);
         emit finished(ExitFileError);
         return;

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace Batch {
+class TranslatableDocument;
+}
+
 namespace Engines {
 class Engine;
 class EngineFactory;
@@ -95,6 +99,14 @@ public:
     static bool saveResults(const QString &output, const QList<Row> &rows, LineEnding lineEnding,
                             QTextStream *standardOutput, QString *errorMessage);
 
+    /// The document both names call for: when the input and the output are documents of the
+    /// same kind (.docx to .docx ...), the input document; otherwise nullptr with an empty
+    /// *error. A document that cannot be read gives nullptr and the message in *error.
+    static std::shared_ptr<const TranslatableDocument>
+    documentFor(const QString &input, const QString &output, QString *error);
+    /// The rows' translations in order, for writing a document.
+    static QStringList translationsOf(const QList<Row> &rows);
+
     /// The exit code a run's outcome gives, before saving: 0 every row translated, 4 the engine
     /// was not ready, 1 otherwise.
     static int exitCodeOf(const Engines::RunOutcome &outcome);
@@ -128,6 +140,7 @@ private:
     std::unique_ptr<Engines::Engine> m_engine;
     std::unique_ptr<Memory::RunMemory> m_memory;
     bool m_memoryEnabled = true;
+    std::shared_ptr<const TranslatableDocument> m_document;
     QString m_lastRowError;
     QList<int> m_inputLineOfRow;
     QString m_reportPath;
