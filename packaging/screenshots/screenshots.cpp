@@ -20,6 +20,7 @@
 #include "filecommands.h"
 #include "icons.h"
 #include "mainwindow.h"
+#include "messagebox.h"
 #include "runcontroller.h"
 #include "workspacepage.h"
 
@@ -63,13 +64,6 @@ bool save(QWidget &window, const QString &path) {
     return true;
 }
 
-int selectLanguage(QComboBox *box, const QString &name) {
-    QStringList entries;
-    for (int i = 0; i < box->count(); ++i)
-        entries.append(box->itemText(i));
-    return Engines::findEntryByLanguageName(entries, name);
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -85,6 +79,13 @@ int main(int argc, char *argv[]) {
     const QString sample = arguments.at(1);
     const QDir output(arguments.at(2));
 
+    // Nobody is there to answer a box: say what it said and go on.
+    Gui::setMessageHook([](QWidget *, const Gui::MessageRequest &request) {
+        err() << request.title << ": " << request.text << '\n';
+        err().flush();
+        return QMessageBox::Ok;
+    });
+
     Gui::MainWindow window;
     window.restoreSettings(App::SettingsStore::instance());
     Gui::RunController *runs = Gui::installTranslationRuns(window);
@@ -94,8 +95,12 @@ int main(int argc, char *argv[]) {
 
     window.setActiveWorkspace(Engines::EngineId::Apertium);
     Gui::WorkspacePage *page = window.activeWorkspace();
-    const int from = selectLanguage(page->fromBox(), QStringLiteral("English"));
-    const int to = selectLanguage(page->toBox(), QStringLiteral("Spanish"));
+    // Positions in the workspace's whole lists, as the command-line batch gives them (the To
+    // box itself shows only the targets installed for the chosen source).
+    const int from = Engines::findEntryByLanguageName(page->description().fromEntries,
+                                                      QStringLiteral("English"));
+    const int to =
+        Engines::findEntryByLanguageName(page->description().toEntries, QStringLiteral("Spanish"));
     if (from < 0 || to < 0) {
         err()
             << "Apertium's English-Spanish pair is not installed (apt install apertium-eng-spa)\n";
