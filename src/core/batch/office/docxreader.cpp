@@ -15,11 +15,6 @@ namespace Batch {
 
 namespace {
 
-bool isWordNamespace(QStringView uri) {
-    return uri == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
-           uri == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
-}
-
 bool isMathNamespace(QStringView uri) {
     return uri == u"http://schemas.openxmlformats.org/officeDocument/2006/math" ||
            uri == u"http://purl.oclc.org/ooxml/officeDocument/math";

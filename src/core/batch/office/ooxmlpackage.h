@@ -63,4 +63,10 @@ private:
 /// An "on/off" property's value attribute: absent or empty means on.
 bool isOnValue(QStringView value);
 
+/// Word's main namespace, in its transitional or strict spelling.
+inline bool isWordNamespace(QStringView uri) {
+    return uri == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
+           uri == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+}
+
 } // namespace Batch

@@ -12,11 +12,6 @@ namespace Batch {
 
 namespace {
 
-bool isWordNamespace(QStringView uri) {
-    return uri == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
-           uri == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
-}
-
 bool isDrawingNamespace(QStringView uri) {
     return uri == u"http://schemas.openxmlformats.org/drawingml/2006/main" ||
            uri == u"http://purl.oclc.org/ooxml/drawingml/main";

@@ -20,7 +20,7 @@ AzureEngine::AzureEngine(QNetworkAccessManager *network, const AzureSettings &se
     , m_region(WebService::cleanKey(settings.region)) {}
 
 QString AzureEngine::defaultEndpoint() {
-    return QStringLiteral("https://api.cognitive.microsofttranslator.com");
+    return QString::fromLatin1(App::Endpoints::DefaultAzure);
 }
 
 QString AzureEngine::credentialsPrompt() {
