@@ -27,22 +27,33 @@ namespace Batch {
 
 namespace {
 
+// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any)
+// and its name in messages and file dialogs.
+struct KindRow {
+    DocumentKind kind;
+    const char16_t *suffix;
+    const char16_t *olderSuffix;
+    const char16_t *name;
+};
+
+constexpr KindRow kindRows[] = {
+    {DocumentKind::Docx, u"docx", u"doc", u"Word document"},
+    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook"},
+    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation"},
+    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text"},
+    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet"},
+    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation"},
+};
+
+const KindRow &rowOf(DocumentKind kind) {
+    for (const KindRow &row : kindRows)
+        if (row.kind == kind)
+            return row;
+    return kindRows[0];
+}
+
 QString formatName(DocumentKind kind) {
-    switch (kind) {
-    case DocumentKind::Docx:
-        return u"Word document"_s;
-    case DocumentKind::Xlsx:
-        return u"Excel workbook"_s;
-    case DocumentKind::Pptx:
-        return u"PowerPoint presentation"_s;
-    case DocumentKind::Odt:
-        return u"OpenDocument text"_s;
-    case DocumentKind::Ods:
-        return u"OpenDocument spreadsheet"_s;
-    case DocumentKind::Odp:
-        return u"OpenDocument presentation"_s;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(kind).name);
 }
 
 // Characters XML 1.0 cannot hold are dropped; markup characters are escaped.
@@ -114,42 +125,23 @@ QString renderText(const TranslatableDocument::Piece &piece, QString text) {
 
 bool TranslatableDocument::isConvertedFormat(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == u"doc" || suffix == u"xls" || suffix == u"ppt";
+    for (const KindRow &row : kindRows)
+        if (row.olderSuffix && suffix == QStringView(row.olderSuffix))
+            return true;
+    return false;
 }
 
 std::optional<DocumentKind> TranslatableDocument::kindOf(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"docx" || suffix == u"doc")
-        return DocumentKind::Docx;
-    if (suffix == u"xlsx" || suffix == u"xls")
-        return DocumentKind::Xlsx;
-    if (suffix == u"pptx" || suffix == u"ppt")
-        return DocumentKind::Pptx;
-    if (suffix == u"odt")
-        return DocumentKind::Odt;
-    if (suffix == u"ods")
-        return DocumentKind::Ods;
-    if (suffix == u"odp")
-        return DocumentKind::Odp;
+    for (const KindRow &row : kindRows)
+        if (suffix == QStringView(row.suffix) ||
+            (row.olderSuffix && suffix == QStringView(row.olderSuffix)))
+            return row.kind;
     return std::nullopt;
 }
 
 QString TranslatableDocument::suffixOf(DocumentKind kind) {
-    switch (kind) {
-    case DocumentKind::Docx:
-        return u"docx"_s;
-    case DocumentKind::Xlsx:
-        return u"xlsx"_s;
-    case DocumentKind::Pptx:
-        return u"pptx"_s;
-    case DocumentKind::Odt:
-        return u"odt"_s;
-    case DocumentKind::Ods:
-        return u"ods"_s;
-    case DocumentKind::Odp:
-        return u"odp"_s;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(kind).suffix);
 }
 
 QString TranslatableDocument::filterOf(DocumentKind kind) {
