@@ -188,6 +188,9 @@ int main(int argc, char *argv[]) {
             options.lines = lines;
             if (withMemory && memory.open(Key, path))
                 memory.prepare(driver, options);
+            if (withMemory)
+                std::printf("  (opening the memory and looking 100,000 lines up: %.0f ms)\n",
+                            ms(t));
             driver.start(&engine, options);
             if (driver.isRunning())
                 loop.exec();

@@ -2,12 +2,20 @@
 
 #include "batch/rowmodel.h"
 
-#include <QTimer>
+#include <algorithm>
 
 namespace Memory {
 
+namespace {
+// Enough answers for one commit to be cheap per answer, few enough that a commit stays short.
+constexpr qsizetype MaxPendingAnswers = 20000;
+} // namespace
+
 RunMemory::RunMemory(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    m_commitTimer.setSingleShot(true);
+    connect(&m_commitTimer, &QTimer::timeout, this, &RunMemory::flush);
+}
 
 RunMemory::~RunMemory() {
     flush();
@@ -71,14 +79,19 @@ void RunMemory::onRowTranslated(int row, const QString &translation) {
     if (!m_store.isOpen() || !m_rows || row < 0 || row >= m_rows->rowCount())
         return;
     m_pending.append({m_key, m_rows->source(row), translation, Origin::Engine, {}});
-    if (!m_flushScheduled) {
-        m_flushScheduled = true;
-        QTimer::singleShot(0, this, &RunMemory::flush);
+    if (m_pending.size() >= MaxPendingAnswers) {
+        flush();
+    } else if (!m_commitTimer.isActive()) {
+        // After a quiet spell the answer goes in as soon as the event loop is back; during a
+        // stream of answers, once per interval.
+        const qint64 since = m_lastCommit.isValid() ? m_lastCommit.elapsed() : Q_INT64_C(1) << 40;
+        m_commitTimer.start(int(std::clamp<qint64>(CommitIntervalMs - since, 0, CommitIntervalMs)));
     }
 }
 
 void RunMemory::flush() {
-    m_flushScheduled = false;
+    m_commitTimer.stop();
+    m_lastCommit.start();
     const QList<Entry> entries = std::exchange(m_pending, {});
     if (entries.isEmpty() || !m_store.isOpen())
         return;

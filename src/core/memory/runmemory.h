@@ -4,7 +4,9 @@
 #include "memory/memorykey.h"
 #include "memory/memorystore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -13,8 +15,9 @@ namespace Memory {
 /// The translation memory around one run: before the run, lines already in the memory for
 /// this key get their translations without being sent; during it, every engine answer is
 /// stored and committed as it arrives, so a run killed half-way resumes where it stopped.
-/// Answers that arrive together (one response for many lines) are committed together, as
-/// soon as the event loop is back from handing them over.
+/// While answers stream in, they are committed together at most once per quarter second (or
+/// when 20,000 wait): every commit rewrites each index page it touched, and committing each
+/// response of 50 lines on its own wrote the same pages hundreds of times over.
 ///
 /// A memory that cannot be used (locked, unwritable) never fails the run: it goes on without
 /// the memory and message() says so once.
@@ -50,7 +53,10 @@ private:
     MemoryStore::WriteMode m_mode = MemoryStore::WriteMode::KeepEdited;
     QList<QMetaObject::Connection> m_connections;
     QList<Entry> m_pending;
-    bool m_flushScheduled = false;
+    QTimer m_commitTimer;
+    QElapsedTimer m_lastCommit;
+    // The shortest time between two commits while answers stream in.
+    static constexpr int CommitIntervalMs = 250;
 };
 
 } // namespace Memory
