@@ -168,8 +168,16 @@ MainWindow::MainWindow(QWidget *parent)
     // Every tab caption stays whole: the window is widened where the tabs need more room
     // (longer captions, larger fonts), as far as the screen allows.
     int startWidth = std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12);
-    if (const QScreen *screen = this->screen())
-        startWidth = std::min(startWidth, screen->availableGeometry().width());
+    if (const QScreen *screen = this->screen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        // A screen too narrow for every caption: the tabs share the width with shortened
+        // captions (whole in their tooltips) rather than some of them scrolling out of sight.
+        if (startWidth > screenWidth) {
+            m_tabs->tabBar()->setElideMode(Qt::ElideRight);
+            m_tabs->tabBar()->setUsesScrollButtons(false);
+        }
+        startWidth = std::min(startWidth, screenWidth);
+    }
     resize(startWidth, clientHeight + menuBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -425,6 +433,7 @@ int MainWindow::addWorkspace(const WorkspaceDescription &description) {
     page->setSettingsPanelVisible(m_settingsAction->isChecked());
     const int index =
         m_tabs->addTab(page, bundledIcon(description.iconName), description.tabCaption);
+    m_tabs->setTabToolTip(index, description.tabCaption);
     m_workspaces.append(page);
 
     QTableView *list = page->resultView();
