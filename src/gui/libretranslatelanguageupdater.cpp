@@ -67,6 +67,10 @@ void LibreTranslateLanguageUpdater::apply(const Engines::LibreTranslateLanguages
                                      languages.defaultFromIndex(), languages.defaultToIndex()};
         boxes.restore(Engines::EngineId::LibreTranslate,
                       App::StartupSettings::read(App::SettingsStore::instance()).languageEntries);
+        // A target the source does not go into would only fail: its first one instead.
+        const QStringList targets = languages.toEntriesFor(boxes.fromEntry());
+        if (!targets.isEmpty() && !targets.contains(boxes.toEntry()))
+            boxes.toIndex = int(boxes.toEntries.indexOf(targets.constFirst()));
         m_page->selectLanguages(boxes.fromIndex, boxes.toIndex);
     }
     m_page->updateColumnCaptions();

@@ -22,8 +22,18 @@ LibreTranslateLanguageFetch::LibreTranslateLanguageFetch(QNetworkAccessManager *
     , m_cacheFile(LibreTranslateLanguages::cacheFile()) {}
 
 LibreTranslateLanguageFetch::~LibreTranslateLanguageFetch() {
-    if (m_reply)
-        m_reply->abort();
+    dropReply();
+}
+
+void LibreTranslateLanguageFetch::dropReply() {
+    if (!m_reply)
+        return;
+    // Aborting finishes the reply at once: nothing of it may reach a receiver any more.
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 QString LibreTranslateLanguageFetch::unreachableMessage(const QString &server,
@@ -35,12 +45,7 @@ QString LibreTranslateLanguageFetch::unreachableMessage(const QString &server,
 }
 
 void LibreTranslateLanguageFetch::start(const QString &server) {
-    if (m_reply) {
-        QNetworkReply *old = m_reply;
-        m_reply = nullptr;
-        old->abort();
-        old->deleteLater();
-    }
+    dropReply();
     m_server = WebService::endpointBase(server, {});
     const QUrl url(m_server + QStringLiteral("/languages"));
     if (!url.isValid() || url.host().isEmpty() ||

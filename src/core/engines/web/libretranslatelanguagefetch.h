@@ -42,6 +42,7 @@ signals:
 
 private:
     void onReplyFinished();
+    void dropReply();
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
