@@ -845,7 +845,8 @@ void MainWindowTest::screenshots() {
 
     action(QStringLiteral("Settings1"))->trigger();
     QVERIFY(m_window->grab().save(folder + QStringLiteral("/main-settings-argos.png")));
-    for (EngineId id : {EngineId::Azure, EngineId::Ibm, EngineId::OpenAI}) {
+    for (EngineId id : {EngineId::Azure, EngineId::Ibm, EngineId::OpenAI, EngineId::DeepL,
+                        EngineId::LibreTranslate}) {
         m_window->setActiveWorkspace(id);
         QVERIFY(m_window->grab().save(folder + QStringLiteral("/main-settings-") +
                                       Engines::engineIdName(id) + QStringLiteral(".png")));
