@@ -15,6 +15,51 @@ private slots:
         qunsetenv("MIRELUND_AZURE_ENDPOINT");
         qunsetenv("MIRELUND_OPENAI_ENDPOINT");
         qunsetenv("MIRELUND_FEEDBACK_URL");
+        qunsetenv("MIRELUND_DEEPL_ENDPOINT");
+        qunsetenv("MIRELUND_LIBRETRANSLATE_URL");
+    }
+
+    // DeepL has no address of its own until one is set (the key chooses its host);
+    // LibreTranslate's default is a server on this machine.
+    void deepLAndLibreTranslate_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QString>("deepL");
+        QTest::addColumn<QString>("libreTranslate");
+        QTest::newRow("defaults") << QByteArray() << QByteArray() << QString()
+                                  << QStringLiteral("http://127.0.0.1:5000");
+        QTest::newRow("stored, trailing slashes dropped")
+            << QByteArray("DeepLEndpoint=https://api.deepl.com/\n"
+                          "LibreTranslateURL=https://lt.example/base//\n")
+            << QByteArray() << QStringLiteral("https://api.deepl.com")
+            << QStringLiteral("https://lt.example/base");
+        QTest::newRow("environment wins over the file")
+            << QByteArray("LibreTranslateURL=http://127.0.0.1:5001\n")
+            << QByteArray("MIRELUND_LIBRETRANSLATE_URL=http://10.0.0.2:5000") << QString()
+            << QStringLiteral("http://10.0.0.2:5000");
+        QTest::newRow("deepl from environment")
+            << QByteArray("DeepLEndpoint=https://stored.example\n")
+            << QByteArray("MIRELUND_DEEPL_ENDPOINT=http://127.0.0.1:9/")
+            << QStringLiteral("http://127.0.0.1:9") << QStringLiteral("http://127.0.0.1:5000");
+    }
+    void deepLAndLibreTranslate() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, environment);
+        QFETCH(QString, deepL);
+        QFETCH(QString, libreTranslate);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\n" + stored);
+        f.close();
+        if (!environment.isEmpty()) {
+            const qsizetype eq = environment.indexOf('=');
+            qputenv(environment.left(eq).constData(), environment.mid(eq + 1));
+        }
+        const App::SettingsStore store(path);
+        QCOMPARE(Endpoints::deepL(store), deepL);
+        QCOMPARE(Endpoints::libreTranslate(store), libreTranslate);
     }
 
     void addresses_data() {

@@ -1,8 +1,13 @@
 // The engines' answers: the first byte picks the reader (Azure, IBM, OpenAI as chat,
-// completion or reasoning model), the rest is the body of a status-200 answer.
+// completion or reasoning model, DeepL, LibreTranslate, LibreTranslate's languages) and, for
+// the readers of batches, how many texts the request carried; the rest is the body of a
+// status-200 answer.
 
 #include "engines/web/azureengine.h"
+#include "engines/web/deeplengine.h"
 #include "engines/web/ibmengine.h"
+#include "engines/web/libretranslateengine.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "engines/web/openaiengine.h"
 #include "fuzzsupport.h"
 
@@ -11,16 +16,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const QByteArray body = Fuzz::bytesOf(data + 1, size - 1).toByteArray();
     using Family = Engines::OpenAIEngine::ModelFamily;
-    switch (data[0] % 5) {
+    const qsizetype texts = 1 + data[0] / 8;
+    switch (data[0] % 8) {
     case 0:
         Engines::AzureEngine::translationIn(body);
         break;
     case 1:
         Engines::IbmEngine::translationIn(body);
         break;
+    case 5:
+        Engines::DeepLEngine::translationsIn(body, texts);
+        break;
+    case 6:
+        Engines::LibreTranslateEngine::translationsIn(body, texts);
+        break;
+    case 7:
+        if (const auto languages = Engines::LibreTranslateLanguages::fromAnswer(body)) {
+            for (const QString &entry : languages->fromEntries())
+                languages->toEntriesFor(entry);
+            languages->defaultToIndex();
+        }
+        break;
     default: {
-        const Family family = data[0] % 5 == 2   ? Family::Chat
-                              : data[0] % 5 == 3 ? Family::Completion
+        const Family family = data[0] % 8 == 2   ? Family::Chat
+                              : data[0] % 8 == 3 ? Family::Completion
                                                  : Family::Reasoning;
         Engines::OpenAIUsage usage;
         if (const std::optional<Engines::OpenAIAnswer> answer =

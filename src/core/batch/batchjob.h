@@ -22,6 +22,7 @@ class TranslatableDocument;
 namespace Engines {
 class Engine;
 class EngineFactory;
+class LibreTranslateLanguageFetch;
 } // namespace Engines
 
 namespace Memory {
@@ -124,6 +125,8 @@ signals:
 
 private:
     void run();
+    /// The rest of run() once the engine's language lists are known.
+    void runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes);
     void onRunFinished(const Engines::RunOutcome &outcome);
     void fail(int exitCode, const QString &text);
     /// Reports the quality checks' result; false when the report could not be written.
@@ -138,6 +141,7 @@ private:
     QNetworkAccessManager m_network;
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
+    std::unique_ptr<Engines::LibreTranslateLanguageFetch> m_languageFetch;
     std::unique_ptr<Memory::RunMemory> m_memory;
     bool m_memoryEnabled = true;
     std::shared_ptr<const TranslatableDocument> m_document;
