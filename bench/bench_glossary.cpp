@@ -103,8 +103,7 @@ int main(int argc, char **argv) {
                 static_cast<long long>(lines.size()), static_cast<long long>(characters));
     std::printf("  automaton built:           %6lld ms\n", static_cast<long long>(buildMs));
     std::printf("  terms found in every line: %6lld ms (%lld matches, %d lines with terms)\n",
-                static_cast<long long>(matchMs), static_cast<long long>(matches),
-                linesWithTerms);
+                static_cast<long long>(matchMs), static_cast<long long>(matches), linesWithTerms);
     std::printf("  placeholders in every line:%6lld ms (%lld characters out)\n",
                 static_cast<long long>(protectMs), static_cast<long long>(protectedLength));
     std::printf("  all quality checks:        %6lld ms (%d rows flagged \"glossary\")\n",

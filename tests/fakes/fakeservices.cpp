@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace FakeServices {
 
@@ -19,6 +22,28 @@ Answer azureError(int status, int code, const char *message) {
         status, QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson(QJsonDocument::Compact));
 }
 
+// Azure's dynamic dictionary: with English on one side, each marked phrase becomes the
+// translation it names; other pairs ignore the markup and keep the phrase. Markup left over
+// after that is malformed, and the service refuses it.
+std::optional<QString> applyDictionary(QString text, const QString &from, const QString &to) {
+    static const QRegularExpression markup(
+        uR"re(<mstrans:dictionary translation="([^"]*)">(.*?)</mstrans:dictionary>)re"_s);
+    const bool english = from == u"en" || to == u"en";
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = markup.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        out += english ? m.captured(1).replace(u"&quot;"_s, u"\""_s) : m.captured(2);
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    if (out.contains(u"mstrans:"_s))
+        return std::nullopt;
+    return out;
+}
+
 Answer ibmError(int status, const char *message) {
     return Answer::json(
         status,
@@ -30,6 +55,7 @@ Answer ibmError(int status, const char *message) {
 FakeHttpServer::Handler azure(int latencyMs) {
     return [latencyMs](const FakeHttpServer::Request &r) {
         const QString to = r.query.queryItemValue(u"to"_s);
+        const QString from = r.query.queryItemValue(u"from"_s);
         const QJsonDocument doc = QJsonDocument::fromJson(r.body);
         if (!doc.isArray())
             return azureError(400, 400074, "The body of the request is not valid JSON.")
@@ -46,8 +72,11 @@ FakeHttpServer::Handler azure(int latencyMs) {
                 return azureError(400, 400074, "The body of the request is not valid JSON.")
                     .after(latencyMs);
             characters += text.toString().size();
-            const QJsonObject translation{{u"text"_s, translated(text.toString(), to)},
-                                          {u"to"_s, to}};
+            const std::optional<QString> dictionary = applyDictionary(text.toString(), from, to);
+            if (!dictionary)
+                return azureError(400, 400000, "One of the request inputs is not valid.")
+                    .after(latencyMs);
+            const QJsonObject translation{{u"text"_s, translated(*dictionary, to)}, {u"to"_s, to}};
             answer.append(QJsonObject{{u"translations"_s, QJsonArray{translation}}});
         }
         if (characters > 50000)
@@ -87,8 +116,19 @@ FakeHttpServer::Handler openAI(int latencyMs) {
         const qsizetype split = prompt.indexOf(u"\r\r");
         const QString head = prompt.left(split);
         const QString language = head.section(u" to "_s, -1).section(u'.', 0, 0);
+        // An obedient model: terms the prompt requires come out as it says.
+        QString line = prompt.mid(split + 2);
+        static const QRegularExpression required(uR"re("([^"]+)" as "([^"]+)")re"_s);
+        const qsizetype terms = head.indexOf(u"Translate these terms exactly as given:"_s);
+        if (terms >= 0) {
+            QRegularExpressionMatchIterator it = required.globalMatch(head.mid(terms));
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                line.replace(m.captured(1), m.captured(2));
+            }
+        }
         const QJsonObject message{{u"role"_s, u"assistant"_s},
-                                  {u"content"_s, translated(prompt.mid(split + 2), language)}};
+                                  {u"content"_s, translated(line, language)}};
         const QJsonObject answer{
             {u"choices"_s,
              QJsonArray{QJsonObject{{u"message"_s, message}, {u"finish_reason"_s, u"stop"_s}}}},
