@@ -70,6 +70,7 @@ int main(int argc, char *argv[]) {
     Cli::TerminalBatch job(command.batch, streams);
     job.job().setQualityReport(command.qaReport, command.qaStrict);
     job.job().setMemoryEnabled(command.useMemory);
+    job.job().setGlossaryFile(command.glossary);
     job.job().setParallel(command.parallel);
     int exitCode = Cli::ExitSuccess;
     QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {

@@ -1,6 +1,7 @@
 #include "glossary/glossarystore.h"
 
 #include "app/datafolder.h"
+#include "glossary/termmatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,19 @@ GlossaryFile::Result GlossaryStore::load(const QString &fromCode, const QString 
     if (path.isEmpty() || !QFile::exists(path))
         return {};
     return GlossaryFile::read(path, fromCode, toCode);
+}
+
+std::shared_ptr<const TermMatcher>
+GlossaryStore::runGlossary(const QString &fromCode, const QString &toCode, QString *problem) const {
+    const GlossaryFile::Result loaded = load(fromCode, toCode);
+    if (!loaded.ok()) {
+        if (problem)
+            *problem = loaded.error + QStringLiteral(" The run goes on without the glossary.");
+        return nullptr;
+    }
+    if (loaded.terms.isEmpty())
+        return nullptr;
+    return std::make_shared<const TermMatcher>(loaded.terms);
 }
 
 bool GlossaryStore::save(const QString &fromCode, const QString &toCode, const TermList &terms,

@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace Glossary {
+
+class TermMatcher;
 
 /// The glossaries of the data folder: one TBX file per language pair in "Glossaries/", named
 /// after the pair ("en_de.tbx"). A file of its own, not a table of the translation memory:
@@ -21,6 +25,10 @@ public:
 
     /// The pair's glossary; a missing file is an empty glossary.
     GlossaryFile::Result load(const QString &fromCode, const QString &toCode) const;
+    /// The pair's glossary, ready for a run: null when it has no entry (or none can be read,
+    /// which @p problem then tells, naming the file).
+    std::shared_ptr<const TermMatcher> runGlossary(const QString &fromCode, const QString &toCode,
+                                                   QString *problem) const;
     /// Replaces the pair's glossary, whole or not at all; an empty one removes the file.
     bool save(const QString &fromCode, const QString &toCode, const TermList &terms,
               QString *errorMessage) const;
