@@ -3,10 +3,15 @@
 #include "app/productinfo.h"
 #include "engines/engineid.h"
 #include "engines/languageboxes.h"
+#include "engines/web/libretranslatelanguagefetch.h"
+
+#include "app/endpoints.h"
 
 #include <QCommandLineParser>
 
 namespace Cli {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -24,17 +29,7 @@ CommandLine usageError(const Streams &streams, const QString &message) {
     return exitWith(ExitUsage);
 }
 
-int listLanguages(const Streams &streams, const QString &engineName) {
-    const auto engine = Engines::engineFromName(engineName.toLower().trimmed());
-    if (!engine) {
-        *streams.err << QStringLiteral("Unknown engine \"%1\".\n").arg(engineName);
-        streams.err->flush();
-        return ExitUsage;
-    }
-    QTextStream &out = *streams.out;
-    const Engines::LanguageBoxes boxes = Engines::LanguageBoxes::defaults(*engine);
-    const QStringList &from = boxes.fromEntries;
-    const QStringList &to = boxes.toEntries;
+void printEntries(QTextStream &out, const QStringList &from, const QStringList &to) {
     // The From box lists its entries first; a To box that differs follows under its own head.
     if (from == to) {
         for (const QString &entry : from)
@@ -48,7 +43,6 @@ int listLanguages(const Streams &streams, const QString &engineName) {
             out << entry << '\n';
     }
     out.flush();
-    return ExitSuccess;
 }
 
 } // namespace
@@ -67,7 +61,8 @@ QString usageText() {
         "\n"
         "  -i, --input FILE         the text, CSV, Word, Excel or language file; - reads stdin\n"
         "  -o, --output FILE        where the results go; - writes them to stdout\n"
-        "  -e, --engine ENGINE      argos, azure, ibm, openai or apertium\n"
+        "  -e, --engine ENGINE      argos, azure, ibm, openai, apertium, deepl or\n"
+        "                           libretranslate\n"
         "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
         "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
         "  -t, --to LANGUAGE        target language by name\n"
@@ -85,13 +80,16 @@ QString usageText() {
         "                           run, or alone)\n"
         "      --parallel N         requests a web engine keeps in flight (1 to 16; default:\n"
         "                           the engine's setting, 4 unless changed)\n"
-        "      --list-languages ENGINE  prints the engine's language entries\n"
+        "      --list-languages ENGINE  prints the engine's language entries (LibreTranslate's\n"
+        "                           as its server gives them)\n"
         "  -h, --help               prints this text\n"
         "  -v, --version            prints the version\n"
         "\n"
         "Settings, keys and endpoints come from the program's data folder; the environment\n"
         "variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY, MIRELUND_OPENAI_KEY,\n"
-        "MIRELUND_AZURE_ENDPOINT, MIRELUND_OPENAI_ENDPOINT and MIRELUND_DATA_DIR override them.\n"
+        "MIRELUND_DEEPL_KEY, MIRELUND_LIBRETRANSLATE_KEY, MIRELUND_AZURE_ENDPOINT,\n"
+        "MIRELUND_OPENAI_ENDPOINT, MIRELUND_DEEPL_ENDPOINT, MIRELUND_LIBRETRANSLATE_URL and\n"
+        "MIRELUND_DATA_DIR override them.\n"
         "\n"
         "Exit codes: 0 every line translated; 1 the run ended early (the rows done were saved);\n"
         "2 usage error; 3 input or output file error; 4 engine not ready. A flagged row\n"
@@ -146,8 +144,18 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         streams.out->flush();
         return exitWith(ExitSuccess);
     }
-    if (parser.isSet(list))
-        return exitWith(listLanguages(streams, parser.value(list)));
+    if (parser.isSet(list)) {
+        const auto listed = Engines::engineFromName(parser.value(list).toLower().trimmed());
+        if (!listed) {
+            *streams.err << QStringLiteral("Unknown engine \"%1\".\n").arg(parser.value(list));
+            streams.err->flush();
+            return exitWith(ExitUsage);
+        }
+        CommandLine c;
+        c.action = CommandLine::Action::ListLanguages;
+        c.listEngine = *listed;
+        return c;
+    }
     if (!parser.positionalArguments().isEmpty())
         return usageError(streams, QStringLiteral("Unexpected argument \"%1\".")
                                        .arg(parser.positionalArguments().constFirst()));
@@ -203,6 +211,43 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     }
     c.action = CommandLine::Action::Run;
     return c;
+}
+
+void listLanguages(Engines::EngineId engine, const Streams &streams, QNetworkAccessManager *network,
+                   std::function<void(int)> done) {
+    if (engine != Engines::EngineId::LibreTranslate) {
+        const Engines::LanguageBoxes boxes = Engines::LanguageBoxes::defaults(engine);
+        printEntries(*streams.out, boxes.fromEntries, boxes.toEntries);
+        done(ExitSuccess);
+        return;
+    }
+    const QString server = App::Endpoints::libreTranslate();
+    auto *fetch = new Engines::LibreTranslateLanguageFetch(network, network);
+    QObject::connect(fetch, &Engines::LibreTranslateLanguageFetch::finished, network,
+                     [fetch, server, streams,
+                      done](const std::optional<Engines::LibreTranslateLanguages> &languages,
+                            const QString &problem) {
+                         fetch->deleteLater();
+                         std::optional<Engines::LibreTranslateLanguages> list = languages;
+                         if (!problem.isEmpty()) {
+                             *streams.err
+                                 << QString(problem).replace(QStringLiteral("\r\r"), u"\n"_s)
+                                 << '\n';
+                             streams.err->flush();
+                         }
+                         if (!list) {
+                             list = Engines::LibreTranslateLanguages::cached(server);
+                             if (!list) {
+                                 done(ExitEngineNotReady);
+                                 return;
+                             }
+                             *streams.err << "The languages it gave last time:\n";
+                             streams.err->flush();
+                         }
+                         printEntries(*streams.out, list->fromEntries(), list->toEntries());
+                         done(ExitSuccess);
+                     });
+    fetch->start(server);
 }
 
 } // namespace Cli

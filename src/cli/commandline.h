@@ -1,16 +1,22 @@
 #pragma once
 
 #include "app/batcharguments.h"
+#include "engines/engineid.h"
 #include "terminalbatch.h"
 
 #include <QStringList>
+
+#include <functional>
+
+class QNetworkAccessManager;
 
 namespace Cli {
 
 /// What the command line asks for.
 struct CommandLine {
     /// Exchange: only a translation memory import or export, no run.
-    enum class Action { Run, Exchange, Exit };
+    /// ListLanguages: print listEngine's entries (LibreTranslate asks its server first).
+    enum class Action { Run, Exchange, ListLanguages, Exit };
     Action action = Action::Exit;
     int exitCode = ExitSuccess;
     App::BatchArguments batch;
@@ -23,6 +29,7 @@ struct CommandLine {
     QString exportTmx;     ///< the memory written here after the run
     int parallel = 0;      ///< --parallel N; 0: each engine's setting
     QString glossary;      ///< --glossary FILE: used instead of the data folder's glossary
+    Engines::EngineId listEngine = Engines::EngineId::Argos;
 };
 
 /// Reads the arguments (without the program name). Accepts the window program's switches
@@ -31,6 +38,11 @@ struct CommandLine {
 /// and --list-languages ENGINE, which print and exit, --qa REPORT.csv, --qa-strict, --no-memory,
 /// --import-tmx, --export-tmx and --glossary FILE. Usage errors are printed on streams.err.
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams);
+
+/// Prints @p engine's language entries on streams.out and calls @p done with the exit code;
+/// for LibreTranslate once its server has answered (or not), from the event loop.
+void listLanguages(Engines::EngineId engine, const Streams &streams, QNetworkAccessManager *network,
+                   std::function<void(int)> done);
 
 /// The usage text of --help.
 QString usageText();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <atomic>
@@ -56,6 +57,18 @@ int main(int argc, char *argv[]) {
     const Cli::CommandLine command = Cli::parseCommandLine(app.arguments().mid(1), streams);
     if (command.action == Cli::CommandLine::Action::Exit)
         return command.exitCode;
+    if (command.action == Cli::CommandLine::Action::ListLanguages) {
+        QNetworkAccessManager network;
+        int listed = Cli::ExitSuccess;
+        Cli::listLanguages(command.listEngine, streams, &network, [&listed](int code) {
+            listed = code;
+            QCoreApplication::exit(code);
+        });
+        // A fixed list is printed at once; a server's comes back through the event loop.
+        if (command.listEngine == Engines::EngineId::LibreTranslate)
+            QCoreApplication::exec();
+        return listed;
+    }
     if (!command.importTmx.isEmpty()) {
         if (const int code = Cli::importTmx(command.importTmx, err); code != Cli::ExitSuccess)
             return code;

@@ -40,7 +40,9 @@
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
 #include "engines/apertium/apertiuminstallation.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "icons.h"
+#include "libretranslatelanguageupdater.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
 #include "paireditor.h"
@@ -138,6 +140,19 @@ MainWindow::MainWindow(QWidget *parent)
     if (WorkspacePage *page = workspace(Engines::EngineId::Apertium))
         page->setTargetFilter(
             [apertium](const QString &fromEntry) { return apertium.toEntriesFor(fromEntry); });
+    addWorkspace(describeWorkspace(Engines::EngineId::DeepL,
+                                   Engines::LanguageBoxes::defaults(Engines::EngineId::DeepL)));
+    // LibreTranslate's boxes list what its server gave last time until it answers again.
+    const Engines::LanguageBoxes libreTranslate =
+        Engines::LanguageBoxes::defaults(Engines::EngineId::LibreTranslate);
+    addWorkspace(describeWorkspace(Engines::EngineId::LibreTranslate, libreTranslate));
+    if (WorkspacePage *page = workspace(Engines::EngineId::LibreTranslate)) {
+        m_libreTranslateUpdater = new LibreTranslateLanguageUpdater(*this, page);
+        if (const auto kept =
+                Engines::LibreTranslateLanguages::cached(App::Endpoints::libreTranslate()))
+            page->setTargetFilter(
+                [languages = *kept](const QString &from) { return languages.toEntriesFor(from); });
+    }
     // The IBM page keeps its index (the command line can still choose it); only its tab hides.
     m_tabs->setTabVisible(int(Engines::EngineId::Ibm), false);
     m_tabs->setCurrentIndex(int(Engines::EngineId::Argos));
@@ -153,8 +168,16 @@ MainWindow::MainWindow(QWidget *parent)
     // Every tab caption stays whole: the window is widened where the tabs need more room
     // (longer captions, larger fonts), as far as the screen allows.
     int startWidth = std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12);
-    if (const QScreen *screen = this->screen())
-        startWidth = std::min(startWidth, screen->availableGeometry().width());
+    if (const QScreen *screen = this->screen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        // A screen too narrow for every caption: the tabs share the width with shortened
+        // captions (whole in their tooltips) rather than some of them scrolling out of sight.
+        if (startWidth > screenWidth) {
+            m_tabs->tabBar()->setElideMode(Qt::ElideRight);
+            m_tabs->tabBar()->setUsesScrollButtons(false);
+        }
+        startWidth = std::min(startWidth, screenWidth);
+    }
     resize(startWidth, clientHeight + menuBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -410,6 +433,7 @@ int MainWindow::addWorkspace(const WorkspaceDescription &description) {
     page->setSettingsPanelVisible(m_settingsAction->isChecked());
     const int index =
         m_tabs->addTab(page, bundledIcon(description.iconName), description.tabCaption);
+    m_tabs->setTabToolTip(index, description.tabCaption);
     m_workspaces.append(page);
 
     QTableView *list = page->resultView();
@@ -488,6 +512,10 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
         {App::Keys::AzureParallel, QString::number(settings.azureParallel)},
         {App::Keys::IBMParallel, QString::number(settings.ibmParallel)},
         {App::Keys::OpenAIParallel, QString::number(settings.openAIParallel)},
+        {App::Keys::DeepLParallel, QString::number(settings.deepLParallel)},
+        {App::Keys::DeepLFormality, settings.deepLFormality},
+        {App::Keys::LibreTranslateURL, settings.libreTranslateUrl},
+        {App::Keys::LibreTranslateParallel, QString::number(settings.libreTranslateParallel)},
         {App::Keys::PythonDirectory, settings.pythonDirectory},
         {App::Keys::ApertiumMarkUnknown, settings.apertiumMarkUnknown ? text(u"ON") : text(u"OFF")},
     };

@@ -24,6 +24,8 @@ class SettingsStore;
 
 namespace Gui {
 
+class LibreTranslateLanguageUpdater;
+
 class PairEditor;
 class WorkspacePage;
 
@@ -86,6 +88,8 @@ public:
     /// Running: "Translate" hidden and its menu item disabled, "STOP" shown. Idle: the reverse.
     void setRunning(bool running);
     bool isRunning() const { return m_running; }
+    /// Keeps the LibreTranslate page's languages to its server's.
+    LibreTranslateLanguageUpdater *libreTranslateUpdater() const { return m_libreTranslateUpdater; }
 
     /// Status bar panels: 0 counts and notices, 1 the current activity.
     void setStatusText(int panel, const QString &text);
@@ -169,6 +173,7 @@ private:
     QAction *m_translateButtonSlot = nullptr;
     QAction *m_stopButtonSlot = nullptr;
     bool m_running = false;
+    LibreTranslateLanguageUpdater *m_libreTranslateUpdater = nullptr;
     bool m_quitConfirmed = false;
 };
 

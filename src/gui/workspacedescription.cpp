@@ -142,6 +142,47 @@ constexpr PageRow pageRows[] = {
      u"How to configure Apertium",
      nullptr,
      u"WARNING"},
+    {EngineId::DeepL,
+     u"DeepL",
+     u"TabSheetDeepL",
+     u"DeepL API",
+     u"engine-deepl",
+     u"ComboBoxDeepLFrom",
+     u"ComboBoxDeepLTo",
+     u"ButtonDeepLSwap",
+     u"MemoDeepL",
+     u"ListViewDeepL",
+     u"PopupMenuMemoDeepL",
+     {u"MenuItemDeepLUndo", u"MenuItemDeepLCut", u"MenuItemDeepLCopy", u"MenuItemDeepLPaste",
+      u"MenuItemDeepLDelete", u"MenuItemDeepLSelectAll", u"RighttoleftReadingorderDeepL"},
+     u"PanelDeepL",
+     u"DeepL API Credentials",
+     Layout::Stacked,
+     u"ButtonDeepLHelp",
+     u"How to get DeepL API Key",
+     u"EditDeepLKey",
+     u"CREDENTIALS"},
+    {EngineId::LibreTranslate,
+     u"LibreTranslate",
+     u"TabSheetLibreTranslate",
+     u"LibreTranslate",
+     u"engine-libretranslate",
+     u"ComboBoxLibreTranslateFrom",
+     u"ComboBoxLibreTranslateTo",
+     u"ButtonLibreTranslateSwap",
+     u"MemoLibreTranslate",
+     u"ListViewLibreTranslate",
+     u"PopupMenuMemoLibreTranslate",
+     {u"MenuItemLibreTranslateUndo", u"MenuItemLibreTranslateCut", u"MenuItemLibreTranslateCopy",
+      u"MenuItemLibreTranslatePaste", u"MenuItemLibreTranslateDelete",
+      u"MenuItemLibreTranslateSelectAll", u"RighttoleftReadingorderLibreTranslate"},
+     u"PanelLibreTranslate",
+     u"LibreTranslate Server",
+     Layout::Stacked,
+     u"ButtonLibreTranslateHelp",
+     u"How to set up LibreTranslate",
+     u"EditLibreTranslateURL",
+     u"WARNING"},
 };
 
 // One settings field of a panel, in the panel's order.
@@ -177,6 +218,21 @@ constexpr FieldRow fieldRows[] = {
     {EngineId::Apertium, Field::Kind::Check, u"CheckBoxApertiumMarkUnknown",
      u"Mark unknown words with *", App::Keys::ApertiumMarkUnknown,
      u"Words Apertium does not know stay untranslated; this option shows them as *word."},
+    {EngineId::DeepL, Field::Kind::Secret, u"EditDeepLKey", u"API Key:", App::Keys::DeepLKey},
+    {EngineId::DeepL, Field::Kind::List, u"ComboBoxDeepLFormality", u"Formality:",
+     App::Keys::DeepLFormality,
+     u"More or less formal language, where the target language has the choice (German, French, "
+     "Italian, Spanish, Dutch, Polish, Portuguese, Japanese, Russian)"},
+    {EngineId::DeepL, Field::Kind::Number, u"SpinEditDeepLParallel", u"Requests at once:",
+     App::Keys::DeepLParallel, u"How many requests are sent at the same time (1 to 16)"},
+    {EngineId::LibreTranslate, Field::Kind::Text, u"EditLibreTranslateURL", u"Server Address:",
+     App::Keys::LibreTranslateURL,
+     u"The address of the LibreTranslate server; plain http:// only for this computer"},
+    {EngineId::LibreTranslate, Field::Kind::Secret, u"EditLibreTranslateKey",
+     u"API Key (optional):", App::Keys::LibreTranslateKey},
+    {EngineId::LibreTranslate, Field::Kind::Number, u"SpinEditLibreTranslateParallel",
+     u"Requests at once:", App::Keys::LibreTranslateParallel,
+     u"How many requests are sent at the same time (1 to 16)"},
 };
 
 QString s(const char16_t *text) {
@@ -203,6 +259,8 @@ void addExtras(Field &f) {
     if (f.objectName == u"Edit9") {
         f.buttonObjectName = s(u"Button14");
         f.buttonCaption = s(u"Change...");
+    } else if (f.objectName == u"ComboBoxDeepLFormality") {
+        f.choices = {s(u"default"), s(u"more"), s(u"less")};
     } else if (f.objectName == u"ComboBox7") {
         f.choices = Engines::LanguageLists::openAIModels();
     } else if (f.objectName == u"SpinEdit1") {

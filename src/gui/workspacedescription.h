@@ -17,6 +17,7 @@ struct SettingsFieldDescription {
         Text,   ///< a line edit; its text is the value
         Secret, ///< a masked line edit whose value lives in the credential store
         Choice, ///< an editable drop-down box; its text is the value
+        List,   ///< a drop-down list of fixed choices; the chosen text is the value
         Number, ///< a spin field
         Check,  ///< a check box stored as "ON" / "OFF"
     };
@@ -93,6 +94,7 @@ WorkspaceDescription describeWorkspace(Engines::EngineId engine,
                                        const Engines::LanguageBoxes &languages);
 
 /// The four engine workspaces of the window, in page order: Argos, Azure, IBM, OpenAI.
+/// (Apertium, DeepL and LibreTranslate follow; their lists are found when the window is made.)
 QList<WorkspaceDescription> standardWorkspaces();
 
 } // namespace Gui

@@ -11,7 +11,8 @@ namespace Gui {
 WorkspaceInputs::WorkspaceInputs(WorkspacePage *page)
     : m_page(page)
     , m_azureEndpoint(App::Endpoints::azure())
-    , m_openAIEndpoint(App::Endpoints::openAI()) {}
+    , m_openAIEndpoint(App::Endpoints::openAI())
+    , m_deepLEndpoint(App::Endpoints::deepL()) {}
 
 Engines::EngineSettings WorkspaceInputs::settings() const {
     Engines::SettingTexts texts;
@@ -19,6 +20,7 @@ Engines::EngineSettings WorkspaceInputs::settings() const {
         texts = m_page->fieldValues();
     texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), m_azureEndpoint);
     texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), m_openAIEndpoint);
+    texts.insert(QString::fromLatin1(App::Keys::DeepLEndpoint), m_deepLEndpoint);
     return Engines::EngineSettings::fromTexts(texts);
 }
 

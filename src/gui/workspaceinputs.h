@@ -24,6 +24,7 @@ private:
     QPointer<WorkspacePage> m_page;
     QString m_azureEndpoint;
     QString m_openAIEndpoint;
+    QString m_deepLEndpoint;
 };
 
 } // namespace Gui

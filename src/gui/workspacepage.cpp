@@ -227,6 +227,15 @@ QWidget *WorkspacePage::buildField(FieldControls &field) {
         control = box;
         break;
     }
+    case Kind::List: {
+        auto *box = new QComboBox(m_settingsPanel);
+        box->addItems(d.choices);
+        selectChoice(box, d.defaultText);
+        connect(box, &QComboBox::currentTextChanged, this,
+                [this, &field](const QString &text) { onFieldEdited(field, text); });
+        control = box;
+        break;
+    }
     case Kind::Number: {
         auto *spin = new QSpinBox(m_settingsPanel);
         spin->setRange(d.minimum, d.maximum);
@@ -464,6 +473,7 @@ QString WorkspacePage::fieldValue(const QString &key) const {
     case Kind::Secret:
         return static_cast<QLineEdit *>(field->control)->text();
     case Kind::Choice:
+    case Kind::List:
         return static_cast<QComboBox *>(field->control)->currentText();
     case Kind::Number:
         return QString::number(static_cast<QSpinBox *>(field->control)->value());
@@ -489,6 +499,13 @@ void WorkspacePage::setControlValue(const FieldControls &field, const QString &v
     case Kind::Choice:
         selectChoice(static_cast<QComboBox *>(field.control), value);
         break;
+    case Kind::List: {
+        // A value that is not offered keeps the field's default.
+        auto *box = static_cast<QComboBox *>(field.control);
+        const int at = box->findText(value);
+        box->setCurrentIndex(at >= 0 ? at : box->findText(field.description.defaultText));
+        break;
+    }
     case Kind::Number: {
         bool ok = false;
         const int number = value.toInt(&ok);

@@ -721,6 +721,97 @@ private slots:
             QCOMPARE(standIn.requestCount(), 0);
     }
 
+    // DeepL and LibreTranslate from the command line, against their strict stand-ins.
+    void deepLAndLibreTranslate_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<FakeHttpServer::Answer>>("deepLScript");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output"); // empty: not written
+        QTest::addColumn<QByteArray>("message");
+        using Answer = FakeHttpServer::Answer;
+        QTest::newRow("deepl") << QStringList{"-e", "deepl", "-f", "English", "-t", "pt-br"}
+                               << QList<Answer>{} << 0
+                               << QByteArray("PT-BR:Hello.\r\nPT-BR:Good morning!\r\n")
+                               << QByteArray();
+        QTest::newRow("deepl quota used up")
+            << QStringList{"-e", "deepl", "-f", "English", "-t", "German"}
+            << QList<Answer>{Answer::json(456, R"({"message":"Quota exceeded"})")} << 1
+            << QByteArray() << QByteArray("quota of this account is used up");
+        QTest::newRow("deepl key refused")
+            << QStringList{"-e", "deepl", "-f", "English", "-t", "German"}
+            << QList<Answer>{Answer::json(403, R"({"message":"Forbidden"})")} << 1 << QByteArray()
+            << QByteArray("Please enter your DeepL API key.");
+        QTest::newRow("libretranslate")
+            << QStringList{"-e", "libretranslate", "-f", "English", "-t", "French"}
+            << QList<Answer>{} << 0 << QByteArray("fr:Hello.\r\nfr:Good morning!\r\n")
+            << QByteArray();
+        QTest::newRow("libretranslate: a language the server does not offer")
+            << QStringList{"-e", "libretranslate", "-f", "English", "-t", "Klingon"}
+            << QList<Answer>{} << 2 << QByteArray()
+            << QByteArray("No language \"Klingon\" for libretranslate");
+    }
+
+    void deepLAndLibreTranslate() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<FakeHttpServer::Answer>, deepLScript);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, message);
+        FakeHttpServer deepL;
+        QVERIFY(deepL.listen());
+        deepL.setHandler(FakeServices::deepL("cli-key:fx"));
+        deepL.enqueue(deepLScript);
+        FakeHttpServer libre;
+        QVERIFY(libre.listen());
+        libre.setHandler(FakeServices::libreTranslate());
+        writeFile("two.txt", "Hello.\n\nGood morning!\n");
+        QFile::remove(path("two-out.txt"));
+        const CliRun r =
+            run(QStringList{"-i", path("two.txt"), "-o", path("two-out.txt")} + arguments, {},
+                {"MIRELUND_DEEPL_KEY=cli-key:fx", "MIRELUND_DEEPL_ENDPOINT=" + deepL.urlText(),
+                 "MIRELUND_LIBRETRANSLATE_URL=" + libre.urlText()});
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        if (output.isEmpty())
+            QVERIFY(!QFile::exists(path("two-out.txt")));
+        else
+            QCOMPARE(readFile("two-out.txt"), output);
+    }
+
+    // LibreTranslate lists what its server offers; when the server is down, what it offered
+    // last time, and nothing before it ever answered.
+    void libreTranslateLanguagesFromItsServer() {
+        FakeHttpServer libre;
+        QVERIFY(libre.listen());
+        libre.setHandler(FakeServices::libreTranslate());
+        const QStringList fresh{"MIRELUND_DATA_DIR=" + path("lt-data"),
+                                "MIRELUND_LIBRETRANSLATE_URL=" + libre.urlText()};
+        CliRun r = run({"--list-languages", "libretranslate"}, {}, fresh);
+        QCOMPARE(r.exitCode, 0);
+        // Every language here is also some language's target: one list, no heads.
+        QCOMPARE(r.out, QByteArray("English [en]\nGerman [de]\nFrench [fr]\nSpanish [es]\n"
+                                   "Japanese [ja]\n"));
+
+        // The same server, down: the list it gave, with the reason it gave none now.
+        libre.setHandler({});
+        libre.setDefaultAnswer(FakeHttpServer::Answer::closeAtOnce());
+        r = run({"--list-languages", "libretranslate"}, {}, fresh);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(
+            r.err.contains(QByteArray(libre.urlText().toUtf8() + " did not give its languages")),
+            r.err.constData());
+        QVERIFY(r.err.contains("The languages it gave last time"));
+        QVERIFY(r.out.startsWith("English [en]\n"));
+
+        // Lists are kept per server: another one that is down has none.
+        r = run({"--list-languages", "libretranslate"}, {},
+                {"MIRELUND_DATA_DIR=" + path("lt-data"),
+                 "MIRELUND_LIBRETRANSLATE_URL=http://127.0.0.1:1"});
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("Check that the server runs"), r.err.constData());
+    }
+
     void helpVersionAndLanguages() {
         CliRun r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
@@ -734,6 +825,15 @@ private slots:
         QCOMPARE(lines.at(17), QByteArray("English [en]"));
         r = run({"--list-languages", "openai"});
         QVERIFY(r.out.startsWith("From:\nAuto Detect\nAfrikaans [af]\n"));
+        // DeepL's sources name languages, its targets their variants.
+        r = run({"--list-languages", "deepl"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("From:\nArabic [AR]\n"));
+        QVERIFY(r.out.contains("\nTo:\nArabic [AR]\n"));
+        for (const char *variant : {"English (British) [EN-GB]", "English (American) [EN-US]",
+                                    "Portuguese (Brazil) [PT-BR]", "Portuguese (Portugal) [PT-PT]",
+                                    "Chinese (Simplified) [ZH-HANS]"})
+            QVERIFY2(r.out.contains(QByteArray('\n' + QByteArray(variant) + '\n')), variant);
     }
 };
 

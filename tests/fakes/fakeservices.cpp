@@ -140,4 +140,192 @@ FakeHttpServer::Handler openAI(int latencyMs) {
     };
 }
 
+namespace {
+
+Answer deepLError(int status, const QString &message) {
+    return Answer::json(
+        status, QJsonDocument(QJsonObject{{u"message"_s, message}}).toJson(QJsonDocument::Compact));
+}
+
+const QStringList &deepLSources() {
+    static const QStringList codes{u"AR"_s, u"BG"_s, u"CS"_s, u"DA"_s, u"DE"_s, u"EL"_s, u"EN"_s,
+                                   u"ES"_s, u"ET"_s, u"FI"_s, u"FR"_s, u"HE"_s, u"HU"_s, u"ID"_s,
+                                   u"IT"_s, u"JA"_s, u"KO"_s, u"LT"_s, u"LV"_s, u"NB"_s, u"NL"_s,
+                                   u"PL"_s, u"PT"_s, u"RO"_s, u"RU"_s, u"SK"_s, u"SL"_s, u"SV"_s,
+                                   u"TH"_s, u"TR"_s, u"UK"_s, u"VI"_s, u"ZH"_s};
+    return codes;
+}
+
+const QStringList &deepLTargets() {
+    static const QStringList codes{u"AR"_s, u"BG"_s, u"CS"_s, u"DA"_s, u"DE"_s, u"EL"_s, u"EN-GB"_s,
+                                   u"EN-US"_s, u"ES"_s, u"ES-419"_s, u"ET"_s, u"FI"_s, u"FR"_s,
+                                   u"HE"_s, u"HU"_s, u"ID"_s, u"IT"_s, u"JA"_s, u"KO"_s, u"LT"_s,
+                                   u"LV"_s, u"NB"_s, u"NL"_s, u"PL"_s, u"PT-BR"_s, u"PT-PT"_s,
+                                   u"RO"_s, u"RU"_s, u"SK"_s, u"SL"_s, u"SV"_s, u"TH"_s, u"TR"_s,
+                                   u"UK"_s, u"VI"_s, u"ZH-HANS"_s, u"ZH-HANT"_s,
+                                   // Kept by the service for older clients.
+                                   u"EN"_s, u"PT"_s, u"ZH"_s};
+    return codes;
+}
+
+const QStringList &deepLFormalTargets() {
+    static const QStringList codes{u"DE"_s, u"FR"_s,    u"IT"_s,    u"ES"_s, u"ES-419"_s, u"NL"_s,
+                                   u"PL"_s, u"PT-BR"_s, u"PT-PT"_s, u"JA"_s, u"RU"_s};
+    return codes;
+}
+
+Answer libreError(int status, const QString &error) {
+    return Answer::json(
+        status, QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
+    return [key, latencyMs](const FakeHttpServer::Request &r) {
+        if (r.method != "POST" || r.path != u"/v2/translate")
+            return deepLError(404, u"Not found"_s).after(latencyMs);
+        if (r.header("Authorization") != "DeepL-Auth-Key " + key.toUtf8())
+            return deepLError(403, u"Authorization failed. Please supply a valid auth_key "
+                                   "parameter."_s)
+                .after(latencyMs);
+        if (r.body.size() > 128 * 1024)
+            return deepLError(413, u"Request Entity Too Large"_s).after(latencyMs);
+        if (!r.header("Content-Type").startsWith("application/json"))
+            return deepLError(400, u"Bad request. Reason: Content-Type not supported"_s)
+                .after(latencyMs);
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+        const QJsonObject body = doc.object();
+        const QJsonValue texts = body.value(u"text");
+        if (!doc.isObject() || !texts.isArray() || texts.toArray().isEmpty())
+            return deepLError(400, u"Parameter 'text' not specified."_s).after(latencyMs);
+        if (texts.toArray().size() > 50)
+            return deepLError(400, u"Too many texts"_s).after(latencyMs);
+        const QString target = body.value(u"target_lang").toString().toUpper();
+        if (!deepLTargets().contains(target))
+            return deepLError(400, u"Value for 'target_lang' not supported."_s).after(latencyMs);
+        const QJsonValue source = body.value(u"source_lang");
+        if (!source.isUndefined() && !deepLSources().contains(source.toString().toUpper()))
+            return deepLError(400, u"Value for 'source_lang' not supported."_s).after(latencyMs);
+        const QJsonValue formality = body.value(u"formality");
+        if (!formality.isUndefined()) {
+            const QString value = formality.toString();
+            if (!QStringList{u"default"_s, u"more"_s, u"less"_s, u"prefer_more"_s, u"prefer_less"_s}
+                     .contains(value))
+                return deepLError(400, u"Value for 'formality' not supported."_s).after(latencyMs);
+            if ((value == u"more" || value == u"less") && !deepLFormalTargets().contains(target))
+                return deepLError(400, u"'formality' is not supported for given 'target_lang'."_s)
+                    .after(latencyMs);
+        }
+        QJsonArray translations;
+        for (const QJsonValue &text : texts.toArray()) {
+            if (!text.isString())
+                return deepLError(400, u"Value for 'text' not supported."_s).after(latencyMs);
+            QString shown = translated(text.toString(), target);
+            if (formality.toString() == u"more")
+                shown.prepend(u"(formal) "_s);
+            translations.append(
+                QJsonObject{{u"detected_source_language"_s,
+                             source.isUndefined() ? u"EN"_s : source.toString().toUpper()},
+                            {u"text"_s, shown}});
+        }
+        return Answer::json(200, QJsonDocument(QJsonObject{{u"translations"_s, translations}})
+                                     .toJson(QJsonDocument::Compact))
+            .after(latencyMs);
+    };
+}
+
+QByteArray libreTranslateLanguages() {
+    const QList<std::pair<QString, QString>> languages{{u"en"_s, u"English"_s},
+                                                       {u"de"_s, u"German"_s},
+                                                       {u"fr"_s, u"French"_s},
+                                                       {u"es"_s, u"Spanish"_s},
+                                                       {u"ja"_s, u"Japanese"_s}};
+    QJsonArray list;
+    for (const auto &[code, name] : languages) {
+        QJsonArray targets;
+        for (const auto &[other, otherName] : languages) {
+            Q_UNUSED(otherName)
+            if (other != code && (code != u"ja" || other == u"en"))
+                targets.append(other);
+        }
+        list.append(QJsonObject{{u"code"_s, code}, {u"name"_s, name}, {u"targets"_s, targets}});
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options) {
+    return [options](const FakeHttpServer::Request &r) {
+        const int latency = options.latencyMs;
+        if (r.path == u"/languages" && r.method == "GET")
+            return Answer::json(200, libreTranslateLanguages()).after(latency);
+        if (r.path != u"/translate" || r.method != "POST")
+            return Answer::text(404,
+                                "<!doctype html><title>404 Not Found</title><h1>Not Found</h1>",
+                                "text/html; charset=utf-8")
+                .after(latency);
+        if (!r.header("Content-Type").startsWith("application/json"))
+            return libreError(400, u"Invalid request: missing q parameter"_s).after(latency);
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        if (!options.key.isEmpty() && body.value(u"api_key").toString() != options.key)
+            return libreError(403, u"Invalid API key"_s).after(latency);
+        const QJsonValue q = body.value(u"q");
+        QStringList texts;
+        if (q.isString()) {
+            texts.append(q.toString());
+        } else if (q.isArray()) {
+            for (const QJsonValue &text : q.toArray()) {
+                if (!text.isString())
+                    return libreError(400, u"Invalid request: q must be a list of texts"_s)
+                        .after(latency);
+                texts.append(text.toString());
+            }
+        }
+        if (texts.isEmpty())
+            return libreError(400, u"Invalid request: missing q parameter"_s).after(latency);
+        if (options.batchLimit >= 0 && texts.size() > options.batchLimit)
+            return libreError(400, u"Invalid request: request (%1) exceeds text limit (%2)"_s
+                                       .arg(texts.size())
+                                       .arg(options.batchLimit))
+                .after(latency);
+        qsizetype characters = 0;
+        for (const QString &text : std::as_const(texts))
+            characters += text.size();
+        if (options.charLimit >= 0 && characters > options.charLimit)
+            return libreError(400, u"Invalid request: request (%1) exceeds text limit (%2)"_s
+                                       .arg(characters)
+                                       .arg(options.charLimit))
+                .after(latency);
+        const QString source = body.value(u"source").toString();
+        const QString target = body.value(u"target").toString();
+        const QString format = body.value(u"format").toString(u"text"_s);
+        if (format != u"text" && format != u"html")
+            return libreError(400, u"%1 format is not supported"_s.arg(format)).after(latency);
+        const QJsonArray languages = QJsonDocument::fromJson(libreTranslateLanguages()).array();
+        QJsonArray targets;
+        bool known = false;
+        for (const QJsonValue &language : languages) {
+            if (language.toObject().value(u"code").toString() == source) {
+                known = true;
+                targets = language.toObject().value(u"targets").toArray();
+            }
+        }
+        if (!known)
+            return libreError(400, u"%1 is not supported"_s.arg(source)).after(latency);
+        if (!targets.contains(QJsonValue(target)))
+            return libreError(400, u"%1 is not supported"_s.arg(target)).after(latency);
+        if (q.isString())
+            return Answer::json(200, QJsonDocument(QJsonObject{{u"translatedText"_s,
+                                                                translated(texts.at(0), target)}})
+                                         .toJson(QJsonDocument::Compact))
+                .after(latency);
+        QJsonArray answer;
+        for (const QString &text : std::as_const(texts))
+            answer.append(translated(text, target));
+        return Answer::json(200, QJsonDocument(QJsonObject{{u"translatedText"_s, answer}})
+                                     .toJson(QJsonDocument::Compact))
+            .after(latency);
+    };
+}
+
 } // namespace FakeServices

@@ -22,6 +22,28 @@ FakeHttpServer::Handler ibm(int latencyMs = 0);
 /// prompt requires ("invoice" as "Rechnung") come out as required.
 FakeHttpServer::Handler openAI(int latencyMs = 0);
 
+/// DeepL API v2 POST /v2/translate, as its documentation describes it: a JSON body with a
+/// `text` array of 1 to 50 strings and at most 128 KiB, `target_lang` from the target list,
+/// `source_lang` (optional) from the source list, `formality` only where the target has one;
+/// header "Authorization: DeepL-Auth-Key <key>" (403 otherwise). Errors as {"message": ...}.
+/// Translations are "<TARGET_LANG>:<text>".
+FakeHttpServer::Handler deepL(const QString &key, int latencyMs = 0);
+
+/// A LibreTranslate server: GET /languages with the languages below, POST /translate with a
+/// JSON body {q, source, target, format[, api_key]}; `q` a text or a list of them, answered in
+/// kind as translatedText. Errors as {"error": ...}: 400 for a bad request, a language it does
+/// not offer or a request over the limits, 403 for a wrong or missing key when it has one.
+struct LibreTranslateOptions {
+    QString key;         ///< empty: the server takes requests without a key
+    int charLimit = -1;  ///< characters of all texts in one request; -1: none
+    int batchLimit = -1; ///< texts in one request; -1: none
+    int latencyMs = 0;
+};
+FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options = {});
+/// The stand-in's GET /languages answer: en, de, fr, es and ja, each into every other but
+/// ja, which only goes into en.
+QByteArray libreTranslateLanguages();
+
 /// What the stand-ins make of `text` for target `to`.
 inline QString translated(const QString &text, const QString &to) {
     return to + u':' + text;

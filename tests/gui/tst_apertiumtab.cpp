@@ -67,7 +67,7 @@ private slots:
     void isTheFifthTab() {
         startWindow();
         auto *tabs = m_window->engineTabs();
-        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->count(), 7); // DeepL and LibreTranslate follow
         const QStringList pages{"TabSheet7", "TabSheet3", "TabSheet2", "TabSheet5",
                                 "TabSheetApertium"};
         for (int i = 0; i < pages.size(); ++i)

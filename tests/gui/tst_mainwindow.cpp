@@ -163,9 +163,16 @@ void MainWindowTest::startsAsTheUserFirstSeesIt() {
                  QStringLiteral("Hello.\nGood morning!\nWhat is your name?"));
         QCOMPARE(p->rows()->rowCount(), 0);
         QCOMPARE(p->rows()->columnCaption(0), QStringLiteral("From"));
-        // Apertium's boxes list the pairs installed here; its own tests cover them.
-        if (p->engine() == Engines::EngineId::Apertium)
+        // Apertium's boxes list the pairs installed here, LibreTranslate's those of its server;
+        // their own tests cover them. DeepL writes its codes in capitals.
+        if (p->engine() == Engines::EngineId::Apertium ||
+            p->engine() == Engines::EngineId::LibreTranslate)
             continue;
+        if (p->engine() == Engines::EngineId::DeepL) {
+            QCOMPARE(p->fromEntry(), QStringLiteral("English [EN]"));
+            QCOMPARE(p->toEntry(), QStringLiteral("Japanese [JA]"));
+            continue;
+        }
         QCOMPARE(p->fromEntry(), QStringLiteral("English [en]"));
         QCOMPARE(p->toEntry(), QStringLiteral("Japanese [ja]"));
     }
@@ -318,14 +325,14 @@ void MainWindowTest::settingsTogglesEveryPanel() {
     settings->trigger();
     QVERIFY(settings->isChecked());
     QVERIFY(button->isChecked());
-    QCOMPARE(panelsShown(), 5);
+    QCOMPARE(panelsShown(), int(m_window->workspaces().size()));
     settings->trigger();
     QVERIFY(!settings->isChecked());
     QCOMPARE(panelsShown(), 0);
 
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(settings->isChecked());
-    QCOMPARE(panelsShown(), 5);
+    QCOMPARE(panelsShown(), int(m_window->workspaces().size()));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!settings->isChecked());
     QVERIFY(!button->isChecked());

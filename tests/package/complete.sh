@@ -31,6 +31,7 @@ ask mirelund-cli --list-languages o
 ask mirelund-cli -input notes.txt -output out.csv -api azure -from Portu
 ask mirelund-cli -e azure --to 'Portuguese\ \(B'
 ask mirelund-cli --engine ibm -t Portu
+ask mirelund-cli -e deepl -t English
 ask mirelund-cli -e openai --from Auto
 ask mirelund-cli -e openai --to Auto
 ask mirelund-cli --from Eng

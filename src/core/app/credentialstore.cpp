@@ -71,9 +71,10 @@ CredentialStore &CredentialStore::instance() {
 }
 
 const QStringList &CredentialStore::keyNames() {
-    static const QStringList names{QLatin1StringView(Keys::AzureKey),
-                                   QLatin1StringView(Keys::IBMAPI),
-                                   QLatin1StringView(Keys::OpenAIKey)};
+    static const QStringList names{
+        QLatin1StringView(Keys::AzureKey), QLatin1StringView(Keys::IBMAPI),
+        QLatin1StringView(Keys::OpenAIKey), QLatin1StringView(Keys::DeepLKey),
+        QLatin1StringView(Keys::LibreTranslateKey)};
     return names;
 }
 
@@ -84,6 +85,10 @@ QString CredentialStore::overrideVariable(const QString &key) {
         return QStringLiteral("MIRELUND_IBM_KEY");
     if (key == QLatin1StringView(Keys::OpenAIKey))
         return QStringLiteral("MIRELUND_OPENAI_KEY");
+    if (key == QLatin1StringView(Keys::DeepLKey))
+        return QStringLiteral("MIRELUND_DEEPL_KEY");
+    if (key == QLatin1StringView(Keys::LibreTranslateKey))
+        return QStringLiteral("MIRELUND_LIBRETRANSLATE_KEY");
     return {};
 }
 

@@ -12,14 +12,16 @@ class Job;
 
 namespace App {
 
-/// The engines' keys (`AzureKey`, `IBMAPI`, `OpenAIKey`), kept out of settings.ini.
+/// The engines' keys (`AzureKey`, `IBMAPI`, `OpenAIKey`, `DeepLKey`, `LibreTranslateKey`), kept
+/// out of settings.ini.
 ///
 /// They live in the system keyring (service "Mirelund", one entry per key name). When no
 /// keyring answers, they go to "credentials.ini" in the data folder, readable and writable by
 /// the user alone; the first time a key is written there, a notice tells the user so.
 /// Keys still found in settings.ini are moved into the store when it loads.
 ///
-/// The environment variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY and MIRELUND_OPENAI_KEY,
+/// The environment variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY, MIRELUND_OPENAI_KEY,
+/// MIRELUND_DEEPL_KEY and MIRELUND_LIBRETRANSLATE_KEY,
 /// when set and not empty, win over the stored keys and are never written anywhere.
 /// MIRELUND_KEYRING=off keeps the store off the system keyring (tests, headless machines).
 ///
@@ -40,12 +42,12 @@ public:
     /// folder. Not loaded yet: call load() once at start-up.
     static CredentialStore &instance();
 
-    /// The three key names, in the order they load.
+    /// The key names, in the order they load.
     static const QStringList &keyNames();
     /// The environment variable that overrides @p key.
     static QString overrideVariable(const QString &key);
 
-    /// Reads the three keys once and moves any found in @p settings (settings.ini) into the
+    /// Reads the keys once and moves any found in @p settings (settings.ini) into the
     /// store; a key leaves settings.ini only after the store holds it.
     void load(SettingsStore &settings);
 

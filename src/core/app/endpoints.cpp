@@ -47,6 +47,15 @@ QString Endpoints::helpHost(const SettingsStore &store) {
     return resolve(store, Keys::HelpHost, "MIRELUND_HELP_HOST", DefaultHelpHost, Shape::Base);
 }
 
+QString Endpoints::deepL(const SettingsStore &store) {
+    return resolve(store, Keys::DeepLEndpoint, "MIRELUND_DEEPL_ENDPOINT", "", Shape::Base);
+}
+
+QString Endpoints::libreTranslate(const SettingsStore &store) {
+    return resolve(store, Keys::LibreTranslateURL, "MIRELUND_LIBRETRANSLATE_URL",
+                   DefaultLibreTranslate, Shape::Base);
+}
+
 QString Endpoints::azure() {
     return azure(SettingsStore::instance());
 }
@@ -65,6 +74,14 @@ QString Endpoints::update() {
 
 QString Endpoints::helpHost() {
     return helpHost(SettingsStore::instance());
+}
+
+QString Endpoints::deepL() {
+    return deepL(SettingsStore::instance());
+}
+
+QString Endpoints::libreTranslate() {
+    return libreTranslate(SettingsStore::instance());
 }
 
 } // namespace App

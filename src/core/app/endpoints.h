@@ -16,8 +16,13 @@ class SettingsStore;
 /// | feedback  | `FeedbackURL`    | MIRELUND_FEEDBACK_URL      |
 /// | update    | `UpdateURL`      | MIRELUND_UPDATE_URL        |
 /// | helpHost  | `HelpHost`       | MIRELUND_HELP_HOST         |
+/// | deepL     | `DeepLEndpoint`  | MIRELUND_DEEPL_ENDPOINT    |
+/// | libreTranslate | `LibreTranslateURL` | MIRELUND_LIBRETRANSLATE_URL |
 ///
-/// Base addresses (azure, openAI, helpHost) come without a trailing '/', ready for a path.
+/// DeepL has no fixed default: without a setting its host follows the key (DeepLEngine).
+///
+/// Base addresses (azure, openAI, helpHost, deepL, libreTranslate) come without a trailing '/',
+/// ready for a path.
 class Endpoints {
 public:
     static constexpr auto DefaultAzure = "https://api.cognitive.microsofttranslator.com";
@@ -25,6 +30,7 @@ public:
     static constexpr auto DefaultFeedback = "https://www.telvaro.com/php/feedback.php";
     static constexpr auto DefaultUpdate = "https://www.telvaro.com/mirelund/update.json";
     static constexpr auto DefaultHelpHost = "https://www.telvaro.com";
+    static constexpr auto DefaultLibreTranslate = "http://127.0.0.1:5000";
 
     /// From the program's settings file (SettingsStore::instance()).
     static QString azure();
@@ -32,6 +38,8 @@ public:
     static QString feedback();
     static QString update();
     static QString helpHost();
+    static QString deepL(); ///< empty: chosen by the key
+    static QString libreTranslate();
 
     /// From a given store (tests, other files).
     static QString azure(const SettingsStore &store);
@@ -39,6 +47,8 @@ public:
     static QString feedback(const SettingsStore &store);
     static QString update(const SettingsStore &store);
     static QString helpHost(const SettingsStore &store);
+    static QString deepL(const SettingsStore &store);
+    static QString libreTranslate(const SettingsStore &store);
 };
 
 } // namespace App

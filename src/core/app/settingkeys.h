@@ -44,6 +44,21 @@ inline constexpr auto ApertiumFrom = "ApertiumFrom";
 inline constexpr auto ApertiumTo = "ApertiumTo";
 inline constexpr auto ApertiumMarkUnknown = "ApertiumMarkUnknown";
 
+// DeepL API v2.
+inline constexpr auto DeepLKey = "DeepLKey";
+inline constexpr auto DeepLEndpoint = "DeepLEndpoint";
+inline constexpr auto DeepLFormality = "DeepLFormality";
+inline constexpr auto DeepLFrom = "DeepLFrom";
+inline constexpr auto DeepLTo = "DeepLTo";
+inline constexpr auto DeepLParallel = "DeepLParallel";
+
+// A LibreTranslate server, usually one of the user's own.
+inline constexpr auto LibreTranslateURL = "LibreTranslateURL";
+inline constexpr auto LibreTranslateKey = "LibreTranslateKey";
+inline constexpr auto LibreTranslateFrom = "LibreTranslateFrom";
+inline constexpr auto LibreTranslateTo = "LibreTranslateTo";
+inline constexpr auto LibreTranslateParallel = "LibreTranslateParallel";
+
 // Quality checks on every translated row.
 inline constexpr auto QualityChecks = "QualityChecks";
 // The translation memory: rows already translated are not sent again.

@@ -71,6 +71,10 @@ StartupSettings StartupSettings::defaults() {
     s.azureParallel = definition(Keys::AzureParallel).defaultNumber();
     s.ibmParallel = definition(Keys::IBMParallel).defaultNumber();
     s.openAIParallel = definition(Keys::OpenAIParallel).defaultNumber();
+    s.deepLParallel = definition(Keys::DeepLParallel).defaultNumber();
+    s.libreTranslateParallel = definition(Keys::LibreTranslateParallel).defaultNumber();
+    s.deepLFormality = defaultText(Keys::DeepLFormality);
+    s.libreTranslateUrl = defaultText(Keys::LibreTranslateURL);
     s.tokensLabel = QLatin1StringView(InitialWordsLabel);
     s.delayLabel = QLatin1StringView(InitialRateLabel);
     s.pythonDirectory = defaultText(Keys::PythonDirectory);
@@ -107,6 +111,10 @@ StartupSettings StartupSettings::read(const SettingsStore &store) {
     readSpin(store, Keys::AzureParallel, s.azureParallel, s.writeBack);
     readSpin(store, Keys::IBMParallel, s.ibmParallel, s.writeBack);
     readSpin(store, Keys::OpenAIParallel, s.openAIParallel, s.writeBack);
+    readSpin(store, Keys::DeepLParallel, s.deepLParallel, s.writeBack);
+    readSpin(store, Keys::LibreTranslateParallel, s.libreTranslateParallel, s.writeBack);
+    readText(store, Keys::DeepLFormality, s.deepLFormality);
+    readAddress(store, Keys::LibreTranslateURL, s.libreTranslateUrl);
 
     readText(store, Keys::PythonDirectory, s.pythonDirectory);
 

@@ -36,6 +36,10 @@ struct StartupSettings {
     int azureParallel = 0; ///< requests in flight
     int ibmParallel = 0;
     int openAIParallel = 0;
+    int deepLParallel = 0;
+    int libreTranslateParallel = 0;
+    QString deepLFormality;
+    QString libreTranslateUrl;
     QString tokensLabel; /// "750 Words" unless the stored tokens changed the field
     QString delayLabel;  ///< "600 RPM" unless the stored delay changed the field
     /// Empty when not stored (or stored empty): the window then runs the Python discovery and

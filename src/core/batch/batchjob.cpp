@@ -2,6 +2,7 @@
 
 #include "app/credentialstore.h"
 #include "app/datafolder.h"
+#include "app/endpoints.h"
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
 #include "app/settingstable.h"
@@ -14,6 +15,7 @@
 #include "engines/engine.h"
 #include "engines/enginefactory.h"
 #include "engines/languageentry.h"
+#include "engines/web/libretranslatelanguagefetch.h"
 #include "glossary/glossaryfile.h"
 #include "glossary/glossarystore.h"
 #include "glossary/termmatcher.h"
@@ -68,7 +70,8 @@ std::optional<Engines::EngineId> BatchJob::engineNamed(const QString &name) {
 }
 
 QString BatchJob::unknownEngineMessage(const QString &name) {
-    return QStringLiteral("Unknown engine \"%1\". Engines: argos, azure, ibm, openai, apertium.")
+    return QStringLiteral("Unknown engine \"%1\". Engines: argos, azure, ibm, openai, apertium, "
+                          "deepl, libretranslate.")
         .arg(name);
 }
 
@@ -213,13 +216,47 @@ void BatchJob::run() {
         return;
     }
 
+    if (*engine == Engines::EngineId::LibreTranslate) {
+        // Its languages are the server's own: asked first, the kept list when it is down.
+        const QString server = App::Endpoints::libreTranslate(store);
+        m_languageFetch = std::make_unique<Engines::LibreTranslateLanguageFetch>(&m_network);
+        connect(m_languageFetch.get(), &Engines::LibreTranslateLanguageFetch::finished, this,
+                [this, server,
+                 settings](const std::optional<Engines::LibreTranslateLanguages> &languages,
+                           const QString &problem) {
+                    std::optional<Engines::LibreTranslateLanguages> list = languages;
+                    if (!list) {
+                        list = Engines::LibreTranslateLanguages::cached(server);
+                        if (!list) {
+                            fail(ExitEngineNotReady, problem);
+                            return;
+                        }
+                        emit message(QString(), problem + QStringLiteral("\r\rThe languages it "
+                                                                         "gave last time are "
+                                                                         "used."));
+                    }
+                    Engines::LanguageBoxes boxes{list->fromEntries(), list->toEntries(),
+                                                 list->defaultFromIndex(), list->defaultToIndex()};
+                    boxes.restore(Engines::EngineId::LibreTranslate, settings.languageEntries);
+                    runWith(Engines::EngineId::LibreTranslate, boxes);
+                });
+        m_languageFetch->start(server);
+        return;
+    }
+    runWith(*engine, Engines::LanguageBoxes::stored(*engine, settings));
+}
+
+void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes) {
+    App::SettingsStore &store = App::SettingsStore::instance();
+    App::CredentialStore &credentials = App::CredentialStore::instance();
+    const App::StartupSettings settings = App::StartupSettings::read(store);
+
     // A language the engine does not have is a usage error: translating into a language
     // other than the one asked for would be paid for and useless.
-    Engines::LanguageBoxes boxes = Engines::LanguageBoxes::stored(*engine, settings);
     if (const QStringList notes = selectLanguages(boxes, m_arguments.from, m_arguments.to);
         !notes.isEmpty()) {
         fail(ExitUsage, notes.join(u'\n').replace(QStringLiteral("for this engine"),
-                                                  u"for " + Engines::engineIdName(*engine)));
+                                                  u"for " + Engines::engineIdName(engine)));
         return;
     }
 
@@ -271,15 +308,16 @@ void BatchJob::run() {
     Engines::SettingTexts texts = Engines::EngineSettings::storedTexts(store, credentials);
     // Without a stored Python folder, the one the window would find is used.
     const QString pythonKey = QString::fromLatin1(App::Keys::PythonDirectory);
-    if (*engine == Engines::EngineId::Argos && texts.value(pythonKey).isEmpty())
+    if (engine == Engines::EngineId::Argos && texts.value(pythonKey).isEmpty())
         texts.insert(pythonKey, Engines::PythonDiscovery::find(App::DataFolder::path()));
     if (m_parallel > 0) {
         for (const char *key :
-             {App::Keys::AzureParallel, App::Keys::IBMParallel, App::Keys::OpenAIParallel})
+             {App::Keys::AzureParallel, App::Keys::IBMParallel, App::Keys::OpenAIParallel,
+              App::Keys::DeepLParallel, App::Keys::LibreTranslateParallel})
             texts.insert(QString::fromLatin1(key), QString::number(m_parallel));
     }
     // The command line selects by name, so it never picks "Auto Detect"; a stored choice can.
-    const bool autoDetect = *engine == Engines::EngineId::OpenAI && boxes.fromIndex == 0;
+    const bool autoDetect = engine == Engines::EngineId::OpenAI && boxes.fromIndex == 0;
     const Engines::EngineSettings engineSettings = Engines::EngineSettings::fromTexts(texts);
     auto inputs = std::make_shared<Engines::FixedEngineInputs>(engineSettings, boxes.fromEntry(),
                                                                boxes.toEntry(), autoDetect);
@@ -290,10 +328,10 @@ void BatchJob::run() {
     }
     Engines::EngineServices services;
     services.network = &m_network;
-    m_engine = m_factory->create(*engine, inputs, services);
+    m_engine = m_factory->create(engine, inputs, services);
     if (!m_engine) {
         fail(ExitEngineNotReady, QStringLiteral("The engine \"%1\" is not available in this build.")
-                                     .arg(Engines::engineIdName(*engine)));
+                                     .arg(Engines::engineIdName(engine)));
         return;
     }
 
@@ -314,7 +352,7 @@ void BatchJob::run() {
         m_memory = std::make_unique<Memory::RunMemory>();
         connect(m_memory.get(), &Memory::RunMemory::message, this,
                 [this](const QString &text) { emit message(QString(), text); });
-        if (m_memory->open(Memory::MemoryKey::forRun(*engine, engineSettings, boxes.fromEntry(),
+        if (m_memory->open(Memory::MemoryKey::forRun(engine, engineSettings, boxes.fromEntry(),
                                                      boxes.toEntry(), autoDetect)))
             m_memory->prepare(m_driver, options);
     }

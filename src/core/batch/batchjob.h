@@ -22,6 +22,7 @@ class TranslatableDocument;
 namespace Engines {
 class Engine;
 class EngineFactory;
+class LibreTranslateLanguageFetch;
 } // namespace Engines
 
 namespace Memory {
@@ -131,6 +132,8 @@ signals:
 
 private:
     void run();
+    /// The rest of run() once the engine's language lists are known.
+    void runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes);
     void onRunFinished(const Engines::RunOutcome &outcome);
     void fail(int exitCode, const QString &text);
     /// The run's glossary: the file given, else the data folder's for the pair. False when the
@@ -149,6 +152,7 @@ private:
     QNetworkAccessManager m_network;
     Engines::RunDriver m_driver;
     std::unique_ptr<Engines::Engine> m_engine;
+    std::unique_ptr<Engines::LibreTranslateLanguageFetch> m_languageFetch;
     std::unique_ptr<Memory::RunMemory> m_memory;
     bool m_memoryEnabled = true;
     std::shared_ptr<const TranslatableDocument> m_document;

@@ -4,7 +4,9 @@
 #include "engines/argos/argosengine.h"
 #include "engines/languageentry.h"
 #include "engines/web/azureengine.h"
+#include "engines/web/deeplengine.h"
 #include "engines/web/ibmengine.h"
+#include "engines/web/libretranslateengine.h"
 #include "engines/web/openaiengine.h"
 
 namespace Engines {
@@ -75,6 +77,25 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
                                              languageCodeOf(inputs->toEntry())};
         });
         return argos;
+    }
+    case EngineId::DeepL: {
+        DeepLSettings s;
+        s.key = settings.deepLKey;
+        s.endpoint = settings.deepLEndpoint;
+        s.fromCode = languageCodeOf(fromEntry);
+        s.toCode = languageCodeOf(toEntry);
+        s.formality = settings.deepLFormality;
+        s.throughput = {settings.deepLParallel, DeepLEngine::MaxTexts};
+        return std::make_unique<DeepLEngine>(services.network, s);
+    }
+    case EngineId::LibreTranslate: {
+        LibreTranslateSettings s;
+        s.serverUrl = settings.libreTranslateUrl;
+        s.key = settings.libreTranslateKey;
+        s.fromCode = languageCodeOf(fromEntry);
+        s.toCode = languageCodeOf(toEntry);
+        s.throughput = {settings.libreTranslateParallel, LibreTranslateEngine::MaxTexts};
+        return std::make_unique<LibreTranslateEngine>(services.network, s);
     }
     case EngineId::Apertium: {
         auto apertium = std::make_unique<ApertiumEngine>();

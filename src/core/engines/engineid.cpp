@@ -15,12 +15,15 @@ struct EngineName {
     const char *toKey;
 };
 
-constexpr std::array<EngineName, 5> engineNames{{
+constexpr std::array<EngineName, 7> engineNames{{
     {EngineId::Argos, u"argos", App::Keys::ArgosFrom, App::Keys::ArgosTo},
     {EngineId::Azure, u"azure", App::Keys::AzureFrom, App::Keys::AzureTo},
     {EngineId::Ibm, u"ibm", App::Keys::IBMFrom, App::Keys::IBMTo},
     {EngineId::OpenAI, u"openai", App::Keys::OpenAIFrom, App::Keys::OpenAITo},
     {EngineId::Apertium, u"apertium", App::Keys::ApertiumFrom, App::Keys::ApertiumTo},
+    {EngineId::DeepL, u"deepl", App::Keys::DeepLFrom, App::Keys::DeepLTo},
+    {EngineId::LibreTranslate, u"libretranslate", App::Keys::LibreTranslateFrom,
+     App::Keys::LibreTranslateTo},
 }};
 
 const EngineName &named(EngineId id) {

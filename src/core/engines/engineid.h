@@ -8,10 +8,18 @@
 namespace Engines {
 
 /// The translation engines, numbered by the page index of their tab.
-enum class EngineId { Argos = 0, Azure = 1, Ibm = 2, OpenAI = 3, Apertium = 4 };
+enum class EngineId {
+    Argos = 0,
+    Azure = 1,
+    Ibm = 2,
+    OpenAI = 3,
+    Apertium = 4,
+    DeepL = 5,
+    LibreTranslate = 6,
+};
 
 /// The engine's id as the command line and the settings name it: "argos", "azure", "ibm",
-/// "openai", "apertium".
+/// "openai", "apertium", "deepl", "libretranslate".
 QString engineIdName(EngineId id);
 
 /// The settings keys of the engine's language boxes (`AzureFrom`, `AzureTo`, ...).

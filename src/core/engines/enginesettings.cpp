@@ -52,6 +52,16 @@ EngineSettings EngineSettings::fromTexts(const SettingTexts &texts) {
     s.openAIDelay = r.number(OpenAIDelay);
     s.pythonDirectory = r.text(PythonDirectory);
     s.apertiumMarkUnknown = r.isOn(ApertiumMarkUnknown);
+    s.deepLKey = r.text(DeepLKey);
+    s.deepLEndpoint = r.text(DeepLEndpoint).trimmed();
+    s.deepLFormality = r.text(DeepLFormality).trimmed().toLower();
+    // A value edited by hand that DeepL does not know falls back to the service's own choice.
+    if (s.deepLFormality != u"more" && s.deepLFormality != u"less")
+        s.deepLFormality = QStringLiteral("default");
+    s.deepLParallel = r.number(DeepLParallel);
+    s.libreTranslateUrl = r.text(LibreTranslateURL).trimmed();
+    s.libreTranslateKey = r.text(LibreTranslateKey);
+    s.libreTranslateParallel = r.number(LibreTranslateParallel);
     return s;
 }
 
@@ -69,6 +79,9 @@ SettingTexts EngineSettings::storedTexts(const App::SettingsStore &store,
     // Addresses as the environment may override them.
     texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), App::Endpoints::azure(store));
     texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), App::Endpoints::openAI(store));
+    texts.insert(QString::fromLatin1(App::Keys::DeepLEndpoint), App::Endpoints::deepL(store));
+    texts.insert(QString::fromLatin1(App::Keys::LibreTranslateURL),
+                 App::Endpoints::libreTranslate(store));
     return texts;
 }
 

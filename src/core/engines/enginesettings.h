@@ -35,6 +35,13 @@ struct EngineSettings {
     int openAIDelay = 0;
     QString pythonDirectory;
     bool apertiumMarkUnknown = false;
+    QString deepLKey;
+    QString deepLEndpoint;  ///< blank: chosen by the key
+    QString deepLFormality; ///< "default", "more" or "less"
+    int deepLParallel = 1;
+    QString libreTranslateUrl;
+    QString libreTranslateKey;
+    int libreTranslateParallel = 1;
 
     static EngineSettings fromTexts(const SettingTexts &texts);
     /// The texts an unattended run uses: settings.ini, the keys from the credential store and

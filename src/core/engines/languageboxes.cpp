@@ -4,6 +4,9 @@
 #include "engines/apertium/apertiuminstallation.h"
 #include "engines/languageentry.h"
 #include "engines/languagelists.h"
+#include "engines/web/libretranslatelanguages.h"
+
+#include "app/endpoints.h"
 
 namespace Engines {
 
@@ -16,6 +19,16 @@ LanguageBoxes LanguageBoxes::defaults(EngineId engine) {
         boxes.toEntries = installation.toEntries();
         boxes.fromIndex = installation.defaultFromIndex();
         boxes.toIndex = installation.defaultToIndex();
+        return boxes;
+    }
+    if (engine == EngineId::LibreTranslate) {
+        // The languages its server gave last time; none before the first answer.
+        if (const auto kept = LibreTranslateLanguages::cached(App::Endpoints::libreTranslate())) {
+            boxes.fromEntries = kept->fromEntries();
+            boxes.toEntries = kept->toEntries();
+            boxes.fromIndex = kept->defaultFromIndex();
+            boxes.toIndex = kept->defaultToIndex();
+        }
         return boxes;
     }
     boxes.fromEntries = LanguageLists::fromEntries(engine);

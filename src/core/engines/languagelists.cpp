@@ -21,7 +21,10 @@ const QStringList &LanguageLists::fromEntries(EngineId engine) {
         return ibm();
     case EngineId::OpenAI:
         return openAIFrom();
+    case EngineId::DeepL:
+        return deepLFrom();
     case EngineId::Apertium:
+    case EngineId::LibreTranslate:
         break;
     }
     return emptyList();
@@ -36,7 +39,10 @@ const QStringList &LanguageLists::toEntries(EngineId engine) {
         return azure();
     case EngineId::Ibm:
         return ibm();
+    case EngineId::DeepL:
+        return deepLTo();
     case EngineId::Apertium:
+    case EngineId::LibreTranslate:
         break;
     }
     return emptyList();
@@ -52,7 +58,10 @@ int LanguageLists::defaultFromIndex(EngineId engine) {
         return 12;
     case EngineId::OpenAI:
         return 24; // one below Azure's: "Auto Detect" comes first
+    case EngineId::DeepL:
+        return 6;
     case EngineId::Apertium:
+    case EngineId::LibreTranslate:
         break;
     }
     return -1;
@@ -67,7 +76,10 @@ int LanguageLists::defaultToIndex(EngineId engine) {
         return 48;
     case EngineId::Ibm:
         return 26;
+    case EngineId::DeepL:
+        return 18;
     case EngineId::Apertium:
+    case EngineId::LibreTranslate:
         break;
     }
     return -1;

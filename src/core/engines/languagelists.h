@@ -24,13 +24,17 @@ public:
     /// OpenAI From box: "Auto Detect", then the Azure list; 112 entries. (Its To box is the
     /// Azure list.)
     static const QStringList &openAIFrom();
+    /// DeepL's source languages (33 entries) and target languages with their variants
+    /// (37 entries, "English (British) [EN-GB]", "Portuguese (Brazil) [PT-BR]", ...).
+    static const QStringList &deepLFrom();
+    static const QStringList &deepLTo();
 
     /// The engine's From or To entries. Apertium's lists depend on the installed pairs and
-    /// are empty here.
+    /// LibreTranslate's on its server: both are empty here.
     static const QStringList &fromEntries(EngineId engine);
     static const QStringList &toEntries(EngineId engine);
-    /// Positions of "English [en]" (From) and "Japanese [ja]" (To) in a fresh start; -1 for
-    /// Apertium.
+    /// Positions of "English [en]" (From) and "Japanese [ja]" (To) in a fresh start ("English
+    /// [EN]" and "Japanese [JA]" for DeepL); -1 for Apertium and LibreTranslate.
     static int defaultFromIndex(EngineId engine);
     static int defaultToIndex(EngineId engine);
 

@@ -2,6 +2,8 @@
 
 #include "engines/languageentry.h"
 #include "engines/languagelists.h"
+#include "engines/web/deeplengine.h"
+#include "engines/web/webservice.h"
 
 namespace Memory {
 
@@ -36,6 +38,17 @@ QString MemoryKey::variantOf(Engines::EngineId engine, const Engines::EngineSett
     }
     case EngineId::Argos:
         return QStringLiteral("package=") + fromCode + u'_' + toCode;
+    case EngineId::DeepL: {
+        // Formality changes the output only where DeepL takes one.
+        const bool formal = settings.deepLFormality != u"default" &&
+                            Engines::DeepLEngine::targetTakesFormality(toCode);
+        return QStringLiteral("formality=") +
+               (formal ? settings.deepLFormality : QStringLiteral("default"));
+    }
+    case EngineId::LibreTranslate:
+        // Each server has the models its owner installed.
+        return QStringLiteral("server=") +
+               Engines::WebService::endpointBase(settings.libreTranslateUrl, {});
     case EngineId::Apertium:
         return QStringLiteral("mode=") + fromCode + u'-' + toCode + QStringLiteral(";unknown=") +
                (settings.apertiumMarkUnknown ? QStringLiteral("marked") : QStringLiteral("plain"));

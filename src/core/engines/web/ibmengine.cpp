@@ -88,22 +88,7 @@ QList<std::optional<QString>> IbmEngine::translationsIn(const QByteArray &body, 
 }
 
 qsizetype IbmEngine::jsonBytes(const QString &text) {
-    qsizetype bytes = 3; // the quotes and a comma
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\' || u == u'\b' || u == u'\f' || u == u'\n' || u == u'\r' ||
-            u == u'\t')
-            bytes += 2;
-        else if (u < 0x20)
-            bytes += 6; // \u00XX
-        else if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else
-            bytes += 3; // a surrogate half counts 3, more than its share of a 4-byte pair
-    }
-    return bytes;
+    return WebService::jsonBytes(text);
 }
 
 qint64 IbmEngine::escapedLength(const QString &line) {

@@ -184,6 +184,25 @@ QString oneLine(const QString &translation) {
     return translation;
 }
 
+qsizetype jsonBytes(const QString &text) {
+    qsizetype bytes = 3; // the quotes and a comma
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\' || u == u'\b' || u == u'\f' || u == u'\n' || u == u'\r' ||
+            u == u'\t')
+            bytes += 2;
+        else if (u < 0x20)
+            bytes += 6; // \u00XX
+        else if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else
+            bytes += 3; // a surrogate half counts 3, more than its share of a 4-byte pair
+    }
+    return bytes;
+}
+
 QString endpointBase(const QString &endpoint, const QString &fallback) {
     QString base = Batch::trimmed(endpoint);
     if (base.isEmpty())

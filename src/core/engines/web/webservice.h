@@ -63,6 +63,9 @@ QString joinedLines(const QString &text);
 /// A translation as one row: joinedLines() when it holds a line break, else unchanged.
 QString oneLine(const QString &translation);
 
+/// The bytes a text takes as a JSON string in a compact body, with its quotes and a comma.
+qsizetype jsonBytes(const QString &text);
+
 /// The endpoint text without trailing slashes; `fallback` when it is blank.
 QString endpointBase(const QString &endpoint, const QString &fallback);
 

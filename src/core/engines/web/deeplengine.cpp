@@ -1,0 +1,190 @@
+#include "engines/web/deeplengine.h"
+
+#include "engines/web/webservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Engines {
+
+namespace {
+// DeepL's own status for a used-up character quota.
+constexpr int QuotaExceeded = 456;
+} // namespace
+
+DeepLEngine::DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &settings,
+                         QObject *parent)
+    : WebEngine(
+          network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
+          {settings.throughput.parallel, std::min(settings.throughput.linesPerRequest, MaxTexts)},
+          parent)
+    , m_settings(settings) {
+    // 429 and 503 as for every engine, and DeepL's 529 "too many requests".
+    setRetryFilter([](int status, const QByteArray &) {
+        return status == 429 || status == 503 || status == 529;
+    });
+}
+
+QString DeepLEngine::credentialsPrompt() {
+    return QStringLiteral("Please enter your DeepL API key.\r\r"
+                          "(500,000 characters per month are free with DeepL API Free)");
+}
+
+QString DeepLEngine::defaultEndpoint(const QString &key) {
+    return WebService::cleanKey(key).endsWith(u":fx") ? QStringLiteral("https://api-free.deepl.com")
+                                                      : QStringLiteral("https://api.deepl.com");
+}
+
+bool DeepLEngine::targetTakesFormality(const QString &toCode) {
+    static const QStringList targets{
+        QStringLiteral("DE"), QStringLiteral("FR"),     QStringLiteral("IT"),
+        QStringLiteral("ES"), QStringLiteral("ES-419"), QStringLiteral("NL"),
+        QStringLiteral("PL"), QStringLiteral("PT-BR"),  QStringLiteral("PT-PT"),
+        QStringLiteral("JA"), QStringLiteral("RU")};
+    return targets.contains(toCode.trimmed(), Qt::CaseInsensitive);
+}
+
+QString DeepLEngine::displayName() const {
+    return QStringLiteral("DeepL");
+}
+
+EngineTraits DeepLEngine::traits() const {
+    EngineTraits t = baseTraits();
+    t.responseTitle = QStringLiteral("DeepL Response:");
+    return t;
+}
+
+Readiness DeepLEngine::readiness() const {
+    if (key().isEmpty())
+        return Readiness::needsCredentials(credentialsPrompt(), QStringLiteral("EditDeepLKey"));
+    if (auto refusal = keyRefusal(QStringLiteral("EditDeepLKey")))
+        return *refusal;
+    const QString problem = WebService::keyTransportProblem(requestUrl(), displayName());
+    if (!problem.isEmpty())
+        return Readiness::refused(problem, QStringLiteral("WARNING"),
+                                  QStringLiteral("EditDeepLKey"));
+    return Readiness::ready();
+}
+
+QUrl DeepLEngine::requestUrl() const {
+    return QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
+                QStringLiteral("/v2/translate"));
+}
+
+QByteArray DeepLEngine::requestBody(const QStringList &texts) const {
+    QJsonObject body;
+    body.insert(QStringLiteral("text"), QJsonArray::fromStringList(texts));
+    if (!m_settings.fromCode.isEmpty())
+        body.insert(QStringLiteral("source_lang"), m_settings.fromCode);
+    body.insert(QStringLiteral("target_lang"), m_settings.toCode);
+    // A formality for a target without one is refused with 400: it is left out there.
+    const QString formality = m_settings.formality.trimmed().toLower();
+    if ((formality == u"more" || formality == u"less") && targetTakesFormality(m_settings.toCode))
+        body.insert(QStringLiteral("formality"), formality);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<std::optional<QString>>> DeepLEngine::translationsIn(const QByteArray &body,
+                                                                         qsizetype count) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonValue items = doc.object().value(u"translations");
+    if (!doc.isObject() || !items.isArray())
+        return std::nullopt;
+    const QJsonArray array = items.toArray();
+    QList<std::optional<QString>> texts;
+    texts.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QJsonValue text = array.at(i).toObject().value(u"text");
+        texts.append(text.isString() ? std::optional<QString>(text.toString()) : std::nullopt);
+    }
+    return texts;
+}
+
+QString DeepLEngine::beginRun() {
+    m_url = requestUrl();
+    if (!m_url.isValid() || m_url.host().isEmpty())
+        return QStringLiteral("The address of %1 has no host name: %2")
+            .arg(displayName(), m_settings.endpoint);
+    return {};
+}
+
+qsizetype DeepLEngine::costOf(const QString &line) const {
+    return WebService::jsonBytes(line);
+}
+
+qsizetype DeepLEngine::maxCostPerRequest() const {
+    // Room left by the body's frame; each text counts a comma, which the first one does not
+    // need.
+    return MaxRequestBytes - requestBody({}).size() + 1;
+}
+
+QString DeepLEngine::tooLongMessage(const QString &line) const {
+    return WebService::tooLongMessage(
+        displayName(), line,
+        QStringLiteral("requests of at most %1 bytes (128 KiB); this line makes one of %2 bytes")
+            .arg(MaxRequestBytes)
+            .arg(requestBody({line}).size()));
+}
+
+void DeepLEngine::send(HttpExchange &exchange, const Job &job) {
+    QNetworkRequest request = WebService::jsonRequest(m_url);
+    request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
+    exchange.post(request, requestBody(job.texts));
+}
+
+void DeepLEngine::onAnswer(const Job &job, const HttpResult &result) {
+    if (std::optional<LineResult> failed = failedExchange(result)) {
+        finishJob(job, *failed);
+        return;
+    }
+    if (result.status == 403) {
+        finishJob(
+            job, LineResult::failure(LineResult::Kind::ExchangeError,
+                                     QStringLiteral("DeepL refused the API key (status 403).\r\r") +
+                                         credentialsPrompt()));
+        return;
+    }
+    if (result.status == QuotaExceeded) {
+        finishJob(job,
+                  LineResult::failure(LineResult::Kind::ExchangeError,
+                                      QStringLiteral("The DeepL character quota of this account "
+                                                     "is used up (status 456). The rows "
+                                                     "translated so far are kept; the others "
+                                                     "can be sent once the quota is renewed or "
+                                                     "raised.")));
+        return;
+    }
+    if (job.size() > 1 && refusedForOneElement(result)) {
+        resendSingly(job);
+        return;
+    }
+    if (result.status != 200) {
+        const int index = job.indexes.constFirst();
+        finishLine(index, noTranslation(result, lineAt(index)));
+        return;
+    }
+    const auto texts = translationsIn(result.body, job.size());
+    if (!texts) {
+        finishJob(job, LineResult::failure(
+                           LineResult::Kind::ExchangeError,
+                           QStringLiteral("The answer from %1 is not a DeepL answer; check the "
+                                          "DeepL address.\r\r%2")
+                               .arg(m_url.toDisplayString(QUrl::RemoveQuery),
+                                    WebService::bodyText(result.body))));
+        return;
+    }
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const int index = job.indexes.at(i);
+        // A row without its own answer fails alone; none takes another row's text.
+        const bool goesOn =
+            texts->at(i)
+                ? finishLine(index, LineResult::translated(WebService::oneLine(*texts->at(i))))
+                : failLine(index, QStringLiteral("DeepL sent no translation for "
+                                                 "this line."));
+        if (!goesOn)
+            return;
+    }
+}
+
+} // namespace Engines

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engines/web/webengine.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace Engines {
+
+/// What a DeepL run needs, filled by the window or the command line from their settings.
+struct DeepLSettings {
+    QString key;                                   ///< as typed
+    QString endpoint;                              ///< blank: the free or the paid API, by the key
+    QString fromCode;                              ///< "EN"
+    QString toCode;                                ///< "EN-GB", "DE", ...
+    QString formality = QStringLiteral("default"); ///< "default", "more" or "less"
+    int timeoutMs = 30000;
+    RetryPolicy retry;
+    AnswerLimits limits;
+    /// Lines per request are capped at MaxTexts whatever this says.
+    Throughput throughput;
+};
+
+/// DeepL API v2 text translation: consecutive lines go as the `text` array of one JSON
+/// request, within the service's limits; translations come back in the same order.
+class DeepLEngine : public WebEngine {
+    Q_OBJECT
+public:
+    DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &settings,
+                QObject *parent = nullptr);
+
+    /// The service takes at most this many texts in one request...
+    static constexpr int MaxTexts = 50;
+    /// ... and request bodies of at most 128 KiB.
+    static constexpr qsizetype MaxRequestBytes = 128 * 1024;
+
+    static QString credentialsPrompt();
+    /// The API's address for this key: keys of the free plan end in ":fx".
+    static QString defaultEndpoint(const QString &key);
+    /// Whether DeepL takes a formality for this target ("DE", "PT-BR", ...).
+    static bool targetTakesFormality(const QString &toCode);
+
+    QString displayName() const override;
+    EngineTraits traits() const override;
+    Readiness readiness() const override;
+    QString beginRun() override;
+
+    /// {endpoint}/v2/translate
+    QUrl requestUrl() const;
+    /// {"text":[...],"source_lang":..,"target_lang":..[,"formality":..]}
+    QByteArray requestBody(const QStringList &texts) const;
+    /// translations[i].text for each of the first `count` (nullopt where missing); nullopt
+    /// for the whole when the body is no DeepL answer.
+    static std::optional<QList<std::optional<QString>>> translationsIn(const QByteArray &body,
+                                                                       qsizetype count);
+
+private:
+    qsizetype costOf(const QString &line) const override;
+    qsizetype maxCostPerRequest() const override;
+    QString tooLongMessage(const QString &line) const override;
+    void send(HttpExchange &exchange, const Job &job) override;
+    void onAnswer(const Job &job, const HttpResult &result) override;
+
+    DeepLSettings m_settings;
+    QUrl m_url;
+};
+
+} // namespace Engines

@@ -1,0 +1,186 @@
+#include "engines/web/libretranslatelanguages.h"
+
+#include "app/datafolder.h"
+#include "engines/languageentry.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace Engines {
+
+namespace {
+
+// A server address as a cache key: trailing slashes do not make another server.
+QString serverKey(QString server) {
+    server = server.trimmed();
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server;
+}
+
+// Brackets in a name would cut the entry's code short.
+QString cleanName(QString name) {
+    name.replace(u'[', u'(').replace(u']', u')');
+    return name.simplified();
+}
+
+} // namespace
+
+std::optional<LibreTranslateLanguages> LibreTranslateLanguages::fromAnswer(const QByteArray &body,
+                                                                           QString *problem) {
+    const auto fail = [problem](const QString &why) {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return fail(QStringLiteral("its answer to /languages is not a list of languages"));
+    LibreTranslateLanguages list;
+    for (const QJsonValue &item : doc.array()) {
+        const QJsonObject object = item.toObject();
+        Language language;
+        language.code = object.value(u"code").toString().trimmed();
+        language.name = cleanName(object.value(u"name").toString());
+        // A code with blanks or brackets could not stand in an entry; such items are skipped.
+        if (language.code.isEmpty() || language.code.contains(u' ') ||
+            language.code.contains(u'[') || language.code.contains(u']'))
+            continue;
+        if (language.name.isEmpty())
+            language.name = language.code;
+        const QJsonValue targets = object.value(u"targets");
+        for (const QJsonValue &target : targets.toArray()) {
+            const QString code = target.toString().trimmed();
+            if (!code.isEmpty() && code != language.code)
+                language.targets.append(code);
+        }
+        list.m_languages.append(language);
+    }
+    if (list.m_languages.isEmpty())
+        return fail(QStringLiteral("it offers no languages"));
+    list.m_answer = body;
+    return list;
+}
+
+QString LibreTranslateLanguages::entryOf(const Language &language) const {
+    return language.name + QStringLiteral(" [") + language.code + u']';
+}
+
+QString LibreTranslateLanguages::entryOfCode(const QString &code) const {
+    for (const Language &language : m_languages) {
+        if (language.code == code)
+            return entryOf(language);
+    }
+    return code + QStringLiteral(" [") + code + u']';
+}
+
+QStringList LibreTranslateLanguages::fromEntries() const {
+    QStringList entries;
+    for (const Language &language : m_languages)
+        entries.append(entryOf(language));
+    return entries;
+}
+
+QStringList LibreTranslateLanguages::toEntries() const {
+    QStringList codes;
+    for (const Language &language : m_languages) {
+        for (const QString &target : language.targets) {
+            if (!codes.contains(target))
+                codes.append(target);
+        }
+    }
+    // In the server's order of languages; targets it does not list come last.
+    QStringList entries;
+    for (const Language &language : m_languages) {
+        if (codes.removeAll(language.code) > 0)
+            entries.append(entryOf(language));
+    }
+    for (const QString &code : std::as_const(codes))
+        entries.append(entryOfCode(code));
+    return entries;
+}
+
+QStringList LibreTranslateLanguages::toEntriesFor(const QString &fromEntry) const {
+    const QString from = languageCodeOf(fromEntry);
+    QStringList entries;
+    for (const Language &language : m_languages) {
+        if (language.code != from)
+            continue;
+        for (const QString &entry : toEntries()) {
+            if (language.targets.contains(languageCodeOf(entry)))
+                entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+bool LibreTranslateLanguages::offers(const QString &fromCode, const QString &toCode) const {
+    for (const Language &language : m_languages) {
+        if (language.code == fromCode)
+            return language.targets.contains(toCode);
+    }
+    return false;
+}
+
+int LibreTranslateLanguages::defaultFromIndex() const {
+    const int english = findEntryByCode(fromEntries(), u"en");
+    return english >= 0 ? english : 0;
+}
+
+int LibreTranslateLanguages::defaultToIndex() const {
+    const QStringList entries = toEntries();
+    if (entries.isEmpty())
+        return -1;
+    const int japanese = findEntryByCode(entries, u"ja");
+    if (japanese >= 0)
+        return japanese;
+    const QString from = languageCodeOf(fromEntries().value(defaultFromIndex()));
+    for (int i = 0; i < entries.size(); ++i) {
+        if (languageCodeOf(entries.at(i)) != from)
+            return i;
+    }
+    return 0;
+}
+
+QString LibreTranslateLanguages::cacheFile() {
+    return App::DataFolder::path() + QStringLiteral("libretranslate-languages.json");
+}
+
+std::optional<LibreTranslateLanguages> LibreTranslateLanguages::cached(const QString &server,
+                                                                       const QString &file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject servers = QJsonDocument::fromJson(in.readAll()).object();
+    const QJsonValue kept = servers.value(serverKey(server));
+    if (!kept.isArray())
+        return std::nullopt;
+    return fromAnswer(QJsonDocument(kept.toArray()).toJson(QJsonDocument::Compact));
+}
+
+bool LibreTranslateLanguages::store(const QString &server, QString *error,
+                                    const QString &file) const {
+    QJsonObject servers;
+    {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            servers = QJsonDocument::fromJson(in.readAll()).object();
+    }
+    servers.insert(serverKey(server), QJsonDocument::fromJson(m_answer).array());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(QJsonDocument(servers).toJson(QJsonDocument::Indented)) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("The languages of LibreTranslate could not be kept in \"%1\": "
+                                    "%2")
+                         .arg(file, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Engines
