@@ -8,7 +8,9 @@
 #include "engines/glossaryengine.h"
 #include "engines/rundriver.h"
 #include "engines/web/azureengine.h"
+#include "engines/web/deeplengine.h"
 #include "engines/web/ibmengine.h"
+#include "engines/web/libretranslateengine.h"
 #include "engines/web/openaiengine.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
@@ -44,6 +46,19 @@ QStringList sentTexts(const QString &engine, const FakeHttpServer &server) {
         if (engine.startsWith(u"azure"_s)) {
             for (const QJsonValue &item : doc.array())
                 texts.append(item.toObject().value(u"Text").toString());
+        } else if (engine == u"deepl") {
+            if (r.path != u"/v2/translate")
+                continue;
+            for (const QJsonValue &text : doc.object().value(u"text").toArray())
+                texts.append(text.toString());
+        } else if (engine == u"libretranslate") {
+            const QJsonValue q = doc.object().value(u"q");
+            if (q.isArray()) {
+                for (const QJsonValue &text : q.toArray())
+                    texts.append(text.toString());
+            } else if (q.isString()) {
+                texts.append(q.toString());
+            }
         } else if (engine == u"ibm") {
             for (const QJsonValue &text : doc.object().value(u"text").toArray())
                 texts.append(text.toString());
@@ -84,6 +99,23 @@ private:
             s.toCode = to;
             s.throughput = {2, 10};
             return std::make_unique<Engines::AzureEngine>(&m_network, s);
+        }
+        if (kind == u"deepl") {
+            Engines::DeepLSettings s;
+            s.key = u"deepl-key:fx"_s;
+            s.endpoint = server.urlText();
+            s.fromCode = from;
+            s.toCode = to;
+            s.throughput = {2, 10};
+            return std::make_unique<Engines::DeepLEngine>(&m_network, s);
+        }
+        if (kind == u"libretranslate") {
+            Engines::LibreTranslateSettings s;
+            s.serverUrl = server.urlText();
+            s.fromCode = from;
+            s.toCode = to;
+            s.throughput = {1, 10};
+            return std::make_unique<Engines::LibreTranslateEngine>(&m_network, s);
         }
         if (kind == u"ibm") {
             Engines::IbmSettings s;
@@ -150,6 +182,18 @@ private slots:
             << QStringList{u"Envoyer la facture à Mirelund."_s, u"Rien ici."_s}
             << QStringList{u"Envoyer la ZXQ0 à ZXQ1."_s, u"Rien ici."_s}
             << QStringList{u"de:Envoyer la Rechnung à Mirelund."_s, u"de:Rien ici."_s};
+        // DeepL's own glossary, made for the run: the lines go out as they are.
+        QTest::newRow("deepl: service glossary")
+            << u"deepl"_s << u"EN"_s << u"DE"_s << lines << lines
+            << QStringList{u"DE:Send the Rechnung to Mirelund."_s, u"DE:Nothing here."_s};
+        // Without a source language DeepL takes no glossary: placeholders instead.
+        QTest::newRow("deepl: placeholders when detecting")
+            << u"deepl"_s << QString() << u"DE"_s << lines
+            << QStringList{u"Send the ZXQ0 to ZXQ1."_s, u"Nothing here."_s}
+            << QStringList{u"DE:Send the Rechnung to Mirelund."_s, u"DE:Nothing here."_s};
+        QTest::newRow("libretranslate: placeholders")
+            << u"libretranslate"_s << u"en"_s << u"de"_s << lines
+            << QStringList{u"Send the ZXQ0 to ZXQ1."_s, u"Nothing here."_s} << expected;
         QTest::newRow("ibm: placeholders")
             << u"ibm"_s << u"en"_s << u"de"_s << lines
             << QStringList{u"Send the ZXQ0 to ZXQ1."_s, u"Nothing here."_s} << expected;
@@ -187,6 +231,10 @@ private slots:
         QVERIFY(server.listen());
         if (engine.startsWith(u"azure"_s))
             server.setHandler(FakeServices::azure());
+        else if (engine == u"deepl")
+            server.setHandler(FakeServices::deepL(u"deepl-key:fx"_s));
+        else if (engine == u"libretranslate")
+            server.setHandler(FakeServices::libreTranslate());
         else if (engine == u"ibm")
             server.setHandler(FakeServices::ibm());
         else
@@ -197,13 +245,14 @@ private slots:
         rows.setQualityChecks(true);
         const auto glossary = glossaryOf(
             {u"invoice=Rechnung"_s, u"facture=Rechnung"_s, u"Mirelund"_s, u"ticket=Vorgang"_s});
+        const int glossariesBefore = FakeServices::deepLGlossaryCount();
         rows.setGlossary(glossary);
         Engines::RunDriver driver;
         RunRecorder rec(driver);
         Engines::RunOptions options;
         options.rows = &rows;
         options.lines = lines;
-        options.fromEntry = u"From [%1]"_s.arg(from);
+        options.fromEntry = from.isEmpty() ? u"Auto Detect"_s : u"From [%1]"_s.arg(from);
         options.toEntry = u"To [%1]"_s.arg(to);
         options.glossary = glossary;
         QVERIFY(driver.start(made.get(), options));
@@ -221,6 +270,60 @@ private slots:
         QCOMPARE(translations, expected);
         // What was counted is what the user sent, not the markup or placeholders.
         QCOMPARE(rec.outcome.sentCharacters, lines.join(QString()).size());
+        // A glossary made on the service for the run is gone again.
+        QTRY_COMPARE(FakeServices::deepLGlossaryCount(), glossariesBefore);
+    }
+
+    // DeepL: the glossary is made before the first translation, named in every request, and
+    // deleted when the run is over; one DeepL refuses ends the run with its reason.
+    void deepLGlossaryLivesForTheRun() {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler(FakeServices::deepL(u"deepl-key:fx"_s));
+        const int before = FakeServices::deepLGlossaryCount();
+        std::unique_ptr<Engines::Engine> engine =
+            makeEngine(u"deepl"_s, server, u"EN"_s, u"EN-GB"_s);
+        Batch::RowModel rows;
+        Engines::RunDriver driver;
+        RunRecorder rec(driver);
+        Engines::RunOptions options;
+        options.rows = &rows;
+        options.lines = {u"The invoice."_s, u"Mirelund at\tnight."_s, u"A ticket."_s};
+        options.fromEntry = u"English [EN]"_s;
+        options.toEntry = u"English (British) [EN-GB]"_s;
+        options.glossary = glossaryOf({u"invoice=bill"_s, u"Mirelund"_s, u"ticket=case\tfile"_s});
+        QVERIFY(driver.start(engine.get(), options));
+        QVERIFY(rec.wait());
+        QCOMPARE(int(rec.outcome.kind), int(RunOutcome::Kind::Completed));
+        QVERIFY(server.waitForRequests(3, 5000)); // the deletion goes out after the run
+        const QList<FakeHttpServer::Request> &requests = server.requests();
+        QCOMPARE(requests.at(0).path, u"/v2/glossaries"_s);
+        const QJsonObject made = QJsonDocument::fromJson(requests.at(0).body).object();
+        QCOMPARE(made.value(u"source_lang").toString(), u"en"_s);
+        QCOMPARE(made.value(u"target_lang").toString(), u"en"_s);
+        QCOMPARE(made.value(u"entries").toString(),
+                 u"invoice\tbill\nMirelund\tMirelund\nticket\tcase file\n"_s);
+        const QString id =
+            QJsonDocument::fromJson(requests.at(1).body).object().value(u"glossary_id").toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(requests.at(2).method, QByteArray("DELETE"));
+        QCOMPARE(requests.at(2).path, u"/v2/glossaries/"_s + id);
+        QCOMPARE(rows.translation(0), u"EN-GB:The bill."_s);
+        QCOMPARE(rows.translation(2), u"EN-GB:A case file."_s);
+        QTRY_COMPARE(FakeServices::deepLGlossaryCount(), before);
+
+        // A pair DeepL has no glossaries for: the run ends with DeepL's reason, nothing sent.
+        server.clearRequests();
+        std::unique_ptr<Engines::Engine> refused = makeEngine(u"deepl"_s, server, u"EN"_s, u"XX"_s);
+        Engines::RunDriver second;
+        RunRecorder rec2(second);
+        QVERIFY(second.start(refused.get(), options));
+        QVERIFY(rec2.wait());
+        QCOMPARE(int(rec2.outcome.kind), int(RunOutcome::Kind::EndedByWarning));
+        QCOMPARE(rec2.errorBoxes.size(), 1);
+        QVERIFY2(rec2.errorBoxes.constFirst().contains(u"DeepL did not take the glossary"_s),
+                 qPrintable(rec2.errorBoxes.constFirst()));
+        QCOMPARE(server.requestCount(), 1);
     }
 
     // An engine that breaks a placeholder: the row is translated again without the glossary

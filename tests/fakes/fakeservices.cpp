@@ -2,10 +2,12 @@
 
 #include "engines/languagelists.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -181,14 +183,70 @@ Answer libreError(int status, const QString &error) {
 
 } // namespace
 
+namespace {
+
+using GlossaryEntries = QList<std::pair<QString, QString>>;
+
+QHash<QString, GlossaryEntries> &deepLGlossaries() {
+    static QHash<QString, GlossaryEntries> glossaries;
+    return glossaries;
+}
+
+Answer deepLGlossaryRequest(const FakeHttpServer::Request &r) {
+    static int made = 0;
+    if (r.method == "DELETE") {
+        const QString id = r.path.section(u'/', 3);
+        return deepLGlossaries().remove(id) > 0 ? Answer::json(204, {})
+                                                : deepLError(404, u"Glossary not found"_s);
+    }
+    if (r.method != "POST" || r.path != u"/v2/glossaries")
+        return deepLError(404, u"Not found"_s);
+    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+    const QString from = body.value(u"source_lang").toString();
+    const QString to = body.value(u"target_lang").toString();
+    if (body.value(u"name").toString().isEmpty() || from.contains(u'-') || to.contains(u'-') ||
+        !deepLSources().contains(from.toUpper()) || !deepLSources().contains(to.toUpper()))
+        return deepLError(400, u"Unsupported glossary language pair or missing name"_s);
+    if (body.value(u"entries_format").toString(u"tsv"_s) != u"tsv")
+        return deepLError(400, u"Unsupported entries format"_s);
+    GlossaryEntries entries;
+    QSet<QString> sources;
+    for (const QString &line : body.value(u"entries").toString().split(u'\n')) {
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty() ||
+            parts[0] != parts[0].trimmed() || sources.contains(parts[0]))
+            return deepLError(400, u"Invalid glossary entries provided"_s);
+        sources.insert(parts[0]);
+        entries.append({parts[0], parts[1]});
+    }
+    if (entries.isEmpty())
+        return deepLError(400, u"Invalid glossary entries provided"_s);
+    const QString id = u"glossary-%1"_s.arg(++made);
+    deepLGlossaries().insert(id, entries);
+    return Answer::json(201, QJsonDocument(QJsonObject{{u"glossary_id"_s, id},
+                                                       {u"ready"_s, true},
+                                                       {u"entry_count"_s, entries.size()}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int deepLGlossaryCount() {
+    return int(deepLGlossaries().size());
+}
+
 FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
     return [key, latencyMs](const FakeHttpServer::Request &r) {
-        if (r.method != "POST" || r.path != u"/v2/translate")
-            return deepLError(404, u"Not found"_s).after(latencyMs);
         if (r.header("Authorization") != "DeepL-Auth-Key " + key.toUtf8())
             return deepLError(403, u"Authorization failed. Please supply a valid auth_key "
                                    "parameter."_s)
                 .after(latencyMs);
+        if (r.path.startsWith(u"/v2/glossaries"_s))
+            return deepLGlossaryRequest(r).after(latencyMs);
+        if (r.method != "POST" || r.path != u"/v2/translate")
+            return deepLError(404, u"Not found"_s).after(latencyMs);
         if (r.body.size() > 128 * 1024)
             return deepLError(413, u"Request Entity Too Large"_s).after(latencyMs);
         if (!r.header("Content-Type").startsWith("application/json"))
@@ -217,11 +275,26 @@ FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
                 return deepLError(400, u"'formality' is not supported for given 'target_lang'."_s)
                     .after(latencyMs);
         }
+        const QJsonValue glossaryId = body.value(u"glossary_id");
+        GlossaryEntries glossary;
+        if (!glossaryId.isUndefined()) {
+            if (source.isUndefined())
+                return deepLError(400, u"Use of a glossary requires the source_lang parameter "
+                                       "to be specified"_s)
+                    .after(latencyMs);
+            if (!deepLGlossaries().contains(glossaryId.toString()))
+                return deepLError(404, u"Glossary not found"_s).after(latencyMs);
+            glossary = deepLGlossaries().value(glossaryId.toString());
+        }
         QJsonArray translations;
         for (const QJsonValue &text : texts.toArray()) {
             if (!text.isString())
                 return deepLError(400, u"Value for 'text' not supported."_s).after(latencyMs);
-            QString shown = translated(text.toString(), target);
+            QString line = text.toString();
+            for (const auto &[from, to] : std::as_const(glossary))
+                line.replace(
+                    QRegularExpression(u"\\b"_s + QRegularExpression::escape(from) + u"\\b"_s), to);
+            QString shown = translated(line, target);
             if (formality.toString() == u"more")
                 shown.prepend(u"(formal) "_s);
             translations.append(

@@ -27,7 +27,15 @@ FakeHttpServer::Handler openAI(int latencyMs = 0);
 /// `source_lang` (optional) from the source list, `formality` only where the target has one;
 /// header "Authorization: DeepL-Auth-Key <key>" (403 otherwise). Errors as {"message": ...}.
 /// Translations are "<TARGET_LANG>:<text>".
+///
+/// Glossaries (v2): POST /v2/glossaries with name, source_lang, target_lang (languages alone,
+/// "en"), TSV entries (one tab a line, no empty or repeated source) answers 201 with a
+/// glossary_id; /v2/translate with that glossary_id (and a source_lang, which a glossary
+/// needs) puts each entry's target for its source; DELETE /v2/glossaries/<id> answers 204,
+/// and 404 for an id it does not hold.
 FakeHttpServer::Handler deepL(const QString &key, int latencyMs = 0);
+/// The glossaries the DeepL stand-ins hold now (created and not deleted), over all of them.
+int deepLGlossaryCount();
 
 /// A LibreTranslate server: GET /languages with the languages below, POST /translate with a
 /// JSON body {q, source, target, format[, api_key]}; `q` a text or a list of them, answered in

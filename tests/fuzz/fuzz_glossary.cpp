@@ -16,8 +16,8 @@ Glossary::GlossaryFile::Result readWith(bool tbx, const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return tbx ? Glossary::TbxReader::read(&buffer, QStringLiteral("fuzz.tbx"), QStringLiteral("en"),
-                                           QStringLiteral("de"))
+    return tbx ? Glossary::TbxReader::read(&buffer, QStringLiteral("fuzz.tbx"),
+                                           QStringLiteral("en"), QStringLiteral("de"))
                : Glossary::CsvGlossary::read(&buffer, QStringLiteral("fuzz.csv"));
 }
 
