@@ -721,6 +721,25 @@ private slots:
             QCOMPARE(standIn.requestCount(), 0);
     }
 
+    // The DeepL glossary made for the run is deleted before the program ends.
+    void deepLGlossaryDeletedBeforeExit() {
+        FakeHttpServer deepL;
+        QVERIFY(deepL.listen());
+        deepL.setHandler(FakeServices::deepL(QStringLiteral("cli-key:fx")));
+        writeFile("deepl-terms.csv", "invoice,Rechnung\nMirelund,\n");
+        const CliRun r =
+            run({"-i", "-", "-o", "-", "-e", "deepl", "-f", "English", "-t", "German", "--glossary",
+                 path("deepl-terms.csv")},
+                "The invoice.\nHello.\n",
+                {"MIRELUND_DEEPL_KEY=cli-key:fx", "MIRELUND_DEEPL_ENDPOINT=" + deepL.urlText()});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("DE:The Rechnung.\nDE:Hello.\n"));
+        QCOMPARE(deepL.requestCount(), 3);
+        QCOMPARE(deepL.requests().constFirst().path, QStringLiteral("/v2/glossaries"));
+        QCOMPARE(deepL.requests().constLast().method, QByteArray("DELETE"));
+        QCOMPARE(FakeServices::deepLGlossaryCount(), 0);
+    }
+
     // DeepL and LibreTranslate from the command line, against their strict stand-ins.
     void deepLAndLibreTranslate_data() {
         QTest::addColumn<QStringList>("arguments");

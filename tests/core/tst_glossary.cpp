@@ -6,6 +6,7 @@
 #include "glossary/placeholders.h"
 #include "glossary/tbxreader.h"
 #include "glossary/termmatcher.h"
+#include "quality/checker.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,6 +79,8 @@ private slots:
     void duplicateRowsKeepTheLastWithANotice();
     void tbxPicksThePairsLanguages();
     void storeKeepsOneFilePerPair();
+    void qualityCheck_data();
+    void qualityCheck();
 };
 
 void TestGlossary::matching_data() {
@@ -326,6 +329,35 @@ void TestGlossary::storeKeepsOneFilePerPair() {
     QVERIFY(store.load(u"de"_s, u"en"_s).terms.isEmpty());
     QVERIFY(store.save(u"en"_s, u"de"_s, TermList(), &error));
     QVERIFY(!QFile::exists(store.pathFor(u"en"_s, u"de"_s)));
+}
+
+void TestGlossary::qualityCheck_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<bool>("flagged");
+
+    QTest::newRow("target present") << u"Send the invoice."_s << u"Die Rechnung senden."_s << false;
+    QTest::newRow("target in another letter case")
+        << u"Send the invoice."_s << u"rechnung senden."_s << false;
+    QTest::newRow("target inside a compound")
+        << u"The invoice number."_s << u"Die Rechnungsnummer."_s << false;
+    QTest::newRow("target missing") << u"Send the invoice."_s << u"Die Faktura senden."_s << true;
+    QTest::newRow("kept term kept") << u"Mirelund runs."_s << u"Mirelund läuft."_s << false;
+    QTest::newRow("kept term changed") << u"Mirelund runs."_s << u"MIRELUND läuft."_s << true;
+    QTest::newRow("no term in the source") << u"Send it."_s << u"Rechnung senden."_s << false;
+}
+
+void TestGlossary::qualityCheck() {
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
+    QFETCH(bool, flagged);
+    Quality::Checker checker(u"en", u"de");
+    checker.setGlossary(
+        std::make_shared<const TermMatcher>(termsOf({u"invoice=Rechnung"_s, u"Mirelund"_s})));
+    QCOMPARE(checker.check(source, translation).testFlag(Quality::Check::Glossary), flagged);
+    QVERIFY(!Quality::Checker(u"en", u"de")
+                 .check(source, translation)
+                 .testFlag(Quality::Check::Glossary));
 }
 
 QTEST_GUILESS_MAIN(TestGlossary)

@@ -17,7 +17,13 @@ namespace Engines {
 namespace {
 // DeepL's own status for a used-up character quota.
 constexpr int QuotaExceeded = 456;
+
+int s_deletionsInFlight = 0;
 } // namespace
+
+int DeepLEngine::glossaryDeletionsInFlight() {
+    return s_deletionsInFlight;
+}
 
 DeepLEngine::DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &settings,
                          QObject *parent)
@@ -229,7 +235,9 @@ void DeepLEngine::deleteGlossary() {
     request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
     request.setTransferTimeout(m_settings.timeoutMs);
     QNetworkReply *reply = manager->deleteResource(request);
+    ++s_deletionsInFlight;
     connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
+        --s_deletionsInFlight;
         reply->deleteLater();
         manager->deleteLater();
     });

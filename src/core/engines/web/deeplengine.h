@@ -55,6 +55,9 @@ public:
     /// {"name":..,"source_lang":..,"target_lang":..,"entries":"<source>\t<target>\n...",
     /// "entries_format":"tsv"}
     QByteArray glossaryBody() const;
+    /// Glossaries of ended runs whose deletion DeepL has not answered yet: a program about to
+    /// exit waits for them a little, so no glossary is left on the account.
+    static int glossaryDeletionsInFlight();
     /// A language code as DeepL's glossaries take it: the language alone ("EN-GB" gives "en").
     static QString glossaryLanguage(const QString &code);
 
