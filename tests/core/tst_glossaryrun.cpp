@@ -15,6 +15,7 @@
 #include "fakehttpserver.h"
 #include "fakeservices.h"
 #include "glossary/termmatcher.h"
+#include "memory/runmemory.h"
 #include "runrecorder.h"
 #include "scriptedengine.h"
 
@@ -369,6 +370,34 @@ private slots:
         QCOMPARE(sentTexts(u"ibm"_s, server).constLast(), u"Send the invoice to Mirelund."_s);
         QCOMPARE(rec.outcome.sentCharacters,
                  options.lines.join(QString()).size() + options.lines.at(1).size());
+    }
+
+    // Translations that depend on the glossary stay out of the translation memory, so a run
+    // with another glossary, or none, never gets them from it.
+    void memoryKeepsOnlyLinesWithoutTerms() {
+        QTemporaryDir dir;
+        const Memory::MemoryKey key{u"scripted"_s, {}, u"en"_s, u"de"_s};
+        ScriptedEngine engine;
+        Batch::RowModel rows;
+        Engines::RunDriver driver;
+        RunRecorder rec(driver);
+        Engines::RunOptions options;
+        options.rows = &rows;
+        options.lines = {u"The invoice."_s, u"Hello."_s};
+        options.fromEntry = u"English [en]"_s;
+        options.toEntry = u"German [de]"_s;
+        options.glossary = glossaryOf({u"invoice=Rechnung"_s});
+        {
+            Memory::RunMemory memory;
+            QVERIFY(memory.open(key, dir.filePath(u"memory.sqlite"_s)));
+            memory.prepare(driver, options);
+            QVERIFY(driver.start(&engine, options));
+            QVERIFY(rec.wait());
+        }
+        Memory::MemoryStore store;
+        QVERIFY(store.open(dir.filePath(u"memory.sqlite"_s)));
+        const QHash<QString, QString> stored = store.lookupMany(key, options.lines);
+        QCOMPARE(stored.keys(), QStringList{u"Hello."_s});
     }
 
     // A translation memory may hold a line's translation from before the glossary: lines
