@@ -70,6 +70,10 @@ QString usageText() {
         "                           (row, source, translation, flags) to REPORT.csv\n"
         "      --qa-strict          checks every row and exits with 1 when any is flagged\n"
         "      --no-memory          neither uses nor fills the translation memory\n"
+        "      --glossary FILE      translates with the glossary in FILE (CSV: source term,\n"
+        "                           target term or nothing to keep the term, optionally\n"
+        "                           \"ignore case\"; or TBX) instead of the one the window\n"
+        "                           keeps for the language pair\n"
         "      --import-tmx FILE    imports a TMX file into the translation memory (before\n"
         "                           the run, or alone)\n"
         "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
@@ -124,8 +128,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption noMemory("no-memory");
     const QCommandLineOption importTmx("import-tmx", {}, "FILE");
     const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
+    const QCommandLineOption glossary("glossary", {}, "FILE");
     parser.addOptions({input, output, engine, from, to, parallel, list, qa, qaStrict, help, version,
-                       noMemory, importTmx, exportTmx});
+                       noMemory, importTmx, exportTmx, glossary});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -190,6 +195,10 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         return usageError(streams, QStringLiteral("Missing %1.").arg(missing.join(", ")));
     c.qaReport = parser.value(qa).trimmed();
     c.qaStrict = parser.isSet(qaStrict);
+    c.glossary = parser.value(glossary).trimmed();
+    if (parser.isSet(glossary) && c.glossary.isEmpty())
+        return usageError(streams, QStringLiteral("--glossary needs the name of a CSV or TBX "
+                                                  "file."));
     if (parser.isSet(qa) && c.qaReport.isEmpty())
         return usageError(streams, QStringLiteral("--qa needs the name of the report file."));
     if (parser.isSet(parallel)) {

@@ -28,6 +28,7 @@ struct CommandLine {
     QString importTmx;     ///< imported into the memory before the run
     QString exportTmx;     ///< the memory written here after the run
     int parallel = 0;      ///< --parallel N; 0: each engine's setting
+    QString glossary;      ///< --glossary FILE: used instead of the data folder's glossary
     Engines::EngineId listEngine = Engines::EngineId::Argos;
 };
 
@@ -35,7 +36,7 @@ struct CommandLine {
 /// ("-input a.txt -output b.csv -api azure -from English -to Japanese") and the long options
 /// --input/-i, --output/-o, --engine/-e, --from/-f, --to/-t, --parallel, plus --help, --version
 /// and --list-languages ENGINE, which print and exit, --qa REPORT.csv, --qa-strict, --no-memory,
-/// --import-tmx and --export-tmx. Usage errors are printed on streams.err.
+/// --import-tmx, --export-tmx and --glossary FILE. Usage errors are printed on streams.err.
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams);
 
 /// Prints @p engine's language entries on streams.out and calls @p done with the exit code;

@@ -1,11 +1,13 @@
 #include "app/batcharguments.h"
 #include "app/productinfo.h"
 #include "commandline.h"
+#include "engines/web/deeplengine.h"
 #include "localisation/interfacetexts.h"
 #include "memoryexchange.h"
 #include "terminalbatch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -83,11 +85,28 @@ int main(int argc, char *argv[]) {
     Cli::TerminalBatch job(command.batch, streams);
     job.job().setQualityReport(command.qaReport, command.qaStrict);
     job.job().setMemoryEnabled(command.useMemory);
+    job.job().setGlossaryFile(command.glossary);
     job.job().setParallel(command.parallel);
     int exitCode = Cli::ExitSuccess;
     QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {
         exitCode = code;
-        QCoreApplication::exit(code);
+        // A DeepL glossary made for the run is being deleted: its answer is waited for, a few
+        // seconds at most, so the account keeps no glossary of ours.
+        if (Engines::DeepLEngine::glossaryDeletionsInFlight() == 0) {
+            QCoreApplication::exit(code);
+            return;
+        }
+        auto *poll = new QTimer(QCoreApplication::instance());
+        auto *clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, code] {
+            if (Engines::DeepLEngine::glossaryDeletionsInFlight() > 0 && clock->elapsed() < 10000)
+                return;
+            poll->stop();
+            delete clock;
+            QCoreApplication::exit(code);
+        });
+        poll->start(20);
     });
 
     QObject::connect(&job.job().driver(), &Engines::RunDriver::runningChanged, &app,

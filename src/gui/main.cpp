@@ -6,6 +6,7 @@
 #include "argosbridge.h"
 #include "commandlinerun.h"
 #include "filecommands.h"
+#include "glossarycommands.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[]) {
     Gui::installFileCommands(window);
     Gui::installQualityCommands(window, *runs);
     Gui::installMemoryCommands(window);
+    Gui::installGlossaryCommands(window);
     // Arguments that are all files (a file manager's "Open With") load like a drop; any other
     // arguments run one batch unattended. Both start shortly after the loop starts.
     const QStringList arguments = QApplication::arguments().mid(1);

@@ -3,6 +3,7 @@
 #include "argosbridge.h"
 #include "batch/batchjob.h"
 #include "batch/textlines.h"
+#include "glossarycommands.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "memory/runmemory.h"
@@ -116,6 +117,8 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();
+    options.glossary = GlossaryCommands::runGlossary(&m_window, page);
+    page->rows()->setGlossary(options.glossary);
     // Selected rows are asked again and replace what the memory holds (prepare() knows).
     m_memory.reset();
     if (Batch::BatchJob::memorySetting()) {

@@ -18,6 +18,7 @@
 #include "batch/office/translatabledocument.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
+#include "glossary/glossarystore.h"
 #include "memory/memorystore.h"
 #include "testfiles.h"
 #include "zipparts.h"
@@ -658,6 +659,85 @@ private slots:
         QCOMPARE(r.exitCode, 3);
         QVERIFY2(r.err.contains(QByteArray(path("broken.tmx").toUtf8() + ", line 3")),
                  r.err.constData());
+    }
+
+    // --glossary FILE takes the place of the data folder's glossary for the pair, which a run
+    // uses otherwise; a bad row ends the program before anything is sent.
+    void glossaryForOneRun_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("message");
+
+        const QByteArray tbx = "<martif type=\"TBX-Basic\"><text><body><termEntry>"
+                               "<langSet xml:lang=\"en\"><tig><term>invoice</term></tig></langSet>"
+                               "<langSet xml:lang=\"de\"><tig><term>Beleg</term></tig></langSet>"
+                               "</termEntry></body></text></martif>";
+        QTest::newRow("stored glossary")
+            << QString() << QByteArray() << 0 << QByteArray("de:Send the Rechnung to Mirelund.\n")
+            << QByteArray();
+        QTest::newRow("csv, duplicate noticed")
+            << "terms.csv" << QByteArray("invoice,Faktura\nMirelund,\ninvoice,Beleg\n") << 0
+            << QByteArray("de:Send the Beleg to Mirelund.\n")
+            << QByteArray("terms.csv, line 3: \"invoice\" is already on line 1");
+        QTest::newRow("tbx") << "terms.tbx" << tbx << 0
+                             << QByteArray("de:Send the Beleg to Mirelund.\n") << QByteArray();
+        QTest::newRow("bad row") << "bad.csv" << QByteArray("invoice,Beleg\n\"x,y\n") << 3
+                                 << QByteArray()
+                                 << QByteArray("bad.csv, line 2: a quoted term is not closed");
+    }
+    void glossaryForOneRun() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, contents);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, message);
+        FakeHttpServer standIn;
+        QVERIFY(standIn.listen());
+        standIn.setHandler(FakeServices::azure());
+        const Glossary::GlossaryStore store(path("data/Glossaries"));
+        Glossary::TermList stored;
+        stored.add({QStringLiteral("invoice"), QStringLiteral("Rechnung")});
+        stored.add({QStringLiteral("Mirelund"), QString()});
+        QString error;
+        QVERIFY2(store.save(QStringLiteral("en"), QStringLiteral("de"), stored, &error),
+                 qPrintable(error));
+        QStringList options;
+        if (!file.isEmpty()) {
+            writeFile(file, contents);
+            options = QStringList{"--glossary", path(file)};
+        }
+        const CliRun r = run(
+            QStringList{"-i", "-", "-o", "-", "-e", "azure", "-f", "English", "-t", "German"} +
+                options,
+            "Send the invoice to Mirelund.\n", {"MIRELUND_AZURE_ENDPOINT=" + standIn.urlText()});
+        QVERIFY(
+            store.save(QStringLiteral("en"), QStringLiteral("de"), Glossary::TermList(), &error));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, output);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        if (exitCode != 0)
+            QCOMPARE(standIn.requestCount(), 0);
+    }
+
+    // The DeepL glossary made for the run is deleted before the program ends.
+    void deepLGlossaryDeletedBeforeExit() {
+        FakeHttpServer deepL;
+        QVERIFY(deepL.listen());
+        deepL.setHandler(FakeServices::deepL(QStringLiteral("cli-key:fx")));
+        writeFile("deepl-terms.csv", "invoice,Rechnung\nMirelund,\n");
+        const CliRun r =
+            run({"-i", "-", "-o", "-", "-e", "deepl", "-f", "English", "-t", "German", "--glossary",
+                 path("deepl-terms.csv")},
+                "The invoice.\nHello.\n",
+                {"MIRELUND_DEEPL_KEY=cli-key:fx", "MIRELUND_DEEPL_ENDPOINT=" + deepL.urlText()});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("DE:The Rechnung.\nDE:Hello.\n"));
+        QCOMPARE(deepL.requestCount(), 3);
+        QCOMPARE(deepL.requests().constFirst().path, QStringLiteral("/v2/glossaries"));
+        QCOMPARE(deepL.requests().constLast().method, QByteArray("DELETE"));
+        QCOMPARE(FakeServices::deepLGlossaryCount(), 0);
     }
 
     // DeepL and LibreTranslate from the command line, against their strict stand-ins.

@@ -2,9 +2,14 @@
 
 #include "engines/languagelists.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 namespace FakeServices {
 
@@ -19,6 +24,28 @@ Answer azureError(int status, int code, const char *message) {
         status, QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson(QJsonDocument::Compact));
 }
 
+// Azure's dynamic dictionary: with English on one side, each marked phrase becomes the
+// translation it names; other pairs ignore the markup and keep the phrase. Markup left over
+// after that is malformed, and the service refuses it.
+std::optional<QString> applyDictionary(QString text, const QString &from, const QString &to) {
+    static const QRegularExpression markup(
+        uR"re(<mstrans:dictionary translation="([^"]*)">(.*?)</mstrans:dictionary>)re"_s);
+    const bool english = from == u"en" || to == u"en";
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = markup.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        out += english ? m.captured(1).replace(u"&quot;"_s, u"\""_s) : m.captured(2);
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    if (out.contains(u"mstrans:"_s))
+        return std::nullopt;
+    return out;
+}
+
 Answer ibmError(int status, const char *message) {
     return Answer::json(
         status,
@@ -30,6 +57,7 @@ Answer ibmError(int status, const char *message) {
 FakeHttpServer::Handler azure(int latencyMs) {
     return [latencyMs](const FakeHttpServer::Request &r) {
         const QString to = r.query.queryItemValue(u"to"_s);
+        const QString from = r.query.queryItemValue(u"from"_s);
         const QJsonDocument doc = QJsonDocument::fromJson(r.body);
         if (!doc.isArray())
             return azureError(400, 400074, "The body of the request is not valid JSON.")
@@ -46,8 +74,11 @@ FakeHttpServer::Handler azure(int latencyMs) {
                 return azureError(400, 400074, "The body of the request is not valid JSON.")
                     .after(latencyMs);
             characters += text.toString().size();
-            const QJsonObject translation{{u"text"_s, translated(text.toString(), to)},
-                                          {u"to"_s, to}};
+            const std::optional<QString> dictionary = applyDictionary(text.toString(), from, to);
+            if (!dictionary)
+                return azureError(400, 400000, "One of the request inputs is not valid.")
+                    .after(latencyMs);
+            const QJsonObject translation{{u"text"_s, translated(*dictionary, to)}, {u"to"_s, to}};
             answer.append(QJsonObject{{u"translations"_s, QJsonArray{translation}}});
         }
         if (characters > 50000)
@@ -87,8 +118,19 @@ FakeHttpServer::Handler openAI(int latencyMs) {
         const qsizetype split = prompt.indexOf(u"\r\r");
         const QString head = prompt.left(split);
         const QString language = head.section(u" to "_s, -1).section(u'.', 0, 0);
+        // An obedient model: terms the prompt requires come out as it says.
+        QString line = prompt.mid(split + 2);
+        static const QRegularExpression required(uR"re("([^"]+)" as "([^"]+)")re"_s);
+        const qsizetype terms = head.indexOf(u"Translate these terms exactly as given:"_s);
+        if (terms >= 0) {
+            QRegularExpressionMatchIterator it = required.globalMatch(head.mid(terms));
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                line.replace(m.captured(1), m.captured(2));
+            }
+        }
         const QJsonObject message{{u"role"_s, u"assistant"_s},
-                                  {u"content"_s, translated(prompt.mid(split + 2), language)}};
+                                  {u"content"_s, translated(line, language)}};
         const QJsonObject answer{
             {u"choices"_s,
              QJsonArray{QJsonObject{{u"message"_s, message}, {u"finish_reason"_s, u"stop"_s}}}},
@@ -141,14 +183,70 @@ Answer libreError(int status, const QString &error) {
 
 } // namespace
 
+namespace {
+
+using GlossaryEntries = QList<std::pair<QString, QString>>;
+
+QHash<QString, GlossaryEntries> &deepLGlossaries() {
+    static QHash<QString, GlossaryEntries> glossaries;
+    return glossaries;
+}
+
+Answer deepLGlossaryRequest(const FakeHttpServer::Request &r) {
+    static int made = 0;
+    if (r.method == "DELETE") {
+        const QString id = r.path.section(u'/', 3);
+        return deepLGlossaries().remove(id) > 0 ? Answer::json(204, {})
+                                                : deepLError(404, u"Glossary not found"_s);
+    }
+    if (r.method != "POST" || r.path != u"/v2/glossaries")
+        return deepLError(404, u"Not found"_s);
+    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+    const QString from = body.value(u"source_lang").toString();
+    const QString to = body.value(u"target_lang").toString();
+    if (body.value(u"name").toString().isEmpty() || from.contains(u'-') || to.contains(u'-') ||
+        !deepLSources().contains(from.toUpper()) || !deepLSources().contains(to.toUpper()))
+        return deepLError(400, u"Unsupported glossary language pair or missing name"_s);
+    if (body.value(u"entries_format").toString(u"tsv"_s) != u"tsv")
+        return deepLError(400, u"Unsupported entries format"_s);
+    GlossaryEntries entries;
+    QSet<QString> sources;
+    for (const QString &line : body.value(u"entries").toString().split(u'\n')) {
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty() ||
+            parts[0] != parts[0].trimmed() || sources.contains(parts[0]))
+            return deepLError(400, u"Invalid glossary entries provided"_s);
+        sources.insert(parts[0]);
+        entries.append({parts[0], parts[1]});
+    }
+    if (entries.isEmpty())
+        return deepLError(400, u"Invalid glossary entries provided"_s);
+    const QString id = u"glossary-%1"_s.arg(++made);
+    deepLGlossaries().insert(id, entries);
+    return Answer::json(201, QJsonDocument(QJsonObject{{u"glossary_id"_s, id},
+                                                       {u"ready"_s, true},
+                                                       {u"entry_count"_s, entries.size()}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int deepLGlossaryCount() {
+    return int(deepLGlossaries().size());
+}
+
 FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
     return [key, latencyMs](const FakeHttpServer::Request &r) {
-        if (r.method != "POST" || r.path != u"/v2/translate")
-            return deepLError(404, u"Not found"_s).after(latencyMs);
         if (r.header("Authorization") != "DeepL-Auth-Key " + key.toUtf8())
             return deepLError(403, u"Authorization failed. Please supply a valid auth_key "
                                    "parameter."_s)
                 .after(latencyMs);
+        if (r.path.startsWith(u"/v2/glossaries"_s))
+            return deepLGlossaryRequest(r).after(latencyMs);
+        if (r.method != "POST" || r.path != u"/v2/translate")
+            return deepLError(404, u"Not found"_s).after(latencyMs);
         if (r.body.size() > 128 * 1024)
             return deepLError(413, u"Request Entity Too Large"_s).after(latencyMs);
         if (!r.header("Content-Type").startsWith("application/json"))
@@ -177,11 +275,26 @@ FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
                 return deepLError(400, u"'formality' is not supported for given 'target_lang'."_s)
                     .after(latencyMs);
         }
+        const QJsonValue glossaryId = body.value(u"glossary_id");
+        GlossaryEntries glossary;
+        if (!glossaryId.isUndefined()) {
+            if (source.isUndefined())
+                return deepLError(400, u"Use of a glossary requires the source_lang parameter "
+                                       "to be specified"_s)
+                    .after(latencyMs);
+            if (!deepLGlossaries().contains(glossaryId.toString()))
+                return deepLError(404, u"Glossary not found"_s).after(latencyMs);
+            glossary = deepLGlossaries().value(glossaryId.toString());
+        }
         QJsonArray translations;
         for (const QJsonValue &text : texts.toArray()) {
             if (!text.isString())
                 return deepLError(400, u"Value for 'text' not supported."_s).after(latencyMs);
-            QString shown = translated(text.toString(), target);
+            QString line = text.toString();
+            for (const auto &[from, to] : std::as_const(glossary))
+                line.replace(
+                    QRegularExpression(u"\\b"_s + QRegularExpression::escape(from) + u"\\b"_s), to);
+            QString shown = translated(line, target);
             if (formality.toString() == u"more")
                 shown.prepend(u"(formal) "_s);
             translations.append(

@@ -16,10 +16,14 @@
 #include "engines/enginefactory.h"
 #include "engines/languageentry.h"
 #include "engines/web/libretranslatelanguagefetch.h"
+#include "glossary/glossaryfile.h"
+#include "glossary/glossarystore.h"
+#include "glossary/termmatcher.h"
 #include "memory/runmemory.h"
 #include "platform/legacycodec.h"
 #include "quality/qualityreport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -40,6 +44,12 @@ BatchJob::BatchJob(App::BatchArguments arguments, Streams streams, QObject *pare
     connect(&m_driver, &Engines::RunDriver::rowFailed, this, [this](int row, const QString &text) {
         m_lastRowError = text;
         emit rowFailed(row, text);
+    });
+    connect(&m_driver, &Engines::RunDriver::rowNoticed, this, [this](int row, const QString &text) {
+        emit message(QString(), QStringLiteral("Row %1 (input line %2): %3")
+                                    .arg(row + 1)
+                                    .arg(inputLineOf(row))
+                                    .arg(text));
     });
     connect(&m_driver, &Engines::RunDriver::progress, this, [this](int, int total) {
         if (!m_started) {
@@ -166,6 +176,31 @@ void BatchJob::interrupt() {
 void BatchJob::fail(int exitCode, const QString &text) {
     emit message(QString(), text);
     emit finished(exitCode);
+}
+
+bool BatchJob::loadGlossary(const QString &fromCode, const QString &toCode,
+                            std::shared_ptr<const Glossary::TermMatcher> *glossary) {
+    if (m_glossaryFile.isEmpty()) {
+        QString problem;
+        *glossary = Glossary::GlossaryStore().runGlossary(fromCode, toCode, &problem);
+        if (!problem.isEmpty())
+            emit message(QString(), problem);
+        return true;
+    }
+    const Glossary::GlossaryFile::Result read =
+        Glossary::GlossaryFile::read(m_glossaryFile, fromCode, toCode);
+    if (!read.ok()) {
+        fail(ExitFileError, read.error);
+        return false;
+    }
+    for (const QString &notice : read.notices)
+        emit message(QString(), notice);
+    if (read.terms.isEmpty())
+        emit message(QString(), QStringLiteral("The glossary %1 holds no entry for this pair.")
+                                    .arg(QDir::toNativeSeparators(m_glossaryFile)));
+    else
+        *glossary = std::make_shared<const Glossary::TermMatcher>(read.terms);
+    return true;
 }
 
 void BatchJob::run() {
@@ -300,8 +335,14 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes) {
         return;
     }
 
+    std::shared_ptr<const Glossary::TermMatcher> glossary;
+    if (!loadGlossary(Engines::languageCodeOf(boxes.fromEntry()),
+                      Engines::languageCodeOf(boxes.toEntry()), &glossary))
+        return;
+    m_rows.setGlossary(glossary);
     m_rows.setQualityChecks(m_checkQuality);
     Engines::RunOptions options;
+    options.glossary = glossary;
     options.rows = &m_rows;
     options.lines = loaded.lines;
     options.preserveEmptyLines = settings.preserveEmptyLines || m_document;

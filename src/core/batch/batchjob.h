@@ -29,6 +29,10 @@ namespace Memory {
 class RunMemory;
 }
 
+namespace Glossary {
+class TermMatcher;
+}
+
 namespace Batch {
 
 /// How an unattended batch ended, as the command line's exit status.
@@ -67,6 +71,9 @@ public:
     /// Off: the run neither uses nor fills the translation memory, whatever the setting
     /// `UseMemory` says (mirelund-cli --no-memory).
     void setMemoryEnabled(bool enabled) { m_memoryEnabled = enabled; }
+    /// A glossary file (CSV or TBX) the run uses instead of the data folder's glossary of its
+    /// language pair (mirelund-cli --glossary FILE). A bad row ends the job before the run.
+    void setGlossaryFile(const QString &path) { m_glossaryFile = path; }
     /// Whether the setting `UseMemory` is on.
     static bool memorySetting();
 
@@ -129,6 +136,10 @@ private:
     void runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes);
     void onRunFinished(const Engines::RunOutcome &outcome);
     void fail(int exitCode, const QString &text);
+    /// The run's glossary: the file given, else the data folder's for the pair. False when the
+    /// file given cannot be used (the job has failed).
+    bool loadGlossary(const QString &fromCode, const QString &toCode,
+                      std::shared_ptr<const Glossary::TermMatcher> *glossary);
     /// Reports the quality checks' result; false when the report could not be written.
     bool reportQuality();
 
@@ -148,6 +159,7 @@ private:
     QString m_lastRowError;
     QList<int> m_inputLineOfRow;
     QString m_reportPath;
+    QString m_glossaryFile;
     bool m_checkQuality = false;
     bool m_strictQuality = false;
     int m_interrupts = 0;

@@ -30,6 +30,13 @@ QVariant RowModel::data(const QModelIndex &index, int role) const {
         const auto it = m_errors.constFind(index.row());
         if (it != m_errors.constEnd())
             return *it;
+        if (role == Qt::ToolTipRole && index.column() == TranslationColumn &&
+            m_notices.contains(index.row())) {
+            QString tip = m_notices.value(index.row());
+            if (const Quality::Flags flags = m_flags.value(index.row()))
+                tip += u'\n' + Quality::flagsText(flags);
+            return tip;
+        }
         if (role == Qt::ToolTipRole && index.column() == TranslationColumn)
             if (const Quality::Flags flags = m_flags.value(index.row()))
                 return Quality::flagsText(flags);
@@ -52,6 +59,8 @@ RowMarks RowModel::marks(int row, int column) const {
     RowMarks found;
     if (const auto it = m_errors.constFind(row); it != m_errors.constEnd())
         found.append(RowMark{RowMark::Severity::Error, *it});
+    if (const auto it = m_notices.constFind(row); it != m_notices.constEnd())
+        found.append(RowMark{RowMark::Severity::Warning, *it});
     // Quality flags need a look, but the row holds a translation: a warning, not an error.
     if (const auto it = m_flags.constFind(row); it != m_flags.constEnd() && *it)
         found.append(RowMark{RowMark::Severity::Warning, Quality::flagsText(*it)});
@@ -70,6 +79,7 @@ bool RowModel::removeRows(int row, int count, const QModelIndex &parent) {
     beginRemoveRows({}, row, row + count - 1);
     m_rows.remove(row, count);
     shiftRows(m_errors, row, count);
+    shiftRows(m_notices, row, count);
     shiftRows(m_flags, row, count);
     endRemoveRows();
     return true;
@@ -94,6 +104,7 @@ void RowModel::setColumnCaptions(const QString &from, const QString &to) {
     m_captions[0] = from;
     m_captions[1] = to;
     m_checker = Quality::Checker(Engines::languageCodeOf(from), Engines::languageCodeOf(to));
+    m_checker.setGlossary(m_glossary);
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 
@@ -132,6 +143,7 @@ void RowModel::setRows(QList<Row> rows) {
     beginResetModel();
     m_rows = std::move(rows);
     m_errors.clear();
+    m_notices.clear();
     m_flags.clear();
     endResetModel();
 }
@@ -150,6 +162,7 @@ void RowModel::clear() {
 void RowModel::setTranslation(int i, const QString &translation) {
     m_rows[i].translation = translation;
     const bool hadError = m_errors.remove(i) > 0;
+    m_notices.remove(i);
     checkRow(i);
     const QModelIndex changed = index(i, TranslationColumn);
     emit dataChanged(hadError ? index(i, SourceColumn) : changed, changed);
@@ -157,12 +170,18 @@ void RowModel::setTranslation(int i, const QString &translation) {
 
 void RowModel::setSource(int i, const QString &source) {
     m_rows[i].source = source;
+    m_notices.remove(i);
     // A row not translated yet has nothing to check.
     if (m_rows.at(i).translation.isEmpty())
         m_flags.remove(i);
     else
         checkRow(i);
     emit dataChanged(index(i, SourceColumn), index(i, TranslationColumn));
+}
+
+void RowModel::setRowNotice(int i, const QString &notice) {
+    m_notices.insert(i, notice);
+    emit dataChanged(index(i, TranslationColumn), index(i, TranslationColumn));
 }
 
 void RowModel::setRowError(int i, const QString &message) {
@@ -180,6 +199,17 @@ void RowModel::checkRow(int i) {
         m_flags.insert(i, flags);
     else
         m_flags.remove(i);
+}
+
+void RowModel::setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
+    if (glossary == m_glossary)
+        return;
+    m_glossary = std::move(glossary);
+    m_checker.setGlossary(m_glossary);
+    if (m_checking) {
+        m_checking = false; // checks every row again
+        setQualityChecks(true);
+    }
 }
 
 void RowModel::setQualityChecks(bool on) {
@@ -278,6 +308,7 @@ void RowModel::removeRowList(const QList<int> &rows) {
     }
     QList<Row> kept;
     QMap<int, QString> errors;
+    QMap<int, QString> notices;
     QMap<int, Quality::Flags> flags;
     kept.reserve(m_rows.size() - rows.size());
     auto selected = rows.cbegin();
@@ -288,12 +319,15 @@ void RowModel::removeRowList(const QList<int> &rows) {
         }
         if (const auto error = m_errors.constFind(row); error != m_errors.constEnd())
             errors.insert(int(kept.size()), *error);
+        if (const auto notice = m_notices.constFind(row); notice != m_notices.constEnd())
+            notices.insert(int(kept.size()), *notice);
         if (const auto flag = m_flags.constFind(row); flag != m_flags.constEnd())
             flags.insert(int(kept.size()), *flag);
         kept.append(m_rows.at(row));
     }
     setRows(std::move(kept));
     m_errors = std::move(errors);
+    m_notices = std::move(notices);
     m_flags = std::move(flags);
 }
 

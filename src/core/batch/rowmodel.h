@@ -69,6 +69,10 @@ public:
     /// Marks the row as failed with a message; its translation is left as it was.
     void setRowError(int i, const QString &message);
     QString rowError(int i) const { return m_errors.value(i); }
+    /// Attaches a notice to a translated row (a glossary that could not be applied); it stays
+    /// until the row's source or translation changes.
+    void setRowNotice(int i, const QString &notice);
+    QString rowNotice(int i) const { return m_notices.value(i); }
     bool hasErrors() const { return !m_errors.isEmpty(); }
     /// The marks of a cell, gravest first.
     RowMarks marks(int row, int column) const;
@@ -77,6 +81,9 @@ public:
     /// flag is dropped). Off until set.
     void setQualityChecks(bool on);
     bool qualityChecks() const { return m_checking; }
+    /// The glossary of the "glossary" check (null: none); every translated row is checked
+    /// again.
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary);
     /// The checks of the present language pair, for text not yet stored (an editor's).
     const Quality::Checker &checker() const { return m_checker; }
     Quality::Flags rowFlags(int i) const { return m_flags.value(i); }
@@ -106,8 +113,10 @@ private:
     template <typename Value> static void shiftRows(QMap<int, Value> &map, int row, int count);
 
     QMap<int, QString> m_errors;       // sparse: failures are rare
+    QMap<int, QString> m_notices;      // sparse too
     QMap<int, Quality::Flags> m_flags; // sparse too, and ordered for "next flagged row"
     Quality::Checker m_checker;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
     bool m_checking = false;
     QString m_captions[2];
 };

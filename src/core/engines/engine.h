@@ -6,6 +6,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace Glossary {
+class TermMatcher;
+}
 
 namespace Engines {
 
@@ -64,6 +69,9 @@ struct LineResult {
     QString warningText;
     /// The service's answer (or its error message) shown after the response title.
     QString responseBody;
+    /// Something the user should know about a translation that stands (a glossary that
+    /// could not be carried through); shown on the row.
+    QString notice;
 
     bool isTranslated() const { return kind == Kind::Translated; }
 
@@ -101,6 +109,16 @@ struct EngineTraits {
     bool secondStopAborts = false;
 };
 
+/// How an engine honours a run's glossary.
+enum class GlossaryHandling {
+    /// The run hands the engine lines whose terms are placeholders and puts the target terms
+    /// back into its answers; the engine knows nothing of it.
+    Placeholders,
+    /// The engine puts the glossary into its requests itself (a service glossary, markup
+    /// around the terms, the terms in a prompt): it gets setGlossary() before beginRun().
+    Native,
+};
+
 /// The adapter every translation engine implements. The run driver owns the protocol
 /// (rows, stop flag, count, status texts, warnings); an engine only knows its service.
 ///
@@ -123,6 +141,14 @@ public:
     virtual Readiness readiness() const = 0;
     /// Called for a Readiness::Question; the run does not start either way.
     virtual void answerQuestion(bool yes) { Q_UNUSED(yes) }
+
+    /// How this engine, with its present settings, honours a glossary.
+    virtual GlossaryHandling glossaryHandling() const { return GlossaryHandling::Placeholders; }
+    /// The run's glossary for an engine with GlossaryHandling::Native, before beginRun();
+    /// null once the run has ended.
+    virtual void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
+        Q_UNUSED(glossary)
+    }
 
     /// Per-run set-up, after the readiness check passed. Returns an error message when the
     /// run cannot start (the run then ends as failed); empty on success.

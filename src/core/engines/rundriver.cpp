@@ -2,7 +2,9 @@
 
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
+#include "engines/glossaryengine.h"
 #include "engines/languageentry.h"
+#include "glossary/termmatcher.h"
 #include "localisation/interfacetexts.h"
 
 #include <QItemSelectionModel>
@@ -69,6 +71,10 @@ bool RunDriver::prepareSelectedRows(Batch::RowModel *rows, QItemSelectionModel *
 bool RunDriver::start(Engine *engine, const RunOptions &options) {
     if (m_running || !engine || !options.rows)
         return false;
+    if (options.glossary && !options.glossary->isEmpty()) {
+        m_glossaryEngine = std::make_unique<GlossaryEngine>(engine, options.glossary);
+        engine = m_glossaryEngine.get();
+    }
 
     const Readiness readiness = engine->readiness();
     if (!readiness.isReady()) {
@@ -99,6 +105,7 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     m_translated = 0;
     m_failed = 0;
     m_known = 0;
+    m_noticed = 0;
     emit runningChanged(true);
     emit statusText(0, QString());
 
@@ -214,6 +221,8 @@ bool RunDriver::fillFromKnown(int row) {
     if (!m_options.knownTranslation)
         return false;
     Batch::RowModel *rows = m_options.rows;
+    if (m_options.glossary && m_options.glossary->matchesAny(rows->source(row)))
+        return false;
     const std::optional<QString> known = m_options.knownTranslation(rows->source(row));
     if (!known)
         return false;
@@ -284,15 +293,23 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
 
     switch (result.kind) {
     case LineResult::Kind::Translated:
-        if (row >= 0)
+        if (row >= 0) {
             rows->setTranslation(row, result.translation);
+            if (!result.notice.isEmpty())
+                rows->setRowNotice(row, result.notice);
+        }
         ++m_translated;
+        if (!result.notice.isEmpty())
+            ++m_noticed;
         if (m_traits.showsCount) {
             emit statusText(0, countText(m_count, m_locale));
             emit countChanged(m_count);
         }
-        if (row >= 0)
+        if (row >= 0) {
             emit rowTranslated(row, result.translation);
+            if (!result.notice.isEmpty())
+                emit rowNoticed(row, result.notice);
+        }
         break;
     case LineResult::Kind::LineFailed:
         if (row >= 0) {
@@ -370,6 +387,7 @@ void RunDriver::finish(RunOutcome::Kind kind, const QString &message) {
     outcome.rowsTranslated = m_translated;
     outcome.rowsFailed = m_failed;
     outcome.rowsKnown = m_known;
+    outcome.rowsNoticed = m_noticed;
     outcome.sentCharacters = m_count;
     emit finished(outcome);
 }

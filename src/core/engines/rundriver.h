@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QItemSelectionModel;
@@ -18,7 +19,13 @@ namespace Batch {
 class RowModel;
 }
 
+namespace Glossary {
+class TermMatcher;
+}
+
 namespace Engines {
+
+class GlossaryEngine;
 
 /// What a run works on. The caller reads these from the workspace.
 struct RunOptions {
@@ -36,6 +43,10 @@ struct RunOptions {
     /// A translation already known for a line (a translation memory): such a row gets it at
     /// once, is not sent and not counted as sent. Null: every row goes to the engine.
     std::function<std::optional<QString>(const QString &line)> knownTranslation;
+    /// The glossary every line is translated with (null or empty: none). The engine honours
+    /// it in its own way or gets the terms as placeholders (GlossaryHandling). A line that
+    /// holds a term never takes a knownTranslation, which may predate the glossary.
+    std::shared_ptr<const Glossary::TermMatcher> glossary;
 };
 
 /// How a run ended.
@@ -51,7 +62,8 @@ struct RunOutcome {
     QString message;
     int rowsTranslated = 0; ///< by the engine or from knownTranslation
     int rowsFailed = 0;
-    int rowsKnown = 0; ///< of rowsTranslated, those that came from knownTranslation
+    int rowsKnown = 0;   ///< of rowsTranslated, those that came from knownTranslation
+    int rowsNoticed = 0; ///< of rowsTranslated, those with a notice (glossary not applied)
     qint64 sentCharacters = 0;
 };
 
@@ -112,6 +124,8 @@ signals:
     /// The row got a known translation without being sent.
     void rowFilledFromKnown(int row, const QString &translation);
     void rowFailed(int row, const QString &message);
+    /// The row's translation stands but comes with a notice (the glossary not applied).
+    void rowNoticed(int row, const QString &notice);
     /// Text for status panel 0 (count) or 1 (activity).
     void statusText(int panel, const QString &text);
     void countChanged(qint64 count);
@@ -136,6 +150,9 @@ private:
     void finish(RunOutcome::Kind kind, const QString &message = {});
 
     QPointer<Engine> m_engine;
+    // The glossary around the engine of the last run; kept until the next one, since the
+    // run may end from inside one of its signals.
+    std::unique_ptr<GlossaryEngine> m_glossaryEngine;
     EngineTraits m_traits;
     RunOptions m_options;
     QLocale m_locale;
@@ -155,6 +172,7 @@ private:
     int m_translated = 0;
     int m_failed = 0;
     int m_known = 0;
+    int m_noticed = 0;
 };
 
 } // namespace Engines

@@ -38,6 +38,19 @@ const QStringList &knownKeys() {
         QStringLiteral("Close"),
         // The question before quitting during a run
         QStringLiteral("A translation is running. Stop it and quit?"),
+        // The glossary: its menu command and its editor
+        QStringLiteral("Glossary..."),
+        QStringLiteral("Glossary"),
+        QStringLiteral("Search"),
+        QStringLiteral("Source term"),
+        QStringLiteral("Target term"),
+        QStringLiteral("Do not translate"),
+        QStringLiteral("Ignore case"),
+        QStringLiteral("Add"),
+        QStringLiteral("Edit"),
+        QStringLiteral("Delete"),
+        QStringLiteral("Import..."),
+        QStringLiteral("Export..."),
     };
     return keys;
 }

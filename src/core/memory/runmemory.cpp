@@ -1,6 +1,7 @@
 #include "memory/runmemory.h"
 
 #include "batch/rowmodel.h"
+#include "glossary/termmatcher.h"
 
 #include <algorithm>
 
@@ -47,6 +48,7 @@ void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options
     if (!m_store.isOpen())
         return;
     m_rows = options.rows;
+    m_glossary = options.glossary;
     m_mode =
         options.selectedOnly ? MemoryStore::WriteMode::Replace : MemoryStore::WriteMode::KeepEdited;
     options.knownTranslation = nullptr;
@@ -78,7 +80,10 @@ void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options
 void RunMemory::onRowTranslated(int row, const QString &translation) {
     if (!m_store.isOpen() || !m_rows || row < 0 || row >= m_rows->rowCount())
         return;
-    m_pending.append({m_key, m_rows->source(row), translation, Origin::Engine, {}});
+    const QString source = m_rows->source(row);
+    if (m_glossary && m_glossary->matchesAny(source))
+        return;
+    m_pending.append({m_key, source, translation, Origin::Engine, {}});
     if (m_pending.size() >= MaxPendingAnswers) {
         flush();
     } else if (!m_commitTimer.isActive()) {

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace Glossary {
+class TermMatcher;
+}
+
 namespace Memory {
 
 /// The translation memory around one run: before the run, lines already in the memory for
@@ -35,7 +39,9 @@ public:
 
     /// Fills options.knownTranslation from the memory for a full run. Selected-rows mode asks
     /// the engine again, so it gets no known translations and its answers replace what is
-    /// stored. Call before driver.start(); answers are stored until the driver finishes.
+    /// stored. Call before driver.start() and after options.glossary is set; answers are stored
+    /// until the driver finishes, except those of lines that hold a glossary term: they
+    /// depend on the glossary of the run.
     void prepare(Engines::RunDriver &driver, Engines::RunOptions &options);
 
 signals:
@@ -50,6 +56,7 @@ private:
     MemoryStore m_store;
     MemoryKey m_key;
     Batch::RowModel *m_rows = nullptr;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
     MemoryStore::WriteMode m_mode = MemoryStore::WriteMode::KeepEdited;
     QList<QMetaObject::Connection> m_connections;
     QList<Entry> m_pending;

@@ -22,6 +22,8 @@ QString checkName(Check check) {
         return QStringLiteral("script");
     case Check::Edges:
         return QStringLiteral("edges");
+    case Check::Glossary:
+        return QStringLiteral("glossary");
     }
     return {};
 }
@@ -46,6 +48,8 @@ QString checkDescription(Check check) {
         return QStringLiteral("most letters are not in the target language's script");
     case Check::Edges:
         return QStringLiteral("surrounding spaces or final punctuation differ from the source");
+    case Check::Glossary:
+        return QStringLiteral("a glossary term is not translated as the glossary says");
     }
     return {};
 }

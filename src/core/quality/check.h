@@ -19,14 +19,16 @@ enum class Check : quint16 {
     Repeats = 0x040,      ///< "repeats": a phrase looped that the source does not repeat
     Script = 0x080,       ///< "script": mostly letters of another script than the target's
     Edges = 0x100,        ///< "edges": surrounding white space or final punctuation differs
+    Glossary = 0x200,     ///< "glossary": a glossary term's target is missing, or a term to
+                          ///< keep was changed
 };
 Q_DECLARE_FLAGS(Flags, Check)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Flags)
 
 /// Every check, in the order their names are listed.
-inline constexpr std::array<Check, 9> allChecks{
+inline constexpr std::array<Check, 10> allChecks{
     Check::Empty,  Check::Untranslated, Check::Numbers, Check::Placeholders, Check::Addresses,
-    Check::Length, Check::Repeats,      Check::Script,  Check::Edges,
+    Check::Length, Check::Repeats,      Check::Script,  Check::Edges,        Check::Glossary,
 };
 
 /// The short name of a check ("numbers").

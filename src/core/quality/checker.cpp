@@ -1,5 +1,6 @@
 #include "quality/checker.h"
 
+#include "glossary/termmatcher.h"
 #include "quality/textprofile.h"
 
 #include <algorithm>
@@ -229,6 +230,18 @@ bool edgesDiffer(QStringView source, const TextProfile &s, QStringView translati
     return endingOf(source, from) != endingOf(translation, to);
 }
 
+bool glossaryMissed(const Glossary::TermMatcher &glossary, QStringView source,
+                    QStringView translation) {
+    for (const Glossary::Match &m : glossary.matches(source)) {
+        const Glossary::Entry &e = glossary.entry(m.entry);
+        const Qt::CaseSensitivity cs =
+            e.keepsSource() && !e.ignoreCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        if (!translation.contains(e.target, cs))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Checker::Checker(QStringView fromCode, QStringView toCode)
@@ -277,6 +290,8 @@ Flags Checker::check(QStringView source, QStringView translation) const {
         flags |= Check::Script;
     if (edgesDiffer(source, s, translation, t, m_from, m_to))
         flags |= Check::Edges;
+    if (m_glossary && glossaryMissed(*m_glossary, source, translation))
+        flags |= Check::Glossary;
     return flags;
 }
 

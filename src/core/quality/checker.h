@@ -5,6 +5,12 @@
 
 #include <QStringView>
 
+#include <memory>
+
+namespace Glossary {
+class TermMatcher;
+}
+
 namespace Quality {
 
 /// The quality checks of one language pair: a pure function of a row's source and
@@ -21,6 +27,16 @@ public:
     /// source is flagged "empty" and nothing else.
     Flags check(QStringView source, QStringView translation) const;
 
+    /// The glossary the "glossary" check holds translations to (null: the check is off). A
+    /// source term found in the source needs its target term in the translation (in any
+    /// letter case, as a sentence may begin with it, and inside a longer word, as compounds
+    /// and inflections hold it); a term to keep needs itself, in its own letter case unless
+    /// its entry ignores case.
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
+        m_glossary = std::move(glossary);
+    }
+    const std::shared_ptr<const Glossary::TermMatcher> &glossary() const { return m_glossary; }
+
     const LanguageTraits &from() const { return m_from; }
     const LanguageTraits &to() const { return m_to; }
 
@@ -33,6 +49,7 @@ private:
     LanguageTraits m_from;
     LanguageTraits m_to;
     bool m_languagesDiffer = false;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
 };
 
 /// The flags of one row for the languages given by their codes.

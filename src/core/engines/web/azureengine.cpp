@@ -2,6 +2,7 @@
 
 #include "app/endpoints.h"
 #include "engines/web/webservice.h"
+#include "glossary/termmatcher.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +94,36 @@ QString AzureEngine::beginRun() {
     return {};
 }
 
+GlossaryHandling AzureEngine::glossaryHandling() const {
+    const auto english = [](const QString &code) {
+        return code.section(u'-', 0, 0).compare(QLatin1String("en"), Qt::CaseInsensitive) == 0;
+    };
+    const bool dictionary = !m_settings.fromCode.isEmpty() &&
+                            (english(m_settings.fromCode) || english(m_settings.toCode));
+    return dictionary ? GlossaryHandling::Native : GlossaryHandling::Placeholders;
+}
+
+QString AzureEngine::dictionaryMarkup(const QString &line, const Glossary::TermMatcher &glossary) {
+    QString text;
+    qsizetype at = 0;
+    for (const Glossary::Match &m : glossary.matches(line)) {
+        QString target = glossary.entry(m.entry).target;
+        target.replace(u'"', QStringLiteral("&quot;"));
+        text += QStringView(line).sliced(at, m.start - at);
+        text +=
+            QStringLiteral("<mstrans:dictionary translation=\"") + target + QStringLiteral("\">");
+        text += QStringView(line).sliced(m.start, m.length);
+        text += QStringLiteral("</mstrans:dictionary>");
+        at = m.start + m.length;
+    }
+    text += QStringView(line).sliced(at);
+    return text;
+}
+
+QString AzureEngine::sentText(const QString &line) const {
+    return m_glossary ? dictionaryMarkup(line, *m_glossary) : line;
+}
+
 QString AzureEngine::tooLongMessage(const QString &line) const {
     return WebService::tooLongMessage(
         displayName(), line,
@@ -108,7 +139,15 @@ void AzureEngine::send(HttpExchange &exchange, const Job &job) {
     QNetworkRequest request = WebService::jsonRequest(m_url);
     request.setRawHeader("Ocp-Apim-Subscription-Key", key().toUtf8());
     request.setRawHeader("Ocp-Apim-Subscription-Region", m_region.toUtf8());
-    exchange.post(request, requestBody(job.texts));
+    if (!m_glossary) {
+        exchange.post(request, requestBody(job.texts));
+        return;
+    }
+    QStringList texts;
+    texts.reserve(job.texts.size());
+    for (const QString &line : job.texts)
+        texts.append(sentText(line));
+    exchange.post(request, requestBody(texts));
 }
 
 void AzureEngine::onAnswer(const Job &job, const HttpResult &result) {

@@ -42,6 +42,15 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
+    /// The dynamic dictionary when the pair has English on one side and a source language
+    /// is given (the service ignores it otherwise); placeholders for any other pair.
+    GlossaryHandling glossaryHandling() const override;
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override {
+        m_glossary = std::move(glossary);
+    }
+    /// The line with each matched term in the dynamic dictionary's markup:
+    /// <mstrans:dictionary translation="target">term</mstrans:dictionary>.
+    static QString dictionaryMarkup(const QString &line, const Glossary::TermMatcher &glossary);
 
     /// {endpoint}/translate?api-version=3.0&from=..&to=..
     QUrl requestUrl() const;
@@ -56,7 +65,9 @@ public:
     static QList<std::optional<QString>> translationsIn(const QByteArray &body, qsizetype count);
 
 private:
-    qsizetype costOf(const QString &line) const override { return line.size(); }
+    qsizetype costOf(const QString &line) const override { return sentText(line).size(); }
+    /// The line as it goes out: with the glossary's markup when there is one.
+    QString sentText(const QString &line) const;
     qsizetype maxCostPerRequest() const override { return MaxLineCharacters; }
     QString tooLongMessage(const QString &line) const override;
     void send(HttpExchange &exchange, const Job &job) override;
@@ -65,6 +76,7 @@ private:
     AzureSettings m_settings;
     QString m_region; // trimmed like the key
     QUrl m_url;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
 };
 
 } // namespace Engines

@@ -1,6 +1,12 @@
 #include "engines/web/deeplengine.h"
 
 #include "engines/web/webservice.h"
+#include "glossary/termmatcher.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUuid>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +17,13 @@ namespace Engines {
 namespace {
 // DeepL's own status for a used-up character quota.
 constexpr int QuotaExceeded = 456;
+
+int s_deletionsInFlight = 0;
 } // namespace
+
+int DeepLEngine::glossaryDeletionsInFlight() {
+    return s_deletionsInFlight;
+}
 
 DeepLEngine::DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &settings,
                          QObject *parent)
@@ -19,6 +31,7 @@ DeepLEngine::DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &se
           network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
           {settings.throughput.parallel, std::min(settings.throughput.linesPerRequest, MaxTexts)},
           parent)
+    , m_network(network)
     , m_settings(settings) {
     // 429 and 503 as for every engine, and DeepL's 529 "too many requests".
     setRetryFilter([](int status, const QByteArray &) {
@@ -82,6 +95,8 @@ QByteArray DeepLEngine::requestBody(const QStringList &texts) const {
     const QString formality = m_settings.formality.trimmed().toLower();
     if ((formality == u"more" || formality == u"less") && targetTakesFormality(m_settings.toCode))
         body.insert(QStringLiteral("formality"), formality);
+    if (!m_glossaryId.isEmpty())
+        body.insert(QStringLiteral("glossary_id"), m_glossaryId);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -115,8 +130,9 @@ qsizetype DeepLEngine::costOf(const QString &line) const {
 
 qsizetype DeepLEngine::maxCostPerRequest() const {
     // Room left by the body's frame; each text counts a comma, which the first one does not
-    // need.
-    return MaxRequestBytes - requestBody({}).size() + 1;
+    // need. A glossary's id is not known before the first request: room is kept for one.
+    const qsizetype glossaryId = m_glossary && m_glossaryId.isEmpty() ? 64 : 0;
+    return MaxRequestBytes - requestBody({}).size() + 1 - glossaryId;
 }
 
 QString DeepLEngine::tooLongMessage(const QString &line) const {
@@ -127,7 +143,123 @@ QString DeepLEngine::tooLongMessage(const QString &line) const {
             .arg(requestBody({line}).size()));
 }
 
+GlossaryHandling DeepLEngine::glossaryHandling() const {
+    return m_settings.fromCode.trimmed().isEmpty() ? GlossaryHandling::Placeholders
+                                                   : GlossaryHandling::Native;
+}
+
+QString DeepLEngine::glossaryLanguage(const QString &code) {
+    return code.trimmed().section(u'-', 0, 0).toLower();
+}
+
+QByteArray DeepLEngine::glossaryBody() const {
+    QString entries;
+    if (m_glossary) {
+        // One entry a line, a tab between the terms; neither may hold a tab or a line break.
+        const auto clean = [](QString term) {
+            return term.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ').trimmed();
+        };
+        for (const Glossary::Entry &e : m_glossary->entries())
+            entries += clean(e.source) + u'\t' + clean(e.target) + u'\n';
+    }
+    const QJsonObject body{
+        {QStringLiteral("name"),
+         QStringLiteral("Mirelund run %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+        {QStringLiteral("source_lang"), glossaryLanguage(m_settings.fromCode)},
+        {QStringLiteral("target_lang"), glossaryLanguage(m_settings.toCode)},
+        {QStringLiteral("entries"), entries},
+        {QStringLiteral("entries_format"), QStringLiteral("tsv")},
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+void DeepLEngine::setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
+    if (!glossary) {
+        m_glossaryExchange.reset();
+        deleteGlossary();
+        m_held.clear();
+        m_glossaryState = GlossaryState::None;
+        m_glossaryError.clear();
+    }
+    m_glossary = std::move(glossary);
+}
+
+void DeepLEngine::createGlossary() {
+    m_glossaryState = GlossaryState::Creating;
+    m_glossaryExchange = std::make_unique<HttpExchange>(m_network);
+    m_glossaryExchange->setTimeout(m_settings.timeoutMs);
+    m_glossaryExchange->setRetryPolicy(m_settings.retry);
+    m_glossaryExchange->setAnswerLimits(m_settings.limits);
+    m_glossaryExchange->setStopQuery([this] { return stopRequested(); });
+    connect(m_glossaryExchange.get(), &HttpExchange::finished, this,
+            &DeepLEngine::onGlossaryCreated);
+    QNetworkRequest request = WebService::jsonRequest(
+        QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
+             QStringLiteral("/v2/glossaries")));
+    request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
+    m_glossaryExchange->post(request, glossaryBody());
+}
+
+void DeepLEngine::onGlossaryCreated(const HttpResult &result) {
+    const QString id =
+        QJsonDocument::fromJson(result.body).object().value(u"glossary_id").toString();
+    if ((result.status == 200 || result.status == 201) && !id.isEmpty()) {
+        m_glossaryId = id;
+        m_glossaryState = GlossaryState::Ready;
+    } else {
+        m_glossaryState = GlossaryState::Failed;
+        const QString said = result.answered() ? QStringLiteral("status %1: %2")
+                                                     .arg(result.status)
+                                                     .arg(WebService::bodyText(result.body))
+                                               : result.errorText;
+        m_glossaryError =
+            QStringLiteral("DeepL did not take the glossary of this run (%1). Nothing was "
+                           "translated with it; correct the glossary or translate without it.")
+                .arg(said);
+    }
+    if (m_heldGeneration != generation())
+        return; // the run that waited was cancelled
+    requeue(std::exchange(m_held, {}));
+    sendQueued();
+}
+
+void DeepLEngine::deleteGlossary() {
+    if (m_glossaryId.isEmpty())
+        return;
+    // The run is over and its network may go with it: the deletion has a manager of its own,
+    // which goes once DeepL has answered.
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkRequest request(
+        QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
+             QStringLiteral("/v2/glossaries/") + m_glossaryId));
+    request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
+    request.setTransferTimeout(m_settings.timeoutMs);
+    QNetworkReply *reply = manager->deleteResource(request);
+    ++s_deletionsInFlight;
+    connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
+        --s_deletionsInFlight;
+        reply->deleteLater();
+        manager->deleteLater();
+    });
+    m_glossaryId.clear();
+}
+
 void DeepLEngine::send(HttpExchange &exchange, const Job &job) {
+    if (m_glossary && m_glossaryState != GlossaryState::Ready) {
+        if (m_glossaryState == GlossaryState::Failed) {
+            finishJob(job, LineResult::failure(LineResult::Kind::ExchangeError, m_glossaryError));
+            return;
+        }
+        // Held back, without a request, until the glossary exists.
+        if (m_heldGeneration != generation()) {
+            m_held.clear();
+            m_heldGeneration = generation();
+        }
+        m_held.append(job);
+        if (m_glossaryState == GlossaryState::None)
+            createGlossary();
+        return;
+    }
     QNetworkRequest request = WebService::jsonRequest(m_url);
     request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
     exchange.post(request, requestBody(job.texts));

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace Engines {
@@ -45,6 +46,20 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
+    /// DeepL's own glossaries when a source language is given (the service needs it for a
+    /// glossary); placeholders when DeepL detects the source language.
+    GlossaryHandling glossaryHandling() const override;
+    /// With a glossary, the first request of the run creates it on the service (POST
+    /// /v2/glossaries); requests name it by its glossary_id. The end of the run (null) deletes it.
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override;
+    /// {"name":..,"source_lang":..,"target_lang":..,"entries":"<source>\t<target>\n...",
+    /// "entries_format":"tsv"}
+    QByteArray glossaryBody() const;
+    /// Glossaries of ended runs whose deletion DeepL has not answered yet: a program about to
+    /// exit waits for them a little, so no glossary is left on the account.
+    static int glossaryDeletionsInFlight();
+    /// A language code as DeepL's glossaries take it: the language alone ("EN-GB" gives "en").
+    static QString glossaryLanguage(const QString &code);
 
     /// {endpoint}/v2/translate
     QUrl requestUrl() const;
@@ -62,8 +77,22 @@ private:
     void send(HttpExchange &exchange, const Job &job) override;
     void onAnswer(const Job &job, const HttpResult &result) override;
 
+    void createGlossary();
+    void onGlossaryCreated(const HttpResult &result);
+    void deleteGlossary();
+
+    enum class GlossaryState { None, Creating, Ready, Failed };
+
+    QNetworkAccessManager *m_network;
     DeepLSettings m_settings;
     QUrl m_url;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
+    GlossaryState m_glossaryState = GlossaryState::None;
+    QString m_glossaryId;
+    QString m_glossaryError;
+    std::unique_ptr<HttpExchange> m_glossaryExchange;
+    QList<Job> m_held; // jobs waiting for the glossary
+    quint64 m_heldGeneration = 0;
 };
 
 } // namespace Engines

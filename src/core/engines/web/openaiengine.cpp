@@ -1,5 +1,7 @@
 #include "engines/web/openaiengine.h"
 
+#include "glossary/termmatcher.h"
+
 #include "app/endpoints.h"
 #include "batch/textlines.h"
 #include "engines/languageentry.h"
@@ -103,6 +105,34 @@ Readiness OpenAIEngine::readiness() const {
     return Readiness::ready();
 }
 
+namespace {
+
+// The glossary entries a line holds, as one more instruction; empty when it holds none.
+QString requiredTerms(const QString &line, const Glossary::TermMatcher &glossary) {
+    QStringList translate;
+    QStringList keep;
+    for (const Glossary::Match &m : glossary.matches(line)) {
+        const Glossary::Entry &e = glossary.entry(m.entry);
+        const QString source = line.mid(m.start, m.length);
+        QString item = u'"' + source + u'"';
+        if (!e.keepsSource())
+            item += QStringLiteral(" as \"") + e.target + u'"';
+        QStringList &list = e.keepsSource() ? keep : translate;
+        if (!list.contains(item))
+            list.append(item);
+    }
+    QString text;
+    if (!translate.isEmpty())
+        text += QStringLiteral(" Translate these terms exactly as given: ") +
+                translate.join(QStringLiteral(", ")) + u'.';
+    if (!keep.isEmpty())
+        text += QStringLiteral(" Keep these terms unchanged: ") + keep.join(QStringLiteral(", ")) +
+                u'.';
+    return text;
+}
+
+} // namespace
+
 QString OpenAIEngine::prompt(const QString &line) const {
     const QString toName = languageNameOf(m_settings.toEntry);
     QString text = QStringLiteral("Act as translator. Translate the text below. ");
@@ -111,8 +141,10 @@ QString OpenAIEngine::prompt(const QString &line) const {
     else
         text += QStringLiteral("From ") + languageNameOf(m_settings.fromEntry) +
                 QStringLiteral(" to ") + toName;
-    return text + QStringLiteral(". Do not write anything else other than the translation.\r\r") +
-           line;
+    text += QStringLiteral(". Do not write anything else other than the translation.");
+    if (m_glossary)
+        text += requiredTerms(line, *m_glossary);
+    return text + QStringLiteral("\r\r") + line;
 }
 
 QUrl OpenAIEngine::requestUrl() const {

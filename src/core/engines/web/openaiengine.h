@@ -72,8 +72,13 @@ public:
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
+    GlossaryHandling glossaryHandling() const override { return GlossaryHandling::Native; }
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override {
+        m_glossary = std::move(glossary);
+    }
 
-    /// The instruction prompt around a source line.
+    /// The instruction prompt around a source line. With a glossary, a line that holds terms
+    /// gets them listed as required after the instructions; any other prompt is unchanged.
     QString prompt(const QString &line) const;
     QUrl requestUrl() const;
     QByteArray requestBody(const QString &prompt) const;
@@ -94,6 +99,7 @@ private:
     OpenAISettings m_settings;
     std::function<OpenAISettings()> m_settingsSource;
     OpenAIUsage m_usage;
+    std::shared_ptr<const Glossary::TermMatcher> m_glossary;
 };
 
 } // namespace Engines

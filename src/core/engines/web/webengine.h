@@ -126,6 +126,9 @@ protected:
     /// Changes with every cancel: a step that emits signals checks it has not changed before it
     /// goes on, since a receiver may have cancelled the run.
     quint64 generation() const { return m_generation; }
+    /// Sends what is queued now: for an engine that held jobs back (requeue()) until something
+    /// of its own was ready.
+    void sendQueued() { pump(); }
 
 private:
     struct Slot {
