@@ -164,15 +164,8 @@ void AzureEngine::onAnswer(const Job &job, const HttpResult &result) {
         finishLine(job.indexes.constFirst(), noTranslation(result, job.texts.constFirst()));
         return;
     }
-    const QList<std::optional<QString>> texts = translationsIn(result.body, job.size());
-    for (qsizetype i = 0; i < job.size(); ++i) {
-        const std::optional<QString> &text = texts.at(i);
-        const bool goesOn =
-            text ? finishLine(job.indexes.at(i), LineResult::translated(WebService::oneLine(*text)))
-                 : finishLine(job.indexes.at(i), noTranslation(result, job.texts.at(i)));
-        if (!goesOn)
-            return;
-    }
+    finishWithTexts(job, translationsIn(result.body, job.size()),
+                    [&](const QString &line) { return noTranslation(result, line); });
 }
 
 } // namespace Engines

@@ -155,17 +155,11 @@ void LibreTranslateEngine::onAnswer(const Job &job, const HttpResult &result) {
                   LineResult::failure(LineResult::Kind::ExchangeError, notLibreTranslate(result)));
         return;
     }
-    for (qsizetype i = 0; i < job.size(); ++i) {
-        const int index = job.indexes.at(i);
-        // A row without its own answer fails alone; none takes another row's text.
-        const bool goesOn =
-            texts->at(i)
-                ? finishLine(index, LineResult::translated(WebService::oneLine(*texts->at(i))))
-                : failLine(index, QStringLiteral("LibreTranslate sent no translation "
-                                                 "for this line."));
-        if (!goesOn)
-            return;
-    }
+    finishWithTexts(job, *texts, [](const QString &) {
+        return LineResult::failure(
+            LineResult::Kind::LineFailed,
+            QStringLiteral("LibreTranslate sent no translation for this line."));
+    });
 }
 
 } // namespace Engines

@@ -249,6 +249,18 @@ void WebEngine::finishJob(const Job &job, const LineResult &result) {
     }
 }
 
+void WebEngine::finishWithTexts(const Job &job, const QList<std::optional<QString>> &texts,
+                                const std::function<LineResult(const QString &line)> &missing) {
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const std::optional<QString> text = texts.value(i);
+        const int index = job.indexes.at(i);
+        const LineResult result =
+            text ? LineResult::translated(WebService::oneLine(*text)) : missing(job.texts.at(i));
+        if (!finishLine(index, result))
+            return;
+    }
+}
+
 void WebEngine::requeue(const QList<Job> &jobs) {
     for (auto it = jobs.crbegin(); it != jobs.crend(); ++it)
         m_queue.push_front(*it);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,6 +90,11 @@ protected:
     bool finishLine(int index, LineResult result);
     /// Every line of the job gets `result` (an outcome that ends the run: its first line).
     void finishJob(const Job &job, const LineResult &result);
+    /// Every line of the job gets its text of an answer (put on one line), or, where the
+    /// answer holds none for it, `missing(line)`: a row without its own text never takes
+    /// another row's.
+    void finishWithTexts(const Job &job, const QList<std::optional<QString>> &texts,
+                         const std::function<LineResult(const QString &line)> &missing);
     /// Ends a line as failed on its own; the run goes on.
     bool failLine(int index, const QString &message) {
         return finishLine(index, LineResult::failure(LineResult::Kind::LineFailed, message));
