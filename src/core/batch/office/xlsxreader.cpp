@@ -516,7 +516,7 @@ private:
         const int processors = std::clamp(QThread::idealThreadCount(), 1, 8);
         // A few pieces per processor, taken in turn, even out processors that run slower.
         const qsizetype pieceCount = std::min<qsizetype>(
-            processors * 4, std::max<qsizetype>(1, bytes.size() / sheetPieceSize));
+            processors * 4, std::max<qsizetype>(1, bytes.size() / WorkSizes::current().sheetPiece));
         if (pieceCount < 2 || processors < 2)
             return {};
         const std::optional<RowsStart> start = rowsStart(bytes);

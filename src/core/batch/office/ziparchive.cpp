@@ -28,10 +28,6 @@ QString limitMessage() {
 }
 
 #ifdef MIRELUND_HAVE_LIBDEFLATE
-// Parts up to this size are inflated in one go (much faster than streaming); larger ones,
-// which only hostile or enormous documents have, stream through a small buffer.
-constexpr zip_uint64_t wholePartSize = zip_uint64_t(zipWholePartSize);
-
 // Asks the system to back a large buffer with huge pages: on some machines touching fresh
 // memory page by page costs more than inflating into it.
 void adviseLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size) {
@@ -238,9 +234,11 @@ bool ZipArchive::inflatePart([[maybe_unused]] const QString &name,
     zip_stat_t stat;
     if (!locate(name, &index, &stat))
         return false;
-    if (stat.size > wholePartSize || !(stat.valid & ZIP_STAT_COMP_METHOD) ||
-        stat.comp_method != ZIP_CM_DEFLATE || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
-        !(stat.valid & ZIP_STAT_CRC))
+    // Parts up to this size are inflated in one go (much faster than streaming); larger
+    // ones, which only hostile or enormous documents have, stream through a small buffer.
+    if (stat.size > zip_uint64_t(WorkSizes::current().zipWholePart) ||
+        !(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_method != ZIP_CM_DEFLATE ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_CRC))
         return false; // streamed instead
     const auto damaged = [&](const QString &reason) {
         setError(u"the archive is damaged (%1)"_s.arg(reason));
