@@ -13,11 +13,12 @@ const WorkSizes &WorkSizes::current() {
 }
 
 void WorkSizes::useSmall() {
-    s_current.textPiece = 4 << 10;
-    s_current.textSplitAbove = 1 << 10;
+    s_current.textPiece = 1 << 10;
+    s_current.textSplitAbove = 256;
     s_current.sheetPiece = 1 << 10;
     s_current.xmlChunk = 256;
     s_current.zipWholePart = 8 << 10;
+    s_current.readAheadChunk = 1 << 10;
 }
 
 } // namespace Batch

@@ -13,6 +13,7 @@ struct WorkSizes {
     qsizetype sheetPiece = 1 << 20;          // a stretch of a sheet's rows, at least
     qsizetype xmlChunk = 1 << 20;            // read from a device at a time
     qint64 zipWholePart = qint64(256) << 20; // parts inflated whole, at most
+    qint64 readAheadChunk = 1 << 20;         // read ahead of a streamed part at a time
 
     /// The sizes in force.
     static const WorkSizes &current();

@@ -451,7 +451,8 @@ private:
             [&] {
                 SheetSource source;
                 if (std::unique_ptr<QIODevice> stream = m_package.openPart(part)) {
-                    source.device = std::make_unique<ReadAheadDevice>(std::move(stream));
+                    source.device = std::make_unique<ReadAheadDevice>(
+                        std::move(stream), WorkSizes::current().readAheadChunk);
                     source.xml = std::make_unique<XmlScanner>(source.device.get());
                 }
                 return source;
