@@ -8,6 +8,7 @@
 #include "batch/office/xlsxreader.h"
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
+#include "batch/worksizes.h"
 #include "officepackages.h"
 
 #include "testfiles.h"
@@ -570,11 +571,11 @@ private slots:
             << "1" << 1;
         QTest::newRow("nan in a date cell") << "crash-nan-date-cell"
                                             << "nan" << 1;
-        QTest::newRow("large UTF-16 sheet read in pieces") << "crash-utf16-pieces"
-                                                           << "1" << 11999;
-        QTest::newRow("format code of 100,000 commas") << "slow-comma-format"
-                                                       << "0" << 1;
-        QTest::newRow("thousands of sheet entries and relationships, one part")
+        QTest::newRow("UTF-16 sheet read in pieces") << "crash-utf16-pieces"
+                                                     << "1" << 30;
+        QTest::newRow("format code of 6,000 commas") << "slow-comma-format"
+                                                     << "0" << 1;
+        QTest::newRow("many sheet entries and relationships, one part")
             << "slow-sheet-relationship-product"
             << "1" << 1;
     }
@@ -587,7 +588,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"finding.xlsx"_s);
         QVERIFY(makeXlsxFromParts(path, input.readAll()));
+        // With the fuzz targets' small work sizes, as the findings were made: a sheet of a
+        // few kilobytes is then read in pieces as a large one is.
+        const Batch::WorkSizes saved = Batch::WorkSizes::current();
+        Batch::WorkSizes::useSmall();
         const Batch::ReadResult result = Batch::XlsxReader(QLocale::c()).read(path, path);
+        Batch::WorkSizes::use(saved);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, QStringList(count, line));
     }

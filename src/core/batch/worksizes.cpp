@@ -12,13 +12,19 @@ const WorkSizes &WorkSizes::current() {
     return s_current;
 }
 
-void WorkSizes::useSmall() {
-    s_current.textPiece = 1 << 10;
-    s_current.textSplitAbove = 256;
-    s_current.sheetPiece = 1 << 10;
-    s_current.xmlChunk = 256;
-    s_current.zipWholePart = 8 << 10;
-    s_current.readAheadChunk = 1 << 10;
+WorkSizes WorkSizes::small() {
+    WorkSizes sizes;
+    sizes.textPiece = 1 << 10;
+    sizes.textSplitAbove = 256;
+    sizes.sheetPiece = 1 << 10;
+    sizes.xmlChunk = 256;
+    sizes.zipWholePart = 8 << 10;
+    sizes.readAheadChunk = 1 << 10;
+    return sizes;
+}
+
+void WorkSizes::use(const WorkSizes &sizes) {
+    s_current = sizes;
 }
 
 } // namespace Batch

@@ -17,9 +17,12 @@ struct WorkSizes {
 
     /// The sizes in force.
     static const WorkSizes &current();
-    /// Sizes of a few kilobytes. Call before any reader runs: readers on other threads read
-    /// the sizes without a lock.
-    static void useSmall();
+    /// Sizes of a few kilobytes.
+    static WorkSizes small();
+    /// Puts sizes in force. Call while no reader runs: readers on other threads read the
+    /// sizes without a lock.
+    static void use(const WorkSizes &sizes);
+    static void useSmall() { use(small()); }
 };
 
 } // namespace Batch
