@@ -8,6 +8,7 @@
 #include "batch/office/xlsxreader.h"
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
+#include "batch/worksizes.h"
 #include "officepackages.h"
 
 #include "testfiles.h"
@@ -367,6 +368,16 @@ private slots:
         QTest::newRow("corrupted compressed data") << "flipped.xlsx"
                                                    << "flipped"
                                                    << "damaged";
+        // Stored (uncompressed) parts are read whole too, with the same checks.
+        QTest::newRow("stored part longer than it declares") << "stored.xlsx"
+                                                             << "stored lying size"
+                                                             << "unpack";
+        QTest::newRow("stored part shorter than it declares") << "stored.xlsx"
+                                                              << "stored declares more"
+                                                              << "damaged";
+        QTest::newRow("stored part corrupted") << "stored.xlsx"
+                                               << "stored flipped"
+                                               << "damaged";
         QTest::newRow("used range over 50 million cells") << "wide.xlsx"
                                                           << "huge range"
                                                           << "too large";
@@ -437,6 +448,34 @@ private slots:
                 QByteArray bytes = file.readAll();
                 for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
                     bytes[i] = char(~bytes[i]);
+                QVERIFY(file.seek(0));
+                QCOMPARE(file.write(bytes), bytes.size());
+            }
+        } else if (kind.startsWith(u"stored ")) {
+            // A flags byte of 0: every part stored; the sheet is nearly all of the archive.
+            QByteArray input(1, '\0');
+            input += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                     "main\"><sheetData>";
+            for (int i = 1; i <= 2000; ++i)
+                input += "<row r=\"" + QByteArray::number(i) + "\"><c><v>1</v></c></row>";
+            const qsizetype sheetSize =
+                input.size() - 1 + qsizetype(strlen("</sheetData></worksheet>"));
+            input += "</sheetData></worksheet>";
+            QVERIFY(makeXlsxFromParts(path, input));
+            if (kind == u"stored lying size") {
+                QVERIFY(
+                    setDeclaredSize(path, u"xl/worksheets/sheet1.xml"_s, quint32(sheetSize - 100)));
+            } else if (kind == u"stored declares more") {
+                QVERIFY(
+                    setDeclaredSize(path, u"xl/worksheets/sheet1.xml"_s, quint32(sheetSize + 100)));
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QByteArray bytes = file.readAll();
+                // A value 1 becomes 0: still a well-formed sheet, found out by its CRC alone.
+                const qsizetype value = bytes.indexOf("<v>1</v>", bytes.size() / 2) + 3;
+                QVERIFY(value > 3);
+                bytes[value] = '0';
                 QVERIFY(file.seek(0));
                 QCOMPARE(file.write(bytes), bytes.size());
             }
@@ -570,11 +609,11 @@ private slots:
             << "1" << 1;
         QTest::newRow("nan in a date cell") << "crash-nan-date-cell"
                                             << "nan" << 1;
-        QTest::newRow("large UTF-16 sheet read in pieces") << "crash-utf16-pieces"
-                                                           << "1" << 11999;
-        QTest::newRow("format code of 100,000 commas") << "slow-comma-format"
-                                                       << "0" << 1;
-        QTest::newRow("thousands of sheet entries and relationships, one part")
+        QTest::newRow("UTF-16 sheet read in pieces") << "crash-utf16-pieces"
+                                                     << "1" << 30;
+        QTest::newRow("format code of 6,000 commas") << "slow-comma-format"
+                                                     << "0" << 1;
+        QTest::newRow("many sheet entries and relationships, one part")
             << "slow-sheet-relationship-product"
             << "1" << 1;
     }
@@ -587,7 +626,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"finding.xlsx"_s);
         QVERIFY(makeXlsxFromParts(path, input.readAll()));
+        // With the fuzz targets' small work sizes, as the findings were made: a sheet of a
+        // few kilobytes is then read in pieces as a large one is.
+        const Batch::WorkSizes saved = Batch::WorkSizes::current();
+        Batch::WorkSizes::useSmall();
         const Batch::ReadResult result = Batch::XlsxReader(QLocale::c()).read(path, path);
+        Batch::WorkSizes::use(saved);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.lines, QStringList(count, line));
     }

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -12,30 +14,94 @@ void ZipMaker::add(const QString &name, const QByteArray &data, bool compress) {
     m_compress.append(compress);
 }
 
-bool ZipMaker::write(const QString &path) const {
-    int error = 0;
-    zip_t *archive =
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
+namespace {
+
+// Raw deflate with a window no larger than the data needs: zlib's default window and hash
+// take a third of a megabyte per part, which dominated each run of the fuzz targets that
+// package their input (and compresses small parts no better).
+bool deflateRaw(const QByteArray &data, QByteArray *out) {
+    int windowBits = 9;
+    while (windowBits < 15 && (qsizetype(1) << windowBits) < data.size())
+        ++windowBits;
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -windowBits,
+                     std::clamp(windowBits - 7, 1, 8), Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
+    out->resize(qsizetype(deflateBound(&stream, uLong(data.size()))));
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out->data());
+    stream.avail_out = uInt(out->size());
+    const int result = deflate(&stream, Z_FINISH);
+    out->resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
+void appendLittleEndian16(QByteArray &out, quint32 value) {
+    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+}
+
+void appendLittleEndian32(QByteArray &out, quint32 value) {
+    appendLittleEndian16(out, value & 0xFFFF);
+    appendLittleEndian16(out, value >> 16);
+}
+
+} // namespace
+
+bool ZipMaker::write(const QString &path) const {
+    // The archive is assembled in memory and written at once: local headers with their data,
+    // the central directory, its end record. Names are flagged as UTF-8; dates are 1980-01-01.
+    QByteArray archive;
+    QByteArray directory;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QByteArray name = m_entries[i].first.toUtf8();
         const QByteArray &data = m_entries[i].second;
-        zip_source_t *source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        const zip_int64_t index =
-            source ? zip_file_add(archive, m_entries[i].first.toUtf8().constData(), source,
-                                  ZIP_FL_ENC_UTF_8)
-                   : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            zip_discard(archive);
+        QByteArray stored;
+        if (m_compress[i] && !deflateRaw(data, &stored))
             return false;
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index),
-                                 m_compress[i] ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        const QByteArray &body = m_compress[i] ? stored : data;
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(archive.size());
+        const auto common = [&](QByteArray &out) {
+            appendLittleEndian16(out, 20);     // version needed: 2.0
+            appendLittleEndian16(out, 0x0800); // UTF-8 names
+            appendLittleEndian16(out, m_compress[i] ? 8 : 0);
+            appendLittleEndian16(out, 0);      // time
+            appendLittleEndian16(out, 0x0021); // date
+            appendLittleEndian32(out, crc);
+            appendLittleEndian32(out, quint32(body.size()));
+            appendLittleEndian32(out, quint32(data.size()));
+            appendLittleEndian16(out, quint32(name.size()));
+            appendLittleEndian16(out, 0); // extra field length
+        };
+        archive.append("PK\x03\x04", 4);
+        common(archive);
+        archive.append(name).append(body);
+        directory.append("PK\x01\x02", 4);
+        appendLittleEndian16(directory, 0x031E); // made by: Unix, 3.0
+        common(directory);
+        appendLittleEndian16(directory, 0);                      // comment length
+        appendLittleEndian16(directory, 0);                      // disk
+        appendLittleEndian16(directory, 0);                      // internal attributes
+        appendLittleEndian32(directory, quint32(0100644) << 16); // a regular file
+        appendLittleEndian32(directory, offset);
+        directory.append(name);
     }
-    return zip_close(archive) == 0;
+    const quint32 directoryOffset = quint32(archive.size());
+    archive.append(directory);
+    archive.append("PK\x05\x06", 4);
+    appendLittleEndian16(archive, 0);
+    appendLittleEndian16(archive, 0);
+    appendLittleEndian16(archive, quint32(m_entries.size()));
+    appendLittleEndian16(archive, quint32(m_entries.size()));
+    appendLittleEndian32(archive, quint32(directory.size()));
+    appendLittleEndian32(archive, directoryOffset);
+    appendLittleEndian16(archive, 0); // comment length
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(archive) == archive.size();
 }
 
 bool setDeclaredSize(const QString &path, const QString &entry, quint32 size) {

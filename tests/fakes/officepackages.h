@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-/// Writes zip archives for tests and benchmarks (through libzip).
+/// Writes zip archives for tests and benchmarks.
 class ZipMaker {
 public:
     void add(const QString &name, const QByteArray &data, bool compress = true);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
 
 namespace {
@@ -27,6 +28,7 @@ bool replay(const QString &path) {
 } // namespace
 
 int main(int argc, char **argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     int count = 0;
     bool ok = true;
     for (int i = 1; i < argc; ++i) {

@@ -102,7 +102,7 @@ bool appendUtf8Lines(QByteArrayView text, bool preserveEmptyLines, bool strict,
             return !(strict && decoder.hasError());
         });
     };
-    constexpr qsizetype splitAbove = textSplitAbove;
+    const qsizetype splitAbove = WorkSizes::current().textSplitAbove;
     static const bool severalProcessors = QThread::idealThreadCount() > 1;
     const qsizetype lineFeed =
         text.size() > splitAbove && severalProcessors ? text.indexOf('\n', text.size() / 2) : -1;
@@ -166,7 +166,7 @@ ReadResult TextFileReader::readPlainText(const QString &path, bool preserveEmpty
     // UTF-8 (the usual case) is read in pieces and decoded line by line, so that no copy of
     // the whole file is held: fresh memory is the dearest part of reading a large file.
     // Anything else is read whole and decoded at once.
-    constexpr qsizetype pieceSize = textPieceSize;
+    const qsizetype pieceSize = WorkSizes::current().textPiece;
     QByteArray buffer(pieceSize + 3, Qt::Uninitialized);
     const qint64 head = file.read(buffer.data(), 3);
     if (head < 0)

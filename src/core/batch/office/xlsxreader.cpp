@@ -451,7 +451,8 @@ private:
             [&] {
                 SheetSource source;
                 if (std::unique_ptr<QIODevice> stream = m_package.openPart(part)) {
-                    source.device = std::make_unique<ReadAheadDevice>(std::move(stream));
+                    source.device = std::make_unique<ReadAheadDevice>(
+                        std::move(stream), WorkSizes::current().readAheadChunk);
                     source.xml = std::make_unique<XmlScanner>(source.device.get());
                 }
                 return source;
@@ -516,7 +517,7 @@ private:
         const int processors = std::clamp(QThread::idealThreadCount(), 1, 8);
         // A few pieces per processor, taken in turn, even out processors that run slower.
         const qsizetype pieceCount = std::min<qsizetype>(
-            processors * 4, std::max<qsizetype>(1, bytes.size() / sheetPieceSize));
+            processors * 4, std::max<qsizetype>(1, bytes.size() / WorkSizes::current().sheetPiece));
         if (pieceCount < 2 || processors < 2)
             return {};
         const std::optional<RowsStart> start = rowsStart(bytes);

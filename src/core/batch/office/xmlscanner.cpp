@@ -14,8 +14,6 @@ namespace Batch {
 
 namespace {
 
-constexpr qsizetype chunkSize = xmlChunkSize;
-
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -72,6 +70,7 @@ QList<QByteArray> XmlScanner::openElements() const {
 }
 
 bool XmlScanner::fill(qsizetype needed) {
+    const qsizetype chunkSize = WorkSizes::current().xmlChunk;
     // Reads more data after m_end until `needed` bytes are available after m_pos, or the
     // device ends. The buffer only grows here (positions stay valid); it is compacted at the
     // start of a token.
@@ -313,7 +312,7 @@ bool XmlScanner::begin() {
     fill(4);
     if (data().startsWith("\xFF\xFE") || data().startsWith("\xFE\xFF")) {
         // Rare UTF-16 parts: converted to UTF-8 whole.
-        while (fill(m_end - m_pos + chunkSize)) {
+        while (fill(m_end - m_pos + WorkSizes::current().xmlChunk)) {
         }
         if (m_deviceFailed)
             return false;

@@ -28,10 +28,6 @@ QString limitMessage() {
 }
 
 #ifdef MIRELUND_HAVE_LIBDEFLATE
-// Parts up to this size are inflated in one go (much faster than streaming); larger ones,
-// which only hostile or enormous documents have, stream through a small buffer.
-constexpr zip_uint64_t wholePartSize = zip_uint64_t(zipWholePartSize);
-
 // Asks the system to back a large buffer with huge pages: on some machines touching fresh
 // memory page by page costs more than inflating into it.
 void adviseLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size) {
@@ -238,9 +234,14 @@ bool ZipArchive::inflatePart([[maybe_unused]] const QString &name,
     zip_stat_t stat;
     if (!locate(name, &index, &stat))
         return false;
-    if (stat.size > wholePartSize || !(stat.valid & ZIP_STAT_COMP_METHOD) ||
-        stat.comp_method != ZIP_CM_DEFLATE || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
-        !(stat.valid & ZIP_STAT_CRC))
+    // Parts up to this size are inflated in one go (much faster than streaming); larger
+    // ones, which only hostile or enormous documents have, stream through a small buffer.
+    // Stored parts are read whole too: streaming a small part costs a read-ahead thread and
+    // its buffers, far more than the part itself.
+    const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+    if (stat.size > zip_uint64_t(WorkSizes::current().zipWholePart) ||
+        !(stat.valid & ZIP_STAT_COMP_METHOD) || (stat.comp_method != ZIP_CM_DEFLATE && !stored) ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_CRC))
         return false; // streamed instead
     const auto damaged = [&](const QString &reason) {
         setError(u"the archive is damaged (%1)"_s.arg(reason));
@@ -260,6 +261,19 @@ bool ZipArchive::inflatePart([[maybe_unused]] const QString &name,
 
     if (!reserve(qint64(stat.size)))
         return false;
+    if (stored) {
+        // The same verdicts as for an inflated part that does not fit its declared size.
+        if (stat.comp_size > stat.size) {
+            setError(limitMessage(), true);
+            return false;
+        }
+        if (stat.comp_size < stat.size)
+            return damaged(u"a part is shorter than it declares"_s);
+        if (libdeflate_crc32(0, compressed.constData(), size_t(compressed.size())) != stat.crc)
+            return damaged(u"CRC error"_s);
+        *bytes = std::move(compressed);
+        return true;
+    }
     QByteArray inflated(qsizetype(stat.size), Qt::Uninitialized);
     adviseLargePages(inflated.data(), inflated.size());
     struct Decompressor {

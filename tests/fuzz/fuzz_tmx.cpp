@@ -1,0 +1,61 @@
+// Translation memory files: the input is a TMX file. It is read; the pairs it gave are written
+// as TMX again and read back, which must give the same texts (controls XML cannot hold
+// excepted).
+
+#include "batch/rowmodel.h"
+#include "fuzzsupport.h"
+#include "memory/tmxreader.h"
+#include "memory/tmxwriter.h"
+#include "xmllinetext.h"
+
+#include <QBuffer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<Batch::Row> pairsIn(QIODevice *device, bool *ok) {
+    QList<Batch::Row> pairs;
+    QString error;
+    *ok = Memory::TmxReader::read(
+        device, u"fuzz.tmx"_s,
+        [&](const Memory::Entry &entry) {
+            pairs.append({entry.source, entry.target});
+            return pairs.size() < 10'000;
+        },
+        &error);
+    Fuzz::check(*ok || !error.isEmpty(), "a failed read says why");
+    return pairs;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    QByteArray bytes = Fuzz::bytesOf(data, size).toByteArray();
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
+    bool ok = false;
+    const QList<Batch::Row> pairs = pairsIn(&input, &ok);
+    if (pairs.isEmpty())
+        return 0;
+
+    const QString path = Fuzz::folder().filePath(u"copy.tmx"_s);
+    QString error;
+    Fuzz::check(Memory::TmxWriter::writeRows(pairs, u"en"_s, u"de"_s, path, &error),
+                "the pairs read are written");
+    QList<Batch::Row> expected;
+    for (const Batch::Row &pair : pairs) {
+        if (!pair.translation.isEmpty())
+            expected.append({Fuzz::asWritten(pair.source), Fuzz::asWritten(pair.translation)});
+    }
+    QFile copy(path);
+    Fuzz::check(copy.open(QIODevice::ReadOnly), "the copy opens");
+    const QList<Batch::Row> again = pairsIn(&copy, &ok);
+    Fuzz::check(ok, "the copy reads");
+    Fuzz::check(again.size() == expected.size(), "the copy holds every translated pair");
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        Fuzz::check(again[i].source == expected[i].source, "a source reads back");
+        Fuzz::check(again[i].translation == expected[i].translation, "a target reads back");
+    }
+    return 0;
+}
