@@ -134,7 +134,9 @@ GlossaryDialog::GlossaryDialog(const QString &fromEntry, const QString &toEntry,
     layout->addWidget(m_search);
     layout->addLayout(middle, 1);
     layout->addWidget(buttons);
-    resize(720, 480);
+    // Wide enough that the two term columns keep room beside the check columns, whose
+    // captions run long in some languages.
+    resize(900, 520);
 
     const Glossary::GlossaryFile::Result stored = m_store.load(m_fromCode, m_toCode);
     if (!stored.ok())
