@@ -70,6 +70,8 @@ private slots:
     void placeholders_data();
     void placeholders();
     void placeholdersAvoidTextTheLineHolds();
+    void gluedTermsGoUnprotected_data();
+    void gluedTermsGoUnprotected();
     void fileRoundTrip_data();
     void fileRoundTrip();
     void csvForms_data();
@@ -177,6 +179,32 @@ void TestGlossary::placeholdersAvoidTextTheLineHolds() {
     const auto none = Glossary::Placeholders::protect(u"No term here."_s, matcher);
     QVERIFY(none.isEmpty());
     QCOMPARE(none.text(), u"No term here."_s);
+}
+
+void TestGlossary::gluedTermsGoUnprotected_data() {
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("sent");
+
+    // A placeholder glued to a word would not be found again even in an unchanged answer.
+    QTest::newRow("two punctuation terms in a row")
+        << QStringList{u",=;"_s} << u",, "_s << u",, "_s;
+    QTest::newRow("punctuation term inside a word")
+        << QStringList{u"&=und"_s} << u"R&D & more"_s << u"R&D ZXQ0 more"_s;
+    QTest::newRow("script without spaces")
+        << QStringList{u"請求書=invoice"_s} << u"この請求書を送る。請求書"_s
+        << u"この請求書を送る。ZXQ0"_s;
+}
+
+void TestGlossary::gluedTermsGoUnprotected() {
+    QFETCH(QStringList, terms);
+    QFETCH(QString, line);
+    QFETCH(QString, sent);
+    const TermMatcher matcher(termsOf(terms));
+    const auto p = Glossary::Placeholders::protect(line, matcher);
+    QCOMPARE(p.text(), sent);
+    // An engine that changes nothing gives back the line with the target terms.
+    QVERIFY(p.restore(p.text()).has_value());
 }
 
 void TestGlossary::fileRoundTrip_data() {

@@ -11,6 +11,11 @@ namespace {
 // placeholder can never be mistaken for the line's own text.
 constexpr const char16_t *prefixes[] = {u"ZXQ", u"QZX", u"XQZ", u"ZQX", u"QXZ", u"XZQ"};
 
+// What a regular expression's \b counts as part of a word.
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
 } // namespace
 
 Placeholders Placeholders::protect(const QString &line, const TermMatcher &matcher) {
@@ -32,11 +37,24 @@ Placeholders Placeholders::protect(const QString &line, const TermMatcher &match
         return result;
     }
     qsizetype at = 0;
-    for (const Match &m : found) {
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const Match &m = found.at(i);
+        const qsizetype end = m.start + m.length;
+        // A placeholder must stand as a word of its own to be found again: a term glued to a
+        // letter, a digit or another term (punctuation, or a script written without spaces)
+        // goes as it is, and the glossary check still looks at it.
+        const bool gluedBefore =
+            m.start > 0 && (isWordCharacter(line.at(m.start - 1)) ||
+                            (i > 0 && found.at(i - 1).start + found.at(i - 1).length == m.start));
+        const bool gluedAfter =
+            end < line.size() && (isWordCharacter(line.at(end)) ||
+                                  (i + 1 < found.size() && found.at(i + 1).start == end));
+        if (gluedBefore || gluedAfter)
+            continue;
         result.m_text += QStringView(line).sliced(at, m.start - at);
         result.m_text += token(result.m_prefix, int(result.m_targets.size()));
         result.m_targets.append(matcher.entry(m.entry).target);
-        at = m.start + m.length;
+        at = end;
     }
     result.m_text += QStringView(line).sliced(at);
     return result;
