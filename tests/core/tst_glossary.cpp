@@ -6,6 +6,7 @@
 #include "glossary/placeholders.h"
 #include "glossary/tbxreader.h"
 #include "glossary/termmatcher.h"
+#include "glossaryterms.h"
 #include "quality/checker.h"
 
 #include <QBuffer>
@@ -21,20 +22,8 @@ using Glossary::TermMatcher;
 
 namespace {
 
-// "source=target", "source" (kept as it is), a trailing "/i" ignores case.
-TermList termsOf(const QStringList &specs) {
-    TermList terms;
-    for (QString spec : specs) {
-        Entry e;
-        if (spec.endsWith(u"/i"_s)) {
-            e.ignoreCase = true;
-            spec.chop(2);
-        }
-        e.source = spec.section(u'=', 0, 0);
-        e.target = spec.section(u'=', 1);
-        terms.add(e);
-    }
-    return terms;
+TermList termsOf(const QStringList &entries) {
+    return glossaryTerms(entries);
 }
 
 QStringList found(const TermMatcher &matcher, const QString &line) {

@@ -15,6 +15,7 @@
 #include "fakehttpserver.h"
 #include "fakeservices.h"
 #include "glossary/termmatcher.h"
+#include "glossaryterms.h"
 #include "memory/runmemory.h"
 #include "runrecorder.h"
 #include "scriptedengine.h"
@@ -31,11 +32,8 @@ using Engines::RunOutcome;
 
 namespace {
 
-std::shared_ptr<const Glossary::TermMatcher> glossaryOf(const QStringList &specs) {
-    Glossary::TermList terms;
-    for (const QString &spec : specs)
-        terms.add({spec.section(u'=', 0, 0), spec.section(u'=', 1)});
-    return std::make_shared<const Glossary::TermMatcher>(terms);
+std::shared_ptr<const Glossary::TermMatcher> glossaryOf(const QStringList &entries) {
+    return std::make_shared<const Glossary::TermMatcher>(glossaryTerms(entries));
 }
 
 // What the service was sent for each line: Azure's Text elements, IBM's texts, OpenAI's

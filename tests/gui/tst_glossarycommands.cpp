@@ -22,6 +22,7 @@
 #include "glossary/glossarystore.h"
 #include "glossarycommands.h"
 #include "glossarydialog.h"
+#include "glossaryterms.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -203,10 +204,8 @@ void GlossaryCommandsTest::editorAddsEditsDeletesAndStores() {
 }
 
 void GlossaryCommandsTest::sortAndSearch() {
-    Glossary::TermList terms;
-    for (const char *spec : {"ticket=Vorgang", "invoice=Rechnung", "Mirelund=", "bill=Rechnung"})
-        terms.add({QString::fromUtf8(spec).section(u'=', 0, 0),
-                   QString::fromUtf8(spec).section(u'=', 1)});
+    const Glossary::TermList terms = glossaryTerms(
+        {u"ticket=Vorgang"_s, u"invoice=Rechnung"_s, u"Mirelund="_s, u"bill=Rechnung"_s});
     QString error;
     QVERIFY(Glossary::GlossaryStore().save(u"en"_s, u"de"_s, terms, &error));
     GlossaryDialog *dialog = openEditor();
