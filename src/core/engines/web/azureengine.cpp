@@ -155,15 +155,8 @@ void AzureEngine::onAnswer(const Job &job, const HttpResult &result) {
         finishJob(job, *failed);
         return;
     }
-    // Refused for what one element holds: each line again on its own, so only that one fails.
-    if (job.size() > 1 && refusedForOneElement(result)) {
-        resendSingly(job);
+    if (endedWithoutTranslations(job, result))
         return;
-    }
-    if (result.status != 200) {
-        finishLine(job.indexes.constFirst(), noTranslation(result, job.texts.constFirst()));
-        return;
-    }
     finishWithTexts(job, translationsIn(result.body, job.size()),
                     [&](const QString &line) { return noTranslation(result, line); });
 }

@@ -287,15 +287,8 @@ void DeepLEngine::onAnswer(const Job &job, const HttpResult &result) {
                                                      "raised.")));
         return;
     }
-    if (job.size() > 1 && refusedForOneElement(result)) {
-        resendSingly(job);
+    if (endedWithoutTranslations(job, result))
         return;
-    }
-    if (result.status != 200) {
-        const int index = job.indexes.constFirst();
-        finishLine(index, noTranslation(result, lineAt(index)));
-        return;
-    }
     const auto texts = translationsIn(result.body, job.size());
     if (!texts) {
         finishJob(job, LineResult::failure(

@@ -149,15 +149,8 @@ void IbmEngine::onAnswer(const Job &job, const HttpResult &result) {
         finishJob(job, *failed);
         return;
     }
-    if (job.size() > 1 && refusedForOneElement(result)) {
-        resendSingly(job);
+    if (endedWithoutTranslations(job, result))
         return;
-    }
-    if (result.status != 200) {
-        const int index = job.indexes.constFirst();
-        finishLine(index, noTranslation(result, lineAt(index)));
-        return;
-    }
     const QList<std::optional<QString>> texts = translationsIn(result.body, job.size());
     const bool lastStep = job.step + 1 >= m_chain.size();
     Job next{{}, {}, job.step + 1};

@@ -135,15 +135,8 @@ void LibreTranslateEngine::onAnswer(const Job &job, const HttpResult &result) {
                                .arg(WebService::errorMessageOf(result.body))));
         return;
     }
-    if (job.size() > 1 && refusedForOneElement(result)) {
-        resendSingly(job);
+    if (endedWithoutTranslations(job, result))
         return;
-    }
-    if (result.status != 200) {
-        const int index = job.indexes.constFirst();
-        finishLine(index, noTranslation(result, lineAt(index)));
-        return;
-    }
     const auto texts = translationsIn(result.body, job.size());
     if (!texts) {
         // An older server answers a list with one text: each line again on its own.

@@ -261,6 +261,19 @@ void WebEngine::finishWithTexts(const Job &job, const QList<std::optional<QStrin
     }
 }
 
+bool WebEngine::endedWithoutTranslations(const Job &job, const HttpResult &result) {
+    if (job.size() > 1 && refusedForOneElement(result)) {
+        resendSingly(job);
+        return true;
+    }
+    if (result.status != 200) {
+        const int index = job.indexes.constFirst();
+        finishLine(index, noTranslation(result, lineAt(index)));
+        return true;
+    }
+    return false;
+}
+
 void WebEngine::requeue(const QList<Job> &jobs) {
     for (auto it = jobs.crbegin(); it != jobs.crend(); ++it)
         m_queue.push_front(*it);

@@ -107,6 +107,11 @@ protected:
     /// A refusal of the whole batch for something one of its elements holds: a 4xx other than
     /// authentication, quota and rate limits.
     static bool refusedForOneElement(const HttpResult &result);
+    /// Ends the job when the answer carries no translations: a batch refused for what one
+    /// element holds goes again one line per request; any other status but 200 is the
+    /// service's answer without a translation, for the job's first line. False when the
+    /// answer is a 200 whose translations the engine reads itself.
+    bool endedWithoutTranslations(const Job &job, const HttpResult &result);
 
     const QString &lineAt(int index) const { return m_lines.at(index); }
     /// The key without surrounding white space.
