@@ -262,11 +262,8 @@ void GlossaryDialog::importFile() {
         return;
     Glossary::TermList terms;
     QStringList notices;
-    QString problem;
-    if (!entries(&terms, &notices, &problem)) {
-        showWarning(this, text("Glossary"), problem);
+    if (!checkedEntries(&terms, &notices))
         return;
-    }
     notices.clear(); // the table's own duplicates are told when it is stored
     int imported = 0;
     for (const QString &path : answer.files) {
@@ -291,14 +288,19 @@ void GlossaryDialog::importFile() {
     showInformation(this, text("Glossary"), notices.join(u'\n'));
 }
 
+bool GlossaryDialog::checkedEntries(Glossary::TermList *terms, QStringList *notices) {
+    QString problem;
+    if (entries(terms, notices, &problem))
+        return true;
+    showWarning(this, text("Glossary"), problem);
+    return false;
+}
+
 void GlossaryDialog::exportFile() {
     Glossary::TermList terms;
     QStringList notices;
-    QString problem;
-    if (!entries(&terms, &notices, &problem)) {
-        showWarning(this, text("Glossary"), problem);
+    if (!checkedEntries(&terms, &notices))
         return;
-    }
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.objectName = QStringLiteral("GlossaryExportDialog1");
@@ -316,11 +318,8 @@ void GlossaryDialog::exportFile() {
 void GlossaryDialog::accept() {
     Glossary::TermList terms;
     QStringList notices;
-    QString problem;
-    if (!entries(&terms, &notices, &problem)) {
-        showWarning(this, text("Glossary"), problem);
+    if (!checkedEntries(&terms, &notices))
         return;
-    }
     QString error;
     if (!m_store.save(m_fromCode, m_toCode, terms, &error)) {
         showWarning(this, text("Glossary"), error);

@@ -42,6 +42,8 @@ public slots:
     void accept() override;
 
 private:
+    /// entries(), with a warning box naming the problem when there is one.
+    bool checkedEntries(Glossary::TermList *terms, QStringList *notices);
     void appendRow(const Glossary::Entry &entry);
     void filter(const QString &text);
     /// A tick of "Do not translate" greys the target term out.
