@@ -238,18 +238,18 @@ void BatchJob::run() {
                     Engines::LanguageBoxes boxes{list->fromEntries(), list->toEntries(),
                                                  list->defaultFromIndex(), list->defaultToIndex()};
                     boxes.restore(Engines::EngineId::LibreTranslate, settings.languageEntries);
-                    runWith(Engines::EngineId::LibreTranslate, boxes);
+                    runWith(Engines::EngineId::LibreTranslate, boxes, settings);
                 });
         m_languageFetch->start(server);
         return;
     }
-    runWith(*engine, Engines::LanguageBoxes::stored(*engine, settings));
+    runWith(*engine, Engines::LanguageBoxes::stored(*engine, settings), settings);
 }
 
-void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes) {
+void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
+                       const App::StartupSettings &settings) {
     App::SettingsStore &store = App::SettingsStore::instance();
     App::CredentialStore &credentials = App::CredentialStore::instance();
-    const App::StartupSettings settings = App::StartupSettings::read(store);
 
     // A language the engine does not have is a usage error: translating into a language
     // other than the one asked for would be paid for and useless.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/batcharguments.h"
+#include "app/startupsettings.h"
 #include "batch/filereader.h"
 #include "batch/lineending.h"
 #include "batch/rowmodel.h"
@@ -133,7 +134,8 @@ signals:
 private:
     void run();
     /// The rest of run() once the engine's language lists are known.
-    void runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes);
+    void runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
+                 const App::StartupSettings &settings);
     void onRunFinished(const Engines::RunOutcome &outcome);
     void fail(int exitCode, const QString &text);
     /// The run's glossary: the file given, else the data folder's for the pair. False when the
