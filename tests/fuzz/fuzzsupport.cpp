@@ -1,7 +1,7 @@
 // Set-up shared by the fuzz targets: libFuzzer calls LLVMFuzzerInitialize once before the
 // first input, and so does the corpus replay of ordinary builds.
 
-#include "formats/worksizes.h"
+#include "formats/common/worksizes.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Small inputs reach the paths that otherwise only large files take (pieces, threads,

@@ -4,11 +4,11 @@
 
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
+#include "formats/common/worksizes.h"
 #include "formats/filereader.h"
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/xlsxreader.h"
-#include "formats/worksizes.h"
 #include "officepackages.h"
 
 #include "testfiles.h"

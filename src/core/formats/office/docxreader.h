@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/common/readresult.h"
 #include "formats/office/ziparchive.h"
-#include "formats/readresult.h"
 
 namespace Formats {
 

@@ -1,12 +1,12 @@
 #include "formats/office/translatabledocument.h"
 
+#include "formats/common/readresult.h"
 #include "formats/office/docxdocument.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/pptxdocument.h"
 #include "formats/office/xlsxdocument.h"
 #include "formats/opendocument/odfdocument.h"
-#include "formats/readresult.h"
 #include "formats/text/filewriter.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "formats/office/xlsxreader.h"
 
+#include "formats/common/worksizes.h"
 #include "formats/office/numberformat.h"
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/readaheaddevice.h"
 #include "formats/office/xmlscanner.h"
-#include "formats/worksizes.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "formats/office/xmlscanner.h"
 
-#include "formats/worksizes.h"
+#include "formats/common/worksizes.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "formats/office/ziparchive.h"
 
-#include "formats/worksizes.h"
+#include "formats/common/worksizes.h"
 
 #include <QIODevice>
 

@@ -1,8 +1,8 @@
 #include "formats/text/textfilereader.h"
 
 #include "batch/textlines.h"
+#include "formats/common/worksizes.h"
 #include "formats/text/textdecoding.h"
-#include "formats/worksizes.h"
 #include "platform/legacycodec.h"
 
 #include <QDir>
@@ -17,10 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace Formats {
-
-QString displayPath(const QString &path) {
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 
 bool TextFileReader::readWholeFile(const QString &path, QByteArray *bytes, QString *errorMessage) {
     QFile file(path);

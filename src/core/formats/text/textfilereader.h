@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/readresult.h"
+#include "formats/common/readresult.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "formats/worksizes.h"
+#include "formats/common/worksizes.h"
 
 namespace Formats {
 
