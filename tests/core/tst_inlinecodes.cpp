@@ -3,6 +3,7 @@
 #include "formats/inline/runtidier.h"
 #include "formats/inline/segment.h"
 #include "formats/inline/tagmarkup.h"
+#include "formats/inline/wordboundcodes.h"
 #include "markednotation.h"
 
 #include <QTest>
@@ -30,6 +31,9 @@ private slots:
     void fallbackSplitsAtCodesThatMustStay();
     void fallbackPlaceholders_data();
     void fallbackPlaceholders();
+    void wordBoundCodesGoOut();
+    void wordBoundCodesComeBack_data();
+    void wordBoundCodesComeBack();
 };
 
 void TestInlineCodes::markersCarryTheirSideTypeAndId() {
@@ -395,6 +399,81 @@ void TestInlineCodes::fallbackPlaceholders() {
     }
     QVERIFY(assembled);
     QCOMPARE(notation(*assembled), expected);
+}
+
+// Items written as "text", "word:ids" (ids by commas) and "#markers" (in notation).
+static QString itemsNotation(const QList<WordBoundCodes::Item> &items) {
+    QStringList out;
+    for (const WordBoundCodes::Item &item : items) {
+        if (item.kind == WordBoundCodes::Item::Kind::Codes) {
+            out.append(u'#' + notation(item.text));
+        } else if (item.kind == WordBoundCodes::Item::Kind::Word) {
+            QStringList ids;
+            for (int id : item.pairs)
+                ids.append(QString::number(id));
+            out.append(item.text + u':' + ids.join(u','));
+        } else {
+            out.append(item.text);
+        }
+    }
+    return out.join(u'|');
+}
+
+static QList<WordBoundCodes::Item> itemsOf(const QString &written) {
+    QList<WordBoundCodes::Item> items;
+    for (const QString &part : written.split(u'|')) {
+        using Kind = WordBoundCodes::Item::Kind;
+        if (part.startsWith(u'#')) {
+            items.append({Kind::Codes, marked(part.sliced(1)), {}});
+        } else if (part.contains(u':')) {
+            QList<int> ids;
+            for (const QString &id : part.section(u':', 1).split(u','))
+                ids.append(id.toInt());
+            items.append({Kind::Word, part.section(u':', 0, 0), ids});
+        } else {
+            items.append({Kind::Text, part, {}});
+        }
+    }
+    return items;
+}
+
+void TestInlineCodes::wordBoundCodesGoOut() {
+    // Words inside pairs carry them; pairs around no word, and standalone codes, are blocks.
+    QCOMPARE(itemsNotation(WordBoundCodes::split(
+                 marked(QStringLiteral("The {f1}red car{/f1}, {e2}very {f3}fast{/f3}{/e2}{o4}. "
+                                       "{f5}:{/f5}")))),
+             QStringLiteral("The |red:1| |car:1|, |very:2| |fast:2,3|#{o4}|. |#{f5}|:|#{/f5}"));
+}
+
+void TestInlineCodes::wordBoundCodesComeBack_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("expected");
+    const QString source =
+        QStringLiteral("The {f1}red car{/f1} is {e2}very {f3}fast{/f3}{/e2}{o4}.");
+    QTest::newRow("in place") << source << "The |red:1| |car:1| is |very:2| |fast:2,3|#{o4}|."
+                              << "The {f1}red car{/f1} is {e2}very {f3}fast{/f3}{/e2}{o4}.";
+    QTest::newRow("reordered: formatting splits, blanks between stay out")
+        << source << "El |coche:1| |es| |rojo:1| |muy:2| |rápido:3,2|#{o4}|."
+        << "El {f1}coche{/f1} es {f1}rojo{/f1} {e2}muy {f3}rápido{/f3}{/e2}{o4}.";
+    QTest::newRow("an element spans from its first word to its last")
+        << source << "The |red:1| |very:2| |car| |fast:2| |is|#{o4}|."
+        << "The {f1}red{/f1} {e2}very car fast{/e2} is{o4}.";
+    QTest::newRow("a word gone with its formatting")
+        << source << "|car| is |very:2| |fast:2,3|#{o4}|."
+        << "car is {e2}very {f3}fast{/f3}{/e2}{o4}.";
+    QTest::newRow("ids the source does not have are dropped")
+        << source << "The |red:1,9| |car:1| is |very:2| |fast:2,3|#{o4}|."
+        << "The {f1}red car{/f1} is {e2}very {f3}fast{/f3}{/e2}{o4}.";
+}
+
+void TestInlineCodes::wordBoundCodesComeBack() {
+    QFETCH(QString, source);
+    QFETCH(QString, items);
+    QFETCH(QString, expected);
+    const QString joined = WordBoundCodes::join(itemsOf(items), marked(source));
+    QCOMPARE(notation(joined), expected);
+    QVERIFY(AnswerCheck::check(marked(source), joined, AnswerCheck::Formatting::Loose).usable());
 }
 
 QTEST_GUILESS_MAIN(TestInlineCodes)
