@@ -3,6 +3,7 @@
 #include "formats/inline/segment.h"
 
 #include "memory/tmxwriter.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ struct Variant {
 };
 
 QString codeOf(const QString &language) {
-    return language == TmxWriter::undetermined() ? QString() : language;
+    return language == Xml::undeterminedLanguage() ? QString() : language;
 }
 
 class Reader {

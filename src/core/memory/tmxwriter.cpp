@@ -3,7 +3,7 @@
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
 #include "formats/inline/segment.h"
-#include "memory/xmltext.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -18,7 +18,7 @@ QString tmxTime(const QDateTime &time) {
 }
 
 QString language(const QString &code) {
-    return code.isEmpty() ? TmxWriter::undetermined() : code;
+    return code.isEmpty() ? Xml::undeterminedLanguage() : code;
 }
 
 // A segment's text with its inline codes as TMX's own elements: a pair as <bpt i>/<ept i>,
@@ -27,7 +27,7 @@ QString language(const QString &code) {
 void writeSegment(QXmlStreamWriter &xml, const QString &text) {
     using namespace Formats::Inline;
     if (!hasMarkers(text)) {
-        writeLineText(xml, text);
+        Xml::writeLineText(xml, text);
         return;
     }
     QList<int> open;
@@ -37,7 +37,7 @@ void writeSegment(QXmlStreamWriter &xml, const QString &text) {
     };
     for (const Token &token : tokens(text)) {
         if (!token.isMarker()) {
-            writeLineText(xml, token.text.toString());
+            Xml::writeLineText(xml, token.text.toString());
             continue;
         }
         const Marker &marker = *token.marker;
@@ -183,7 +183,7 @@ bool TmxWriter::writeMemory(MemoryStore &store, const QString &path, QString *er
 bool TmxWriter::writeRows(const QList<Batch::Row> &rows, const QString &sourceLanguage,
                           const QString &targetLanguage, const QString &path,
                           QString *errorMessage) {
-    TmxFile file(path, sourceLanguage.isEmpty() ? undetermined() : sourceLanguage);
+    TmxFile file(path, sourceLanguage.isEmpty() ? Xml::undeterminedLanguage() : sourceLanguage);
     if (!file.isOpen())
         return file.finish(errorMessage);
     for (const Batch::Row &row : rows) {

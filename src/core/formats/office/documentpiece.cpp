@@ -1,6 +1,6 @@
 #include "formats/office/documentpiece.h"
 
-#include "formats/xmltext.h"
+#include "xml/xmltext.h"
 
 #include <algorithm>
 #include <vector>
@@ -57,7 +57,7 @@ void appendOdfText(QString &out, QStringView text, const QString &prefix, bool *
         } else if (c == u' ' && *afterSpace) {
             out += u'<' + prefix + "s/>"_L1;
         } else {
-            XmlText::appendEscaped(out, QStringView(&c, 1));
+            Xml::appendEscaped(out, QStringView(&c, 1));
             *afterSpace = c == u' ';
         }
     }
@@ -69,7 +69,7 @@ void appendWordText(QString &out, QStringView text, const QString &prefix) {
     const auto flush = [&](qsizetype end) {
         if (end > start) {
             out += u'<' + prefix + "t xml:space=\"preserve\">"_L1;
-            XmlText::appendEscaped(out, text.sliced(start, end - start));
+            Xml::appendEscaped(out, text.sliced(start, end - start));
             out += "</"_L1 + prefix + "t>"_L1;
         }
     };
@@ -174,7 +174,7 @@ private:
             return;
         const QString &prefix = m_piece.prefix;
         m_out += u'<' + prefix + "t xml:space=\"preserve\">"_L1;
-        XmlText::appendEscaped(m_out, m_sheetText);
+        Xml::appendEscaped(m_out, m_sheetText);
         m_out += "</"_L1 + prefix + "t>"_L1;
         m_sheetText = QString();
     }
@@ -201,14 +201,14 @@ private:
             QString line = text.toString();
             line.replace(u'\n', u' ');
             m_out += u'<' + prefix + "r>"_L1 + props + u'<' + prefix + "t>"_L1;
-            XmlText::appendEscaped(m_out, line);
+            Xml::appendEscaped(m_out, line);
             m_out += "</"_L1 + prefix + "t></"_L1 + prefix + "r>"_L1;
             break;
         }
         case TextStyle::Sheet:
             m_out +=
                 u'<' + prefix + "r>"_L1 + props + u'<' + prefix + "t xml:space=\"preserve\">"_L1;
-            XmlText::appendEscaped(m_out, text);
+            Xml::appendEscaped(m_out, text);
             m_out += "</"_L1 + prefix + "t></"_L1 + prefix + "r>"_L1;
             break;
         case TextStyle::Odf:
@@ -251,7 +251,7 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
         // DrawingML text keeps its blanks without being told.
         text.replace(u'\n', u' ');
         out += u'<' + name + u'>';
-        XmlText::appendEscaped(out, text);
+        Xml::appendEscaped(out, text);
         out += "</"_L1 + name + u'>';
         return out;
     case TextStyle::Odf: {
@@ -263,13 +263,13 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
             else if (text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' ')
                 out += u'<' + prefix + "s/>"_L1;
             else
-                XmlText::appendEscaped(out, QStringView(text).sliced(i, 1));
+                Xml::appendEscaped(out, QStringView(text).sliced(i, 1));
         }
         return out;
     }
     case TextStyle::Sheet:
         out += u'<' + name + " xml:space=\"preserve\">"_L1;
-        XmlText::appendEscaped(out, text);
+        Xml::appendEscaped(out, text);
         out += "</"_L1 + name + u'>';
         return out;
     case TextStyle::Word:
@@ -283,7 +283,7 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
             out += u'<' + prefix + "tab/>"_L1;
         if (!stretches.at(i).isEmpty()) {
             out += u'<' + name + " xml:space=\"preserve\">"_L1;
-            XmlText::appendEscaped(out, stretches.at(i));
+            Xml::appendEscaped(out, stretches.at(i));
             out += "</"_L1 + name + u'>';
         }
     }
