@@ -84,7 +84,7 @@ void CommandLineRun::start() {
         showError(&m_window, problem);
         return;
     }
-    page->textPane()->setPlainText(loaded.lines.join(u'\n'));
+    page->textPane()->setMarkedText(loaded.lines.join(u'\n'));
 
     m_outputFile = parsed->output;
     m_runs.translateActivePage();

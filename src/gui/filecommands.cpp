@@ -225,7 +225,7 @@ void FileCommands::openDocumentFile(const QString &path) {
         finishWorker();
         if (opened->document && target) {
             target->showTextView();
-            target->textPane()->setPlainText(opened->document->segments().join(u'\n'));
+            target->textPane()->setMarkedText(opened->document->segments().join(u'\n'));
             m_marker.clear();
             m_documents.insert(target, opened->document);
         }
@@ -290,7 +290,7 @@ void FileCommands::save() {
     bool written = false;
     switch (format) {
     case Format::PaneText:
-        written = writer.writePaneText(path, page->textPane()->toPlainText(), encoding, &error);
+        written = writer.writePaneText(path, page->textPane()->markedText(), encoding, &error);
         break;
     case Format::Results: {
         bool exchange = false;

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "batch/rowmodel.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
+#include "markedtextedit.h"
 #include "memorycommands.h"
 #include "messagebox.h"
 #include "quality/check.h"
@@ -33,7 +33,7 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     m_translationLabel->setObjectName(QStringLiteral("Label2"));
 
     auto makeField = [this](const QString &name, const QString &text) {
-        auto *field = new QPlainTextEdit(text, this);
+        auto *field = new MarkedTextEdit(text, this);
         field->setObjectName(name);
         field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         field->setTabChangesFocus(true);
@@ -47,8 +47,8 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     m_flagsLabel->setObjectName(QStringLiteral("QualityFlags"));
     m_flagsLabel->setTextFormat(Qt::PlainText);
     // Checked as the user types, so a fix shows before OK.
-    connect(m_sourceField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
-    connect(m_translationField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
+    connect(m_sourceField, &MarkedTextEdit::textChanged, this, &PairEditor::recheck);
+    connect(m_translationField, &MarkedTextEdit::textChanged, this, &PairEditor::recheck);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button2"));
@@ -82,7 +82,7 @@ void PairEditor::recheck() {
     const Batch::RowModel *rows = m_page ? m_page->rows() : nullptr;
     const Quality::Flags flags =
         rows && rows->qualityChecks()
-            ? rows->checker().check(m_sourceField->toPlainText(), m_translationField->toPlainText())
+            ? rows->checker().check(m_sourceField->markedText(), m_translationField->markedText())
             : Quality::Flags();
     m_flagsLabel->setText(QStringLiteral("Quality checks: ") +
                           Quality::flagNames(flags).join(QStringLiteral(", ")));
@@ -105,11 +105,13 @@ void PairEditor::accept() {
         return;
     }
     Batch::RowModel *rows = m_page->rows();
-    rows->setSource(row, m_sourceField->toPlainText());
-    rows->setTranslation(row, m_translationField->toPlainText());
+    const QString source = m_sourceField->markedText();
+    const QString translation = m_translationField->markedText();
+    rows->setSource(row, source);
+    rows->setTranslation(row, translation);
     // The correction wins over the engine's output the next time this line is translated.
-    MemoryCommands::storeEdit(qobject_cast<MainWindow *>(m_page->window()), m_page,
-                              m_sourceField->toPlainText(), m_translationField->toPlainText());
+    MemoryCommands::storeEdit(qobject_cast<MainWindow *>(m_page->window()), m_page, source,
+                              translation);
     m_page->rebuildPaneFromRows();
     QDialog::accept();
 }

@@ -5,11 +5,11 @@
 #include <QPointer>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace Gui {
 
+class MarkedTextEdit;
 class WorkspacePage;
 
 /// The modeless editor of one result pair. It writes back into the list and the row it was
@@ -21,8 +21,9 @@ public:
     /// Opens an editor on a row of the page's result list. The editor deletes itself on close.
     PairEditor(WorkspacePage *page, int row, QWidget *parent);
 
-    QPlainTextEdit *sourceField() const { return m_sourceField; }
-    QPlainTextEdit *translationField() const { return m_translationField; }
+    /// The fields show inline codes as boxes that are deleted whole.
+    MarkedTextEdit *sourceField() const { return m_sourceField; }
+    MarkedTextEdit *translationField() const { return m_translationField; }
     /// The quality flags of the pair as it stands in the fields; hidden when there are none.
     QLabel *flagsLabel() const { return m_flagsLabel; }
     /// The row this editor writes to, or -1 when it is no longer in the list.
@@ -38,8 +39,8 @@ private:
     QPersistentModelIndex m_row;
     QLabel *m_sourceLabel = nullptr;
     QLabel *m_translationLabel = nullptr;
-    QPlainTextEdit *m_sourceField = nullptr;
-    QPlainTextEdit *m_translationField = nullptr;
+    MarkedTextEdit *m_sourceField = nullptr;
+    MarkedTextEdit *m_translationField = nullptr;
     QLabel *m_flagsLabel = nullptr;
 };
 

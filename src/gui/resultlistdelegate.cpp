@@ -8,6 +8,10 @@
 
 #include "batch/rowmark.h"
 #include "batch/rowmodel.h"
+#include "codemarkers.h"
+#include "formats/inline/segment.h"
+
+#include <QPainter>
 
 namespace Gui {
 
@@ -72,12 +76,40 @@ QString ResultListDelegate::toolTipFor(const QStyleOptionViewItem &viewOption,
     const QWidget *widget = option.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
-    if (!option.text.isEmpty() &&
-        option.fontMetrics.horizontalAdvance(option.text) > textRect.width())
-        parts.append(option.text);
+    const bool codes = Formats::Inline::hasMarkers(option.text);
+    const int width = codes ? CodeMarkers::lineWidth(option.text, option.font)
+                            : option.fontMetrics.horizontalAdvance(option.text);
+    if (!option.text.isEmpty() && width > textRect.width())
+        parts.append(codes ? Formats::Inline::plainText(option.text) : option.text);
     for (const Batch::RowMark &mark : marksOf(index))
         parts.append(mark.message);
     return parts.join(u'\n');
+}
+
+void ResultListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &viewOption,
+                               const QModelIndex &index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!Formats::Inline::hasMarkers(text)) {
+        QStyledItemDelegate::paint(painter, viewOption, index);
+        return;
+    }
+    // The style draws the cell without its text; the text and its codes are drawn on it.
+    QStyleOptionViewItem option = viewOption;
+    initStyleOption(&option, index);
+    option.text.clear();
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+    option.text = text;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget)
+                               .adjusted(margin, 0, -margin, 0);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QColor colour =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    CodeMarkers::drawLine(painter, textRect, text, option.font, colour);
 }
 
 bool ResultListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,

@@ -113,7 +113,7 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     options.rows = page->rows();
     options.selectedOnly = selectedOnly;
     options.selection = page->selectionModel();
-    options.lines = Batch::splitLines(page->textPane()->toPlainText());
+    options.lines = Batch::splitLines(page->textPane()->markedText());
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();

@@ -332,7 +332,7 @@ void WorkspacePage::buildLanguageStrip(QWidget *strip) {
 }
 
 void WorkspacePage::buildTextPane() {
-    m_textPane = new QPlainTextEdit(this);
+    m_textPane = new MarkedTextEdit(this);
     m_textPane->setObjectName(m_description.textPaneObjectName);
     m_textPane->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_textPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -706,11 +706,11 @@ bool WorkspacePage::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void WorkspacePage::rebuildRowsFromPane(bool preserveEmptyLines) {
-    m_rows->setRowsFromText(m_textPane->toPlainText(), preserveEmptyLines);
+    m_rows->setRowsFromText(m_textPane->markedText(), preserveEmptyLines);
 }
 
 void WorkspacePage::rebuildPaneFromRows() {
-    m_textPane->setPlainText(m_rows->paneText());
+    m_textPane->setMarkedText(m_rows->paneText());
 }
 
 void WorkspacePage::updateColumnCaptions() {

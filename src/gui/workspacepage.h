@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markedtextedit.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,7 +17,6 @@ class QFrame;
 class QItemSelectionModel;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -46,7 +47,8 @@ public:
     QComboBox *fromBox() const { return m_fromBox; }
     QComboBox *toBox() const { return m_toBox; }
     QToolButton *swapButton() const { return m_swapButton; }
-    QPlainTextEdit *textPane() const { return m_textPane; }
+    /// The text pane: its lines may hold inline codes (a document's), shown as boxes.
+    MarkedTextEdit *textPane() const { return m_textPane; }
     QTableView *resultView() const { return m_resultView; }
     Batch::RowModel *rows() const { return m_rows; }
     QItemSelectionModel *selectionModel() const;
@@ -165,7 +167,7 @@ private:
     QComboBox *m_fromBox = nullptr;
     QComboBox *m_toBox = nullptr;
     QToolButton *m_swapButton = nullptr;
-    QPlainTextEdit *m_textPane = nullptr;
+    MarkedTextEdit *m_textPane = nullptr;
     QMenu *m_paneMenu = nullptr;
     QTableView *m_resultView = nullptr;
     Batch::RowModel *m_rows = nullptr;

@@ -2,6 +2,7 @@
 // that must be refused.
 #include "batch/rowmodel.h"
 #include "formats/xliff/xliffwriter.h"
+#include "markednotation.h"
 #include "memory/memorystore.h"
 #include "memory/tmxreader.h"
 #include "memory/tmxwriter.h"
@@ -77,6 +78,11 @@ TmxShape tmxShape(const QString &path) {
                 {u"tmx"_s, QString()}, {u"header"_s, u"tmx"_s}, {u"body"_s, u"tmx"_s},
                 {u"tu"_s, u"body"_s},  {u"prop"_s, u"tu"_s},    {u"tuv"_s, u"tu"_s},
                 {u"seg"_s, u"tuv"_s}};
+            // Inline codes are elements of a segment.
+            if (parent == u"seg" && (name == u"bpt" || name == u"ept" || name == u"ph")) {
+                stack.append(name);
+                continue;
+            }
             if (!parents.contains(name) || parents.value(name) != parent)
                 shape.error = u"misplaced <%1> in <%2>"_s.arg(name, parent);
             if (name == u"tmx" && xml.attributes().value(QLatin1String("version")) != u"1.4"_s)
@@ -117,6 +123,7 @@ private slots:
     void tmxRoundTripGivesTheSameHits();
     void tmxOfOnePair();
     void foreignTmxHoldsForAnyEngine();
+    void tmxKeepsInlineCodes();
     void refusedTmx_data();
     void refusedTmx();
     void failedImportChangesNothing();
@@ -201,13 +208,47 @@ void TestMemoryExchange::foreignTmxHoldsForAnyEngine() {
     QString error;
     QVERIFY2(Memory::TmxReader::importFile(store, path(u"foreign.tmx"_s), &imported, &error),
              qPrintable(error));
-    QCOMPARE(imported, 3);
+    // The unit with codes gives its two translations with them and without them.
+    QCOMPARE(imported, 5);
     const MemoryKey azure{u"azure"_s, {}, u"en-US"_s, u"de-DE"_s};
     QCOMPARE(store.lookup(azure, u"Hello the world"_s).value_or(u"-"_s), u"Hallo Welt"_s);
+    QCOMPARE(
+        notation(store.lookup(azure, marked(u"Hello {f1}the{/f1} world"_s)).value_or(QString())),
+        u"Hallo Welt{o2}"_s);
     QCOMPARE(store.lookup({u"argos"_s, u"x"_s, u"en-US"_s, u"fr-FR"_s}, u"Hello the world"_s)
                  .value_or(u"-"_s),
              u"Bonjour le monde"_s);
     QCOMPARE(store.lookup(azure, u"Yes"_s).value_or(u"-"_s), u"Ja"_s);
+}
+
+// Our own TMX writes codes as TMX's elements and reads them back as the same codes, numbered
+// by the source even where the target holds them in another order.
+void TestMemoryExchange::tmxKeepsInlineCodes() {
+    MemoryStore store;
+    QVERIFY(store.open(path(u"codes.sqlite"_s)));
+    const QString source = marked(u"Press {f1}Save{/f1}{t2}in {e3}the menu{/e3}{o4}{b5}."_s);
+    const QString target = marked(u"{e3}Im Menü{/e3}{t2}{f1}Speichern{/f1} drücken{b5}{o4}."_s);
+    QVERIFY(store.store(OpenAI, source, target, Origin::Engine));
+    QString error;
+    QVERIFY2(Memory::TmxWriter::writeMemory(store, path(u"codes.tmx"_s), &error),
+             qPrintable(error));
+    QCOMPARE(tmxShape(path(u"codes.tmx"_s)).error, QString());
+    QFile file(path(u"codes.tmx"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.contains(R"(<bpt i="1" x="1"/>Save<ept i="1"/><ph x="2" type="x-tab"/>)"),
+             written.constData());
+    QVERIFY(written.contains(R"(<seg><bpt i="3")"));
+    QVERIFY(written.contains(R"(<bpt i="3" x="3" type="x-element"/>)"));
+    QVERIFY(written.contains(R"(<ph x="5" type="lb"/>)"));
+
+    MemoryStore fresh;
+    QVERIFY(fresh.open(path(u"codes-fresh.sqlite"_s)));
+    QVERIFY2(Memory::TmxReader::importFile(fresh, path(u"codes.tmx"_s), nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(notation(fresh.lookup(OpenAI, source).value_or(QString())), notation(target));
+    QCOMPARE(fresh.lookup(OpenAI, Formats::Inline::plainText(source)).value_or(QString()),
+             Formats::Inline::plainText(target));
 }
 
 void TestMemoryExchange::refusedTmx_data() {

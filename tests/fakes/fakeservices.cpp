@@ -18,6 +18,17 @@ using namespace Qt::StringLiterals;
 namespace {
 using Answer = FakeHttpServer::Answer;
 
+// A text "translated" in a service's markup mode keeps its tags; outside it, tags are words
+// like any other, and the service spaces them out as it would.
+QString translatedInMode(const QString &text, const QString &to, bool markup) {
+    if (markup)
+        return translated(text, to);
+    static const QRegularExpression tag(uR"re(<(/?[gx]\b[^>]*)>)re"_s);
+    QString spaced = text;
+    spaced.replace(tag, u"< \\1 >"_s);
+    return translated(spaced, to);
+}
+
 Answer azureError(int status, int code, const char *message) {
     const QJsonObject error{{u"code"_s, code}, {u"message"_s, QString::fromLatin1(message)}};
     return Answer::json(
@@ -78,7 +89,9 @@ FakeHttpServer::Handler azure(int latencyMs) {
             if (!dictionary)
                 return azureError(400, 400000, "One of the request inputs is not valid.")
                     .after(latencyMs);
-            const QJsonObject translation{{u"text"_s, translated(*dictionary, to)}, {u"to"_s, to}};
+            const bool html = r.query.queryItemValue(u"textType"_s) == u"html";
+            const QJsonObject translation{{u"text"_s, translatedInMode(*dictionary, to, html)},
+                                          {u"to"_s, to}};
             answer.append(QJsonObject{{u"translations"_s, QJsonArray{translation}}});
         }
         if (characters > 50000)
@@ -129,8 +142,9 @@ FakeHttpServer::Handler openAI(int latencyMs) {
                 line.replace(m.captured(1), m.captured(2));
             }
         }
+        const bool keepsTags = head.contains(u"Keep every tag exactly as written"_s);
         const QJsonObject message{{u"role"_s, u"assistant"_s},
-                                  {u"content"_s, translated(line, language)}};
+                                  {u"content"_s, translatedInMode(line, language, keepsTags)}};
         const QJsonObject answer{
             {u"choices"_s,
              QJsonArray{QJsonObject{{u"message"_s, message}, {u"finish_reason"_s, u"stop"_s}}}},
@@ -294,7 +308,8 @@ FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
             for (const auto &[from, to] : std::as_const(glossary))
                 line.replace(
                     QRegularExpression(u"\\b"_s + QRegularExpression::escape(from) + u"\\b"_s), to);
-            QString shown = translated(line, target);
+            QString shown =
+                translatedInMode(line, target, body.value(u"tag_handling").toString() == u"xml");
             if (formality.toString() == u"more")
                 shown.prepend(u"(formal) "_s);
             translations.append(
@@ -388,13 +403,15 @@ FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options) {
         if (!targets.contains(QJsonValue(target)))
             return libreError(400, u"%1 is not supported"_s.arg(target)).after(latency);
         if (q.isString())
-            return Answer::json(200, QJsonDocument(QJsonObject{{u"translatedText"_s,
-                                                                translated(texts.at(0), target)}})
-                                         .toJson(QJsonDocument::Compact))
+            return Answer::json(200,
+                                QJsonDocument(QJsonObject{{u"translatedText"_s,
+                                                           translatedInMode(texts.at(0), target,
+                                                                            format == u"html")}})
+                                    .toJson(QJsonDocument::Compact))
                 .after(latency);
         QJsonArray answer;
         for (const QString &text : std::as_const(texts))
-            answer.append(translated(text, target));
+            answer.append(translatedInMode(text, target, format == u"html"));
         return Answer::json(200, QJsonDocument(QJsonObject{{u"translatedText"_s, answer}})
                                      .toJson(QJsonDocument::Compact))
             .after(latency);

@@ -14,6 +14,10 @@ QString ScriptedEngine::beginRun() {
 void ScriptedEngine::translate(const QStringList &lines) {
     sentLines += lines;
     exchanges.append(lines);
+    QList<bool> tagged;
+    for (int i = 0; i < lines.size(); ++i)
+        tagged.append(isTaggedLine(i));
+    taggedLines.append(tagged);
     const quint64 generation = m_generation;
     if (m_delayMs <= 0)
         answer(lines, generation);

@@ -23,6 +23,8 @@ public:
     void setTraits(const Engines::EngineTraits &traits) { m_traits = traits; }
     void setReadiness(const Engines::Readiness &readiness) { m_readiness = readiness; }
     void setSetupError(const QString &error) { m_setupError = error; }
+    /// Default: Placeholders, as an engine that keeps no markup.
+    void setInlineForm(Engines::InlineForm form) { m_inlineForm = form; }
     /// Runs before each line's answer (e.g. to emit statusText or charactersSent).
     void setBeforeAnswer(std::function<void(ScriptedEngine &, const QString &)> hook) {
         m_beforeAnswer = std::move(hook);
@@ -31,6 +33,7 @@ public:
     QString displayName() const override { return QStringLiteral("Scripted"); }
     Engines::EngineTraits traits() const override { return m_traits; }
     Engines::Readiness readiness() const override { return m_readiness; }
+    Engines::InlineForm inlineForm() const override { return m_inlineForm; }
     void answerQuestion(bool yes) override { answers.append(yes); }
     QString beginRun() override;
     void translate(const QStringList &lines) override;
@@ -41,9 +44,10 @@ public:
     void emitStatus(const QString &text) { emit statusText(text); }
     void emitCharacters(qint64 count) { emit charactersSent(count); }
 
-    QStringList sentLines;        ///< every line, in order
-    QList<QStringList> exchanges; ///< the lines of each translate() call
-    QList<bool> answers;          ///< answers to a Readiness::Question
+    QStringList sentLines;          ///< every line, in order
+    QList<QStringList> exchanges;   ///< the lines of each translate() call
+    QList<QList<bool>> taggedLines; ///< which of them were tagged, for each call
+    QList<bool> answers;            ///< answers to a Readiness::Question
     int beginCount = 0;
     int endCount = 0;
     int cancelCount = 0;
@@ -57,5 +61,6 @@ private:
     QString m_setupError;
     std::function<void(ScriptedEngine &, const QString &)> m_beforeAnswer;
     int m_delayMs = 0;
+    Engines::InlineForm m_inlineForm = Engines::InlineForm::Placeholders;
     quint64 m_generation = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -119,6 +120,19 @@ enum class GlossaryHandling {
     Native,
 };
 
+/// How an engine carries the inline codes of a line: its formatting, links and fields (see
+/// Formats::Inline). The run hands the engine such lines in that form and checks every answer.
+enum class InlineForm {
+    /// The engine keeps no markup. A line's standalone codes go as placeholder words and its
+    /// pairs are left out, a link's text translated on its own (Formats::Inline::PlainFallback).
+    Placeholders,
+    /// The engine keeps tags: lines flagged by setTaggedLines() hold them (TagMarkup), and the
+    /// engine sends those lines in its markup mode.
+    Tags,
+    /// The engine takes the marked text as it stands and carries its codes its own way.
+    Markers,
+};
+
 /// The adapter every translation engine implements. The run driver owns the protocol
 /// (rows, stop flag, count, status texts, warnings); an engine only knows its service.
 ///
@@ -150,6 +164,15 @@ public:
         Q_UNUSED(glossary)
     }
 
+    /// How this engine carries inline codes.
+    virtual InlineForm inlineForm() const { return InlineForm::Placeholders; }
+    /// Which lines of the next translate() carry tags (InlineForm::Tags), by index; lines
+    /// past the list carry none. Set before each translate() that has such lines.
+    void setTaggedLines(QList<bool> tagged) { m_tagged = std::move(tagged); }
+    bool isTaggedLine(qsizetype index) const {
+        return index >= 0 && index < m_tagged.size() && m_tagged.at(index);
+    }
+
     /// Per-run set-up, after the readiness check passed. Returns an error message when the
     /// run cannot start (the run then ends as failed); empty on success.
     virtual QString beginRun() = 0;
@@ -176,6 +199,7 @@ protected:
 
 private:
     std::function<bool()> m_stopQuery;
+    QList<bool> m_tagged;
 };
 
 } // namespace Engines

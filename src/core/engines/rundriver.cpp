@@ -3,7 +3,9 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "engines/glossaryengine.h"
+#include "engines/inlineengine.h"
 #include "engines/languageentry.h"
+#include "formats/inline/segment.h"
 #include "glossary/termmatcher.h"
 #include "localisation/interfacetexts.h"
 
@@ -38,7 +40,8 @@ QString RunDriver::countText(qint64 count, const QLocale &locale) {
 }
 
 QString RunDriver::translatingText(const QString &line) {
-    return QStringLiteral("Translating \"") + line + QStringLiteral("\"...");
+    return QStringLiteral("Translating \"") + Formats::Inline::plainText(line) +
+           QStringLiteral("\"...");
 }
 
 QString RunDriver::responseWarningText(const QString &namedText, const QString &fromCode,
@@ -71,6 +74,8 @@ bool RunDriver::prepareSelectedRows(Batch::RowModel *rows, QItemSelectionModel *
 bool RunDriver::start(Engine *engine, const RunOptions &options) {
     if (m_running || !engine || !options.rows)
         return false;
+    m_inlineEngine = std::make_unique<InlineEngine>(engine);
+    engine = m_inlineEngine.get();
     if (options.glossary && !options.glossary->isEmpty()) {
         m_glossaryEngine = std::make_unique<GlossaryEngine>(engine, options.glossary);
         engine = m_glossaryEngine.get();
@@ -245,10 +250,13 @@ void RunDriver::sendRows(const QList<int> &batch, int resumeAt) {
     for (int row : batch) {
         const QString line = rows->source(row);
         lines.append(line);
-        m_inFlightSizes.append(line.size());
+        // The count is of the text the user sees: a line's codes are not counted.
+        m_inFlightSizes.append(Formats::Inline::hasMarkers(line)
+                                   ? Formats::Inline::plainText(line).size()
+                                   : line.size());
         m_inFlight.append(QPersistentModelIndex(rows->index(row, 0)));
         if (!countsAtResult())
-            m_count += line.size();
+            m_count += m_inFlightSizes.constLast();
     }
     // Set before anything is emitted: a row removed from a slot moves it along.
     m_nextRow = resumeAt;

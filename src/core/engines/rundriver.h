@@ -26,6 +26,7 @@ class TermMatcher;
 namespace Engines {
 
 class GlossaryEngine;
+class InlineEngine;
 
 /// What a run works on. The caller reads these from the workspace.
 struct RunOptions {
@@ -150,8 +151,9 @@ private:
     void finish(RunOutcome::Kind kind, const QString &message = {});
 
     QPointer<Engine> m_engine;
-    // The glossary around the engine of the last run; kept until the next one, since the
-    // run may end from inside one of its signals.
+    // The inline codes and the glossary around the engine of the last run; kept until the
+    // next one, since the run may end from inside one of their signals.
+    std::unique_ptr<InlineEngine> m_inlineEngine;
     std::unique_ptr<GlossaryEngine> m_glossaryEngine;
     EngineTraits m_traits;
     RunOptions m_options;

@@ -1,11 +1,15 @@
 #include "memory/tmxreader.h"
 
+#include "formats/inline/segment.h"
+
 #include "memory/tmxwriter.h"
 #include "xml/xmltext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
 
 namespace Memory {
 
@@ -84,6 +88,7 @@ private:
         time.setTimeSpec(Qt::UTC);
         QString engine, variant, origin;
         QList<Variant> variants;
+        Codes codes;
         while (next()) {
             if (m_xml.isEndElement() && m_xml.name() == u"tu")
                 break;
@@ -109,7 +114,7 @@ private:
                     if (m_xml.isEndElement() && m_xml.name() == u"tuv")
                         break;
                     if (m_xml.isStartElement() && m_xml.name() == u"seg")
-                        v.text = segment();
+                        v.text = segment(codes);
                 }
                 variants.append(v);
             }
@@ -126,6 +131,8 @@ private:
         if (source == variants.cend())
             source = variants.cbegin(); // "*all*": the first variant is the source
         const std::optional<Origin> knownOrigin = originNamed(origin);
+        if (!codes.ids.isEmpty())
+            numberCodes(variants, source - variants.cbegin());
         for (auto it = variants.cbegin(); it != variants.cend(); ++it) {
             if (it == source)
                 continue;
@@ -141,6 +148,16 @@ private:
             if (!m_visit(entry)) {
                 m_stopped = true;
                 return true;
+            }
+            // A unit with inline codes also serves the same text without them, as a line of
+            // a text file holds it.
+            if (!codes.ids.isEmpty()) {
+                entry.source = Formats::Inline::plainText(entry.source);
+                entry.target = Formats::Inline::plainText(entry.target);
+                if (!entry.source.trimmed().isEmpty() && !m_visit(entry)) {
+                    m_stopped = true;
+                    return true;
+                }
             }
         }
         return true;
@@ -158,10 +175,25 @@ private:
         return result;
     }
 
-    // A segment's text: highlighted text counts, native codes (bpt, ept, it, ph, ut) do not.
-    QString segment() {
+    // The inline codes of one unit: the ids its variants share, in the order they came.
+    struct Codes {
+        QHash<QString, int> ids;                         // "bpt 3", "ph 1" -> our id
+        QHash<int, Formats::Inline::CodeType> pairTypes; // by our id
+    };
+
+    // A segment's text: highlighted text counts; native codes (bpt, ept, it, ph, ut) are our
+    // inline codes, their own content is not text.
+    QString segment(Codes &codes) {
+        using namespace Formats::Inline;
         QString result;
         int skipDepth = 0;
+        const auto idOf = [&](const QString &key) {
+            auto found = codes.ids.constFind(key);
+            if (found == codes.ids.constEnd())
+                found = codes.ids.insert(key,
+                                         int(std::min<qsizetype>(codes.ids.size() + 1, MaxCodeId)));
+            return *found;
+        };
         while (next()) {
             if (m_xml.isEndElement()) {
                 if (skipDepth > 0) {
@@ -174,15 +206,63 @@ private:
             }
             if (m_xml.isStartElement()) {
                 const auto name = m_xml.name();
-                if (skipDepth > 0 || name == u"bpt" || name == u"ept" || name == u"it" ||
-                    name == u"ph" || name == u"ut")
+                if (skipDepth > 0) {
                     ++skipDepth;
+                    continue;
+                }
+                if (name != u"bpt" && name != u"ept" && name != u"it" && name != u"ph" &&
+                    name != u"ut")
+                    continue;
+                ++skipDepth;
+                const QXmlStreamAttributes attributes = m_xml.attributes();
+                const QStringView type = attributes.value(QLatin1String("type"));
+                if (name == u"bpt" || name == u"ept") {
+                    const int id =
+                        idOf(u"bpt "_s + attributes.value(QLatin1String("i")).toString());
+                    if (name == u"bpt") {
+                        const CodeType pairType = type == u"x-element" || type == u"link"
+                                                      ? CodeType::Element
+                                                      : CodeType::Formatting;
+                        codes.pairTypes.insert(id, pairType);
+                        result += openMarker(pairType, id);
+                    } else {
+                        result += closeMarker(codes.pairTypes.value(id, CodeType::Formatting), id);
+                    }
+                } else {
+                    // ph and it by their position, ut alike.
+                    const QString x = attributes.value(QLatin1String("x")).toString();
+                    const int id = idOf(x.isEmpty() ? u"code "_s + QString::number(codes.ids.size())
+                                                    : u"ph "_s + x);
+                    result += standaloneMarker(type == u"x-tab" ? CodeType::Tab
+                                               : type == u"lb"  ? CodeType::Break
+                                                                : CodeType::Object,
+                                               id);
+                }
                 continue;
             }
             if (m_xml.isCharacters() && skipDepth == 0)
                 result += m_xml.text();
         }
         return result;
+    }
+
+    // Codes are numbered from 1 in the order the source holds them, as a document's are, so
+    // that a segment read from a document finds its unit.
+    static void numberCodes(QList<Variant> &variants, qsizetype source) {
+        QHash<int, int> newIds;
+        int next = 1;
+        for (qsizetype i = -1; i < variants.size(); ++i) {
+            const QString &text = variants.at(i < 0 ? source : i).text;
+            for (int id : Formats::Inline::codeIds(text)) {
+                if (!newIds.contains(id))
+                    newIds.insert(id, next++);
+            }
+        }
+        for (Variant &v : variants) {
+            Formats::Inline::Segment segment = Formats::Inline::Segment::fromMarkedText(v.text);
+            segment.renumber(newIds);
+            v.text = segment.text();
+        }
     }
 
     bool fail(const QString &what, QString *errorMessage) {

@@ -2,6 +2,7 @@
 
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
+#include "formats/inline/segment.h"
 #include "xml/xmltext.h"
 
 #include <QDir>
@@ -18,6 +19,55 @@ QString tmxTime(const QDateTime &time) {
 
 QString language(const QString &code) {
     return code.isEmpty() ? Xml::undeterminedLanguage() : code;
+}
+
+// A segment's text with its inline codes as TMX's own elements: a pair as <bpt i>/<ept i>,
+// a standalone code as <ph x>, their type saying what kind of code each is, so that a
+// memory read back holds the same codes.
+void writeSegment(QXmlStreamWriter &xml, const QString &text) {
+    using namespace Formats::Inline;
+    if (!hasMarkers(text)) {
+        Xml::writeLineText(xml, text);
+        return;
+    }
+    QList<int> open;
+    const auto closePair = [&](int id) {
+        xml.writeEmptyElement(QStringLiteral("ept"));
+        xml.writeAttribute(QStringLiteral("i"), QString::number(id));
+    };
+    for (const Token &token : tokens(text)) {
+        if (!token.isMarker()) {
+            Xml::writeLineText(xml, token.text.toString());
+            continue;
+        }
+        const Marker &marker = *token.marker;
+        const QString id = QString::number(marker.id);
+        switch (marker.side) {
+        case Marker::Side::Open:
+            xml.writeEmptyElement(QStringLiteral("bpt"));
+            xml.writeAttribute(QStringLiteral("i"), id);
+            xml.writeAttribute(QStringLiteral("x"), id);
+            if (marker.type == CodeType::Element)
+                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-element"));
+            open.append(marker.id);
+            break;
+        case Marker::Side::Close:
+            // Only what was opened closes; an edit may have left a pair half.
+            if (open.removeOne(marker.id))
+                closePair(marker.id);
+            break;
+        case Marker::Side::Standalone:
+            xml.writeEmptyElement(QStringLiteral("ph"));
+            xml.writeAttribute(QStringLiteral("x"), id);
+            if (marker.type == CodeType::Tab)
+                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-tab"));
+            else if (marker.type == CodeType::Break)
+                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("lb"));
+            break;
+        }
+    }
+    while (!open.isEmpty())
+        closePair(open.takeLast());
 }
 
 class TmxFile {
@@ -52,8 +102,8 @@ public:
 
     void unit(const QString &from, const QString &to, const QString &source, const QString &target,
               const Entry *entry) {
-        // Lines hold only text: a line break or "<" must come back as it went, so the
-        // segments carry them as escaped characters, never as markup.
+        // A line break or "<" must come back as it went, so the segments carry them as
+        // escaped characters, never as markup; inline codes are TMX's own elements.
         m_xml.writeStartElement(QStringLiteral("tu"));
         m_xml.writeAttribute(QStringLiteral("srclang"), language(from));
         if (entry) {
@@ -96,8 +146,11 @@ private:
         m_xml.writeStartElement(QStringLiteral("tuv"));
         m_xml.writeAttribute(QStringLiteral("xml:lang"), language(code));
         m_xml.writeStartElement(QStringLiteral("seg"));
-        Xml::writeLineText(m_xml, text);
+        // No indentation inside a segment: it would be text of the segment.
+        m_xml.setAutoFormatting(false);
+        writeSegment(m_xml, text);
         m_xml.writeEndElement();
+        m_xml.setAutoFormatting(true);
         m_xml.writeEndElement();
     }
 

@@ -24,6 +24,8 @@ QString checkName(Check check) {
         return QStringLiteral("edges");
     case Check::Glossary:
         return QStringLiteral("glossary");
+    case Check::Tags:
+        return QStringLiteral("tags");
     }
     return {};
 }
@@ -50,6 +52,9 @@ QString checkDescription(Check check) {
         return QStringLiteral("surrounding spaces or final punctuation differ from the source");
     case Check::Glossary:
         return QStringLiteral("a glossary term is not translated as the glossary says");
+    case Check::Tags:
+        return QStringLiteral("the formatting, links or fields inside the line differ from the "
+                              "source's");
     }
     return {};
 }

@@ -21,14 +21,16 @@ enum class Check : quint16 {
     Edges = 0x100,        ///< "edges": surrounding white space or final punctuation differs
     Glossary = 0x200,     ///< "glossary": a glossary term's target is missing, or a term to
                           ///< keep was changed
+    Tags = 0x400,         ///< "tags": the inline formatting codes differ from the source's
 };
 Q_DECLARE_FLAGS(Flags, Check)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Flags)
 
 /// Every check, in the order their names are listed.
-inline constexpr std::array<Check, 10> allChecks{
-    Check::Empty,  Check::Untranslated, Check::Numbers, Check::Placeholders, Check::Addresses,
-    Check::Length, Check::Repeats,      Check::Script,  Check::Edges,        Check::Glossary,
+inline constexpr std::array<Check, 11> allChecks{
+    Check::Empty,     Check::Untranslated, Check::Numbers, Check::Placeholders,
+    Check::Addresses, Check::Length,       Check::Repeats, Check::Script,
+    Check::Edges,     Check::Glossary,     Check::Tags,
 };
 
 /// The short name of a check ("numbers").

@@ -1,5 +1,7 @@
 #include "quality/checker.h"
 
+#include "formats/inline/answercheck.h"
+#include "formats/inline/segment.h"
 #include "glossary/termmatcher.h"
 #include "quality/textprofile.h"
 
@@ -251,6 +253,18 @@ Checker::Checker(QStringView fromCode, QStringView toCode)
                         m_from.primary != m_to.primary) {}
 
 Flags Checker::check(QStringView source, QStringView translation) const {
+    // Inline codes are held to the source's on their own; every other check reads the text as
+    // a reader sees it.
+    if (Formats::Inline::hasMarkers(source) || Formats::Inline::hasMarkers(translation)) {
+        Flags flags =
+            check(Formats::Inline::plainText(source), Formats::Inline::plainText(translation));
+        if (flags != Flags(Check::Empty) &&
+            Formats::Inline::AnswerCheck::check(source, translation).outcome !=
+                Formats::Inline::AnswerCheck::Outcome::Valid &&
+            !Formats::Inline::plainText(source).trimmed().isEmpty())
+            flags |= Check::Tags;
+        return flags;
+    }
     TextProfile s;
     TextProfile::scan(source, m_from, nullptr, false, s);
     if (s.width == 0)

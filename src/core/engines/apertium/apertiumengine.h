@@ -31,6 +31,8 @@ public:
     void setLinesPerExchange(int lines) { m_linesPerExchange = std::max(1, lines); }
 
     QString displayName() const override;
+    /// Lines with codes go as they are: the stream carries them as blanks.
+    InlineForm inlineForm() const override { return InlineForm::Markers; }
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;

@@ -1,6 +1,8 @@
 #include "engines/apertium/apertiumpipeline.h"
 
 #include "engines/apertium/apertiumstreamformat.h"
+#include "formats/inline/segment.h"
+#include "formats/inline/wordboundcodes.h"
 #include "platform/processgroup.h"
 
 #include <QDir>
@@ -132,6 +134,8 @@ void ApertiumPipeline::translate(const QStringList &lines) {
         pending.trailing = parts.trailing.toString();
         pending.sent = !parts.text.isEmpty();
         if (pending.sent) {
+            if (Formats::Inline::hasMarkers(parts.text))
+                pending.source = parts.text.toString();
             pending.sequence = m_nextSequence++;
             stream += ApertiumStreamFormat::encodeLine(parts.text, pending.sequence);
             anySent = true;
@@ -179,7 +183,11 @@ void ApertiumPipeline::onOutput() {
                      .arg(m_pairName));
             return;
         }
-        const QStringView core = ApertiumStreamFormat::splitBlanks(answer.text).text;
+        // A line with codes gets them back from the words' blanks.
+        const QString text = line.source.isEmpty()
+                                 ? answer.text
+                                 : Formats::Inline::WordBoundCodes::join(answer.items, line.source);
+        const QStringView core = ApertiumStreamFormat::splitBlanks(text).text;
         emit lineTranslated(line.index, line.leading + core + line.trailing);
         if (!alive)
             return;

@@ -61,6 +61,7 @@ private:
         QString trailing;
         bool sent = false;
         quint64 sequence = 0; ///< the segment's number on the stream, when sent
+        QString source;       ///< the line's text when it holds inline codes
     };
 
     void onOutput();

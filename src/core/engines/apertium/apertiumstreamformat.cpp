@@ -1,6 +1,7 @@
 #include "engines/apertium/apertiumstreamformat.h"
 
 #include "batch/textlines.h"
+#include "formats/inline/segment.h"
 
 namespace Engines {
 
@@ -51,10 +52,9 @@ bool isSequenceBlock(QStringView content) {
 
 } // namespace
 
-QByteArray ApertiumStreamFormat::encodeLine(QStringView line, quint64 sequence) {
-    QString escaped;
-    escaped.reserve(line.size() + line.size() / 8 + 24);
-    escaped += u'[' + QString::number(sequence) + u']';
+namespace {
+
+void appendEscaped(QString &escaped, QStringView line) {
     for (const QChar ch : line) {
         const char16_t c = ch.unicode();
         if (c == 0)
@@ -71,6 +71,39 @@ QByteArray ApertiumStreamFormat::encodeLine(QStringView line, quint64 sequence) 
             escaped += ch;
         }
     }
+}
+
+} // namespace
+
+QByteArray ApertiumStreamFormat::encodeLine(QStringView line, quint64 sequence) {
+    using Formats::Inline::WordBoundCodes;
+    QString escaped;
+    escaped.reserve(line.size() + line.size() / 8 + 24);
+    escaped += u'[' + QString::number(sequence) + u']';
+    if (!Formats::Inline::hasMarkers(line)) {
+        appendEscaped(escaped, line);
+    } else {
+        for (const WordBoundCodes::Item &item : WordBoundCodes::split(line)) {
+            switch (item.kind) {
+            case WordBoundCodes::Item::Kind::Text:
+                appendEscaped(escaped, item.text);
+                break;
+            case WordBoundCodes::Item::Kind::Codes:
+                // The markers themselves, in a block no stage looks into.
+                escaped += u'[' + item.text + u']';
+                break;
+            case WordBoundCodes::Item::Kind::Word: {
+                QStringList ids;
+                for (int id : item.pairs)
+                    ids.append(QString::number(id));
+                escaped += u"[[" + ids.join(u',') + u"]]";
+                appendEscaped(escaped, item.text);
+                escaped += u"[[/]]";
+                break;
+            }
+            }
+        }
+    }
     escaped += u"[]";
     QByteArray bytes = escaped.toUtf8();
     bytes.append('\0');
@@ -78,19 +111,60 @@ QByteArray ApertiumStreamFormat::encodeLine(QStringView line, quint64 sequence) 
 }
 
 ApertiumStreamFormat::Segment ApertiumStreamFormat::decodeSegment(QByteArrayView bytes) {
+    using Item = Formats::Inline::WordBoundCodes::Item;
     const QString raw = QString::fromUtf8(bytes);
     Segment segment;
     segment.text.reserve(raw.size());
+    // The word a word-bound blank opened, until its "[[/]]".
+    bool inWord = false;
+    QList<int> wordPairs;
+    const auto add = [&](const QString &text, Item::Kind kind) {
+        if (text.isEmpty())
+            return;
+        segment.text += text;
+        if (inWord && kind == Item::Kind::Text)
+            kind = Item::Kind::Word;
+        QList<Item> &items = segment.items;
+        if (!items.isEmpty() && items.constLast().kind == kind &&
+            (kind != Item::Kind::Word || items.constLast().pairs == wordPairs)) {
+            items.last().text += text;
+            return;
+        }
+        items.append({kind, text, kind == Item::Kind::Word ? wordPairs : QList<int>()});
+    };
     const qsizetype n = raw.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = raw.at(i);
         if (c == u'\\') {
             if (i + 1 < n)
-                segment.text += raw.at(++i);
+                add(QString(raw.at(++i)), Item::Kind::Text);
         } else if (c == u'[' && i + 1 < n && raw.at(i + 1) == u'[') {
-            // A word-bound blank "[[...]]" carries markup for the word after it, not text.
+            // A word-bound blank "[[...]]" carries markup for the word after it, not text:
+            // ours hold the ids of the pairs around it, "[[/]]" ends it.
             const qsizetype end = raw.indexOf(u"]]", i + 2);
+            const QStringView content = QStringView(raw).sliced(i + 2, (end < 0 ? n : end) - i - 2);
             i = end < 0 ? n : end + 1;
+            if (content == u"/") {
+                inWord = false;
+                continue;
+            }
+            // Stages may join the blanks of words they join: every id counts.
+            QList<int> ids;
+            for (const QStringView part : content.tokenize(u',')) {
+                bool ok = false;
+                const int id = part.trimmed().toInt(&ok);
+                if (ok && !ids.contains(id))
+                    ids.append(id);
+            }
+            if (inWord) {
+                for (int id : std::as_const(ids)) {
+                    if (!wordPairs.contains(id))
+                        wordPairs.append(id);
+                }
+            } else {
+                wordPairs = ids;
+            }
+            inWord = true;
         } else if (c == u'[') {
             const qsizetype start = i;
             QString content;
@@ -100,17 +174,22 @@ ApertiumStreamFormat::Segment ApertiumStreamFormat::decodeSegment(QByteArrayView
                 content += raw.at(i);
             }
             if (content == caretBlock) {
-                segment.text += u'^';
+                add(QStringLiteral("^"), Item::Kind::Text);
             } else if (isSequenceBlock(content)) {
                 if (start == 0)
                     segment.sequence = content.toLongLong();
                 else
                     segment.intact = false;
+            } else if (Formats::Inline::hasMarkers(content)) {
+                const bool wasInWord = inWord;
+                inWord = false;
+                add(content, Item::Kind::Codes);
+                inWord = wasInWord;
             } else {
-                segment.text += content;
+                add(content, Item::Kind::Text);
             }
         } else if (c != u']') {
-            segment.text += c;
+            add(QString(c), Item::Kind::Text);
         }
     }
     return segment;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/inline/wordboundcodes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,6 +18,11 @@ namespace Engines {
 /// untouched, so an answer that does not belong to its line is noticed instead of landing on
 /// the wrong row; an empty format block "[]" closes it, without which a period right before
 /// the NUL is lost.
+///
+/// A line's inline codes travel as Apertium's format modes carry markup: the words inside a
+/// pair each with a word-bound blank "[[ids]]word[[/]]", which follows its word wherever the
+/// translation puts it, and other codes as blocks that stay where they stood (see
+/// Formats::Inline::WordBoundCodes).
 class ApertiumStreamFormat {
 public:
     /// The bytes to write for one line (UTF-8: sequence block, escaped text, "[]", NUL). The
@@ -28,6 +35,8 @@ public:
         QString text;         ///< escapes resolved, format blocks unwrapped
         qint64 sequence = -1; ///< the number of the opening sequence block; -1 when missing
         bool intact = true;   ///< false when a sequence block shows up anywhere else
+        /// The same text as words with the pairs their blanks carry, for a line with codes.
+        QList<Formats::Inline::WordBoundCodes::Item> items;
     };
     /// Reads one answer segment (the bytes before its NUL).
     static Segment decodeSegment(QByteArrayView segment);

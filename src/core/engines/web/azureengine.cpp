@@ -136,7 +136,13 @@ void AzureEngine::send(HttpExchange &exchange, const Job &job) {
                                            readiness().text)); // never into a header
         return;
     }
-    QNetworkRequest request = WebService::jsonRequest(m_url);
+    QUrl url = m_url;
+    if (job.tagged) {
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("textType"), QStringLiteral("html"));
+        url.setQuery(query);
+    }
+    QNetworkRequest request = WebService::jsonRequest(url);
     request.setRawHeader("Ocp-Apim-Subscription-Key", key().toUtf8());
     request.setRawHeader("Ocp-Apim-Subscription-Region", m_region.toUtf8());
     if (!m_glossary) {

@@ -45,6 +45,8 @@ public:
     /// The dynamic dictionary when the pair has English on one side and a source language
     /// is given (the service ignores it otherwise); placeholders for any other pair.
     GlossaryHandling glossaryHandling() const override;
+    /// Lines with codes go with textType=html.
+    InlineForm inlineForm() const override { return InlineForm::Tags; }
     void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override {
         m_glossary = std::move(glossary);
     }

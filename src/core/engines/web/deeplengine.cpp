@@ -85,7 +85,7 @@ QUrl DeepLEngine::requestUrl() const {
                 QStringLiteral("/v2/translate"));
 }
 
-QByteArray DeepLEngine::requestBody(const QStringList &texts) const {
+QByteArray DeepLEngine::requestBody(const QStringList &texts, bool tagged) const {
     QJsonObject body;
     body.insert(QStringLiteral("text"), QJsonArray::fromStringList(texts));
     if (!m_settings.fromCode.isEmpty())
@@ -97,6 +97,15 @@ QByteArray DeepLEngine::requestBody(const QStringList &texts) const {
         body.insert(QStringLiteral("formality"), formality);
     if (!m_glossaryId.isEmpty())
         body.insert(QStringLiteral("glossary_id"), m_glossaryId);
+    if (tagged) {
+        // Codes are inline: no tag of ours ends a sentence or starts a structure, and a
+        // standalone code has nothing to translate.
+        body.insert(QStringLiteral("tag_handling"), QStringLiteral("xml"));
+        body.insert(QStringLiteral("outline_detection"), false);
+        body.insert(QStringLiteral("non_splitting_tags"),
+                    QJsonArray{QStringLiteral("g"), QStringLiteral("x")});
+        body.insert(QStringLiteral("ignore_tags"), QJsonArray{QStringLiteral("x")});
+    }
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -132,7 +141,8 @@ qsizetype DeepLEngine::maxCostPerRequest() const {
     // Room left by the body's frame; each text counts a comma, which the first one does not
     // need. A glossary's id is not known before the first request: room is kept for one.
     const qsizetype glossaryId = m_glossary && m_glossaryId.isEmpty() ? 64 : 0;
-    return MaxRequestBytes - requestBody({}).size() + 1 - glossaryId;
+    // The frame of a request with tags, the larger one, holds for both kinds.
+    return MaxRequestBytes - requestBody({}, true).size() + 1 - glossaryId;
 }
 
 QString DeepLEngine::tooLongMessage(const QString &line) const {
@@ -262,7 +272,7 @@ void DeepLEngine::send(HttpExchange &exchange, const Job &job) {
     }
     QNetworkRequest request = WebService::jsonRequest(m_url);
     request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
-    exchange.post(request, requestBody(job.texts));
+    exchange.post(request, requestBody(job.texts, job.tagged));
 }
 
 void DeepLEngine::onAnswer(const Job &job, const HttpResult &result) {

@@ -49,6 +49,8 @@ public:
     /// DeepL's own glossaries when a source language is given (the service needs it for a
     /// glossary); placeholders when DeepL detects the source language.
     GlossaryHandling glossaryHandling() const override;
+    /// Lines with codes go with tag_handling=xml.
+    InlineForm inlineForm() const override { return InlineForm::Tags; }
     /// With a glossary, the first request of the run creates it on the service (POST
     /// /v2/glossaries); requests name it by its glossary_id. The end of the run (null) deletes it.
     void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override;
@@ -64,7 +66,9 @@ public:
     /// {endpoint}/v2/translate
     QUrl requestUrl() const;
     /// {"text":[...],"source_lang":..,"target_lang":..[,"formality":..]}
-    QByteArray requestBody(const QStringList &texts) const;
+    /// With @p tagged, the texts hold tags: XML tag handling, the tags neither splitting
+    /// sentences nor (a standalone code) being translated.
+    QByteArray requestBody(const QStringList &texts, bool tagged = false) const;
     /// translations[i].text for each of the first `count` (nullopt where missing); nullopt
     /// for the whole when the body is no DeepL answer.
     static std::optional<QList<std::optional<QString>>> translationsIn(const QByteArray &body,

@@ -57,12 +57,12 @@ QUrl LibreTranslateEngine::requestUrl() const {
     return QUrl(WebService::endpointBase(m_settings.serverUrl, {}) + QStringLiteral("/translate"));
 }
 
-QByteArray LibreTranslateEngine::requestBody(const QStringList &texts) const {
+QByteArray LibreTranslateEngine::requestBody(const QStringList &texts, bool tagged) const {
     QJsonObject body;
     body.insert(QStringLiteral("q"), QJsonArray::fromStringList(texts));
     body.insert(QStringLiteral("source"), m_settings.fromCode);
     body.insert(QStringLiteral("target"), m_settings.toCode);
-    body.insert(QStringLiteral("format"), QStringLiteral("text"));
+    body.insert(QStringLiteral("format"), tagged ? QStringLiteral("html") : QStringLiteral("text"));
     if (!key().isEmpty())
         body.insert(QStringLiteral("api_key"), key());
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -97,7 +97,7 @@ QString LibreTranslateEngine::beginRun() {
 }
 
 void LibreTranslateEngine::send(HttpExchange &exchange, const Job &job) {
-    exchange.post(WebService::jsonRequest(m_url), requestBody(job.texts));
+    exchange.post(WebService::jsonRequest(m_url), requestBody(job.texts, job.tagged));
 }
 
 QString LibreTranslateEngine::notLibreTranslate(const HttpResult &result) const {

@@ -45,7 +45,10 @@ public:
     /// {server}/translate
     QUrl requestUrl() const;
     /// {"q":[...],"source":..,"target":..,"format":"text"[,"api_key":..]}
-    QByteArray requestBody(const QStringList &texts) const;
+    /// With @p tagged, the texts hold tags and go as HTML.
+    QByteArray requestBody(const QStringList &texts, bool tagged = false) const;
+    /// Lines with codes go with format=html.
+    InlineForm inlineForm() const override { return InlineForm::Tags; }
     /// translatedText as a list (a text for a one-line request counts as a list of one);
     /// nullopt when the body is no LibreTranslate answer.
     static std::optional<QList<std::optional<QString>>> translationsIn(const QByteArray &body,

@@ -133,7 +133,7 @@ QString requiredTerms(const QString &line, const Glossary::TermMatcher &glossary
 
 } // namespace
 
-QString OpenAIEngine::prompt(const QString &line) const {
+QString OpenAIEngine::prompt(const QString &line, bool tagged) const {
     const QString toName = languageNameOf(m_settings.toEntry);
     QString text = QStringLiteral("Act as translator. Translate the text below. ");
     if (m_settings.autoDetect)
@@ -142,6 +142,11 @@ QString OpenAIEngine::prompt(const QString &line) const {
         text += QStringLiteral("From ") + languageNameOf(m_settings.fromEntry) +
                 QStringLiteral(" to ") + toName;
     text += QStringLiteral(". Do not write anything else other than the translation.");
+    if (tagged)
+        text += QStringLiteral(" The text holds tags such as <g id=\"1\">...</g> and "
+                               "<x id=\"2\"/>. Keep every tag exactly as written and each once: "
+                               "a <g> pair around the translation of the words it encloses, "
+                               "an <x/> tag where its place is in the translated sentence.");
     if (m_glossary)
         text += requiredTerms(line, *m_glossary);
     return text + QStringLiteral("\r\r") + line;
@@ -232,13 +237,13 @@ QString OpenAIEngine::beginRun() {
 void OpenAIEngine::send(HttpExchange &exchange, const Job &job) {
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
     request.setRawHeader("Authorization", "Bearer " + key().toUtf8());
-    exchange.post(request, requestBody(prompt(job.texts.constFirst())));
+    exchange.post(request, requestBody(prompt(job.texts.constFirst(), job.tagged)));
 }
 
 void OpenAIEngine::onAnswer(const Job &job, const HttpResult &result) {
     const int index = job.indexes.constFirst();
     // What a warning shows: the prompt around the line cut to a readable length.
-    const QString shownPrompt = prompt(WebService::shownLine(job.texts.constFirst()));
+    const QString shownPrompt = prompt(WebService::shownLine(job.texts.constFirst()), job.tagged);
     LineResult outcome;
     const ModelFamily family = familyOf(m_settings.model);
     if (result.error == HttpResult::Error::Stopped) {

@@ -78,8 +78,11 @@ public:
     }
 
     /// The instruction prompt around a source line. With a glossary, a line that holds terms
-    /// gets them listed as required after the instructions; any other prompt is unchanged.
-    QString prompt(const QString &line) const;
+    /// gets them listed as required after the instructions; a line with tags (@p tagged) is
+    /// asked to keep them; any other prompt is unchanged.
+    QString prompt(const QString &line, bool tagged = false) const;
+    /// Lines with codes go with a prompt that asks to keep their tags.
+    InlineForm inlineForm() const override { return InlineForm::Tags; }
     QUrl requestUrl() const;
     QByteArray requestBody(const QString &prompt) const;
     /// What a status-200 body holds, or nullopt when the body cannot be read.

@@ -44,6 +44,7 @@ void WebEngine::setRetryFilter(HttpExchange::RetryFilter filter) {
 
 void WebEngine::translate(const QStringList &lines) {
     m_lines = lines;
+    m_taken = QList<bool>(lines.size(), false);
     m_cursor = 0;
     m_queue.clear();
     m_halted = false;
@@ -96,8 +97,10 @@ void WebEngine::dropUnsent() {
     QList<int> unsent;
     for (const Job &job : m_queue)
         unsent += job.indexes;
-    for (int i = m_cursor; i < m_lines.size(); ++i)
-        unsent.append(i);
+    for (int i = m_cursor; i < m_lines.size(); ++i) {
+        if (!m_taken.at(i))
+            unsent.append(i);
+    }
     m_queue.clear();
     m_cursor = int(m_lines.size());
     std::sort(unsent.begin(), unsent.end());
@@ -116,25 +119,38 @@ std::optional<WebEngine::Job> WebEngine::nextJob() {
     const qsizetype limit = maxCostPerRequest();
     Job job;
     qsizetype cost = 0;
-    while (m_cursor < m_lines.size() && job.size() < m_throughput.linesPerRequest) {
-        const QString &line = m_lines.at(m_cursor);
+    const auto skipTaken = [this] {
+        while (m_cursor < m_lines.size() && m_taken.at(m_cursor))
+            ++m_cursor;
+    };
+    skipTaken();
+    if (m_cursor >= m_lines.size())
+        return std::nullopt;
+    // The job takes lines of the first line's kind; the others wait for a job of theirs.
+    job.tagged = isTaggedLine(m_cursor);
+    for (int i = m_cursor; i < m_lines.size() && job.size() < m_throughput.linesPerRequest; ++i) {
+        if (m_taken.at(i) || isTaggedLine(i) != job.tagged)
+            continue;
+        const QString &line = m_lines.at(i);
         const qsizetype lineCost = limit > 0 ? costOf(line) : 0;
         if (lineCost > limit) {
             // Too long even alone: it fails on its own, after the lines before it went out.
             if (job.size() > 0)
                 break;
-            const int index = m_cursor++;
-            if (!failLine(index, tooLongMessage(line)))
+            m_taken[i] = true;
+            skipTaken();
+            if (!failLine(i, tooLongMessage(line)))
                 return std::nullopt;
             continue;
         }
         if (limit > 0 && cost + lineCost > limit)
             break;
         cost += lineCost;
-        job.indexes.append(m_cursor);
+        job.indexes.append(i);
         job.texts.append(line);
-        ++m_cursor;
+        m_taken[i] = true;
     }
+    skipTaken();
     if (job.size() == 0)
         return std::nullopt;
     return job;
@@ -282,7 +298,7 @@ void WebEngine::requeue(const QList<Job> &jobs) {
 void WebEngine::resendSingly(const Job &job) {
     QList<Job> singles;
     for (qsizetype i = 0; i < job.size(); ++i)
-        singles.append(Job{{job.indexes.at(i)}, {job.texts.at(i)}, job.step});
+        singles.append(Job{{job.indexes.at(i)}, {job.texts.at(i)}, job.step, job.tagged});
     requeue(singles);
 }
 

@@ -30,7 +30,8 @@ struct Throughput {
 /// subclass builds the requests and reads the answers.
 ///
 /// Lines go out in jobs: consecutive lines within the service's limits, up to
-/// Throughput::parallel of them in flight. A rate limit (429, 503) halves the requests in flight
+/// Throughput::parallel of them in flight. Lines with tags and lines without go in jobs of
+/// their own. A rate limit (429, 503) halves the requests in flight
 /// and holds every request back for the wait the service asked; answers bring them back up.
 class WebEngine : public Engine {
     Q_OBJECT
@@ -46,6 +47,9 @@ protected:
         QList<int> indexes;
         QStringList texts;
         int step = 0;
+        /// The texts carry tags (isTaggedLine()): the request goes in the markup mode. A job
+        /// holds lines of one kind only.
+        bool tagged = false;
         qsizetype size() const { return indexes.size(); }
     };
 
@@ -168,6 +172,7 @@ private:
     QStringList m_secretForms;
 
     QStringList m_lines;
+    QList<bool> m_taken;     // lines in a job already
     int m_cursor = 0;        // first line not yet in a job
     std::deque<Job> m_queue; // jobs that go before new lines
     std::vector<std::unique_ptr<Slot>> m_slots;
