@@ -6,6 +6,7 @@
 #include "engines/web/libretranslatelanguagefetch.h"
 
 #include "app/endpoints.h"
+#include "formats/common/filekinds.h"
 
 #include <QCommandLineParser>
 
@@ -45,55 +46,101 @@ void printEntries(QTextStream &out, const QStringList &from, const QStringList &
     out.flush();
 }
 
+// Wraps a paragraph of the help at its width.
+QString wrapped(const QString &text) {
+    QString out;
+    qsizetype lineLength = 0;
+    for (const QString &word : text.split(u' ')) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > 86) {
+            out += u'\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += u' ';
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out + u'\n';
+}
+
+// What the help says of the kinds translated in place, from the table of kinds.
+QString documentParagraph() {
+    QStringList native;
+    QStringList converted;
+    for (const Formats::FileKind &kind : Formats::fileKinds()) {
+        if (!kind.document)
+            continue;
+        for (const QString &suffix : kind.suffixList())
+            (kind.throughLibreOffice ? converted : native).append(u'.' + suffix);
+    }
+    return wrapped(u"An input and an output that are documents of one kind ("_s +
+                   native.join(u", "_s) + u"; "_s + converted.join(u", "_s) +
+                   u" through LibreOffice) translate the document in place, keeping everything "
+                   u"but its text as it was; .po and .pot are one kind."_s);
+}
+
 } // namespace
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: mirelund-cli --input FILE --output FILE --engine ENGINE --from LANGUAGE --to "
-        "LANGUAGE\n"
-        "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to LANGUAGE\n"
-        "\n"
-        "Translates every non-blank line of FILE, each on its own, and saves the results:\n"
-        "a name ending in .csv gets source and translation, any other name the translations.\n"
-        "An input and an output that are documents of one kind (.docx, .xlsx, .pptx, .odt,\n"
-        ".ods, .odp; .doc, .xls, .ppt through LibreOffice) translate the document in place,\n"
-        "keeping its formatting.\n"
-        "\n"
-        "  -i, --input FILE         the text, CSV, Word, Excel or language file; - reads stdin\n"
-        "  -o, --output FILE        where the results go; - writes them to stdout\n"
-        "  -e, --engine ENGINE      argos, azure, ibm, openai, apertium, deepl or\n"
-        "                           libretranslate\n"
-        "  -f, --from LANGUAGE      source language by name, as the lists show it before the\n"
-        "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
-        "  -t, --to LANGUAGE        target language by name\n"
-        "      --qa REPORT.csv      checks every translated row and writes the flagged ones\n"
-        "                           (row, source, translation, flags) to REPORT.csv\n"
-        "      --qa-strict          checks every row and exits with 1 when any is flagged\n"
-        "      --no-memory          neither uses nor fills the translation memory\n"
-        "      --glossary FILE      translates with the glossary in FILE (CSV: source term,\n"
-        "                           target term or nothing to keep the term, optionally\n"
-        "                           \"ignore case\"; or TBX) instead of the one the window\n"
-        "                           keeps for the language pair\n"
-        "      --import-tmx FILE    imports a TMX file into the translation memory (before\n"
-        "                           the run, or alone)\n"
-        "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
-        "                           run, or alone)\n"
-        "      --parallel N         requests a web engine keeps in flight (1 to 16; default:\n"
-        "                           the engine's setting, 4 unless changed)\n"
-        "      --list-languages ENGINE  prints the engine's language entries (LibreTranslate's\n"
-        "                           as its server gives them)\n"
-        "  -h, --help               prints this text\n"
-        "  -v, --version            prints the version\n"
-        "\n"
-        "Settings, keys and endpoints come from the program's data folder; the environment\n"
-        "variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY, MIRELUND_OPENAI_KEY,\n"
-        "MIRELUND_DEEPL_KEY, MIRELUND_LIBRETRANSLATE_KEY, MIRELUND_AZURE_ENDPOINT,\n"
-        "MIRELUND_OPENAI_ENDPOINT, MIRELUND_DEEPL_ENDPOINT, MIRELUND_LIBRETRANSLATE_URL and\n"
-        "MIRELUND_DATA_DIR override them.\n"
-        "\n"
-        "Exit codes: 0 every line translated; 1 the run ended early (the rows done were saved);\n"
-        "2 usage error; 3 input or output file error; 4 engine not ready. A flagged row\n"
-        "changes the exit code only with --qa-strict.\n");
+               "Usage: mirelund-cli --input FILE --output FILE --engine ENGINE --from LANGUAGE "
+               "--to LANGUAGE\n"
+               "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to "
+               "LANGUAGE\n"
+               "\n"
+               "Translates every non-blank line of FILE, each on its own, and saves the results:\n"
+               "a name ending in .csv gets source and translation, any other name the "
+               "translations.\n") +
+           documentParagraph() +
+           QStringLiteral(
+               "\n"
+               "  -i, --input FILE         the text, CSV, document or language file; - reads "
+               "stdin\n"
+               "  -o, --output FILE        where the results go; - writes them to stdout\n"
+               "  -e, --engine ENGINE      argos, azure, ibm, openai, apertium, deepl or\n"
+               "                           libretranslate\n"
+               "  -f, --from LANGUAGE      source language by name, as the lists show it before "
+               "the\n"
+               "                           bracket (\"English\", \"Portuguese (Brazil)\")\n"
+               "  -t, --to LANGUAGE        target language by name\n"
+               "      --qa REPORT.csv      checks every translated row and writes the flagged "
+               "ones\n"
+               "                           (row, source, translation, flags) to REPORT.csv\n"
+               "      --qa-strict          checks every row and exits with 1 when any is flagged\n"
+               "      --no-memory          neither uses nor fills the translation memory\n"
+               "      --retranslate        translates catalogue messages and XLIFF units that "
+               "already\n"
+               "                           have a translation too (otherwise they are kept)\n"
+               "      --glossary FILE      translates with the glossary in FILE (CSV: source "
+               "term,\n"
+               "                           target term or nothing to keep the term, optionally\n"
+               "                           \"ignore case\"; or TBX) instead of the one the window\n"
+               "                           keeps for the language pair\n"
+               "      --import-tmx FILE    imports a TMX file into the translation memory (before\n"
+               "                           the run, or alone)\n"
+               "      --export-tmx FILE    writes the translation memory as a TMX file (after the\n"
+               "                           run, or alone)\n"
+               "      --parallel N         requests a web engine keeps in flight (1 to 16; "
+               "default:\n"
+               "                           the engine's setting, 4 unless changed)\n"
+               "      --list-languages ENGINE  prints the engine's language entries "
+               "(LibreTranslate's\n"
+               "                           as its server gives them)\n"
+               "  -h, --help               prints this text\n"
+               "  -v, --version            prints the version\n"
+               "\n"
+               "Settings, keys and endpoints come from the program's data folder; the environment\n"
+               "variables MIRELUND_AZURE_KEY, MIRELUND_IBM_KEY, MIRELUND_OPENAI_KEY,\n"
+               "MIRELUND_DEEPL_KEY, MIRELUND_LIBRETRANSLATE_KEY, MIRELUND_AZURE_ENDPOINT,\n"
+               "MIRELUND_OPENAI_ENDPOINT, MIRELUND_DEEPL_ENDPOINT, MIRELUND_LIBRETRANSLATE_URL "
+               "and\n"
+               "MIRELUND_DATA_DIR override them.\n"
+               "\n"
+               "Exit codes: 0 every line translated; 1 the run ended early (the rows done were "
+               "saved);\n"
+               "2 usage error; 3 input or output file error; 4 engine not ready. A flagged row\n"
+               "changes the exit code only with --qa-strict.\n");
 }
 
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
@@ -129,8 +176,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption importTmx("import-tmx", {}, "FILE");
     const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
     const QCommandLineOption glossary("glossary", {}, "FILE");
+    const QCommandLineOption retranslate("retranslate");
     parser.addOptions({input, output, engine, from, to, parallel, list, qa, qaStrict, help, version,
-                       noMemory, importTmx, exportTmx, glossary});
+                       noMemory, importTmx, exportTmx, glossary, retranslate});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -195,6 +243,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         return usageError(streams, QStringLiteral("Missing %1.").arg(missing.join(", ")));
     c.qaReport = parser.value(qa).trimmed();
     c.qaStrict = parser.isSet(qaStrict);
+    c.retranslate = parser.isSet(retranslate);
     c.glossary = parser.value(glossary).trimmed();
     if (parser.isSet(glossary) && c.glossary.isEmpty())
         return usageError(streams, QStringLiteral("--glossary needs the name of a CSV or TBX "

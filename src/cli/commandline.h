@@ -24,11 +24,12 @@ struct CommandLine {
     QString qaReport;
     /// --qa-strict: a flagged row makes the exit code 1.
     bool qaStrict = false;
-    bool useMemory = true; ///< --no-memory turns the translation memory off for the run
-    QString importTmx;     ///< imported into the memory before the run
-    QString exportTmx;     ///< the memory written here after the run
-    int parallel = 0;      ///< --parallel N; 0: each engine's setting
-    QString glossary;      ///< --glossary FILE: used instead of the data folder's glossary
+    bool useMemory = true;    ///< --no-memory turns the translation memory off for the run
+    QString importTmx;        ///< imported into the memory before the run
+    QString exportTmx;        ///< the memory written here after the run
+    int parallel = 0;         ///< --parallel N; 0: each engine's setting
+    QString glossary;         ///< --glossary FILE: used instead of the data folder's glossary
+    bool retranslate = false; ///< --retranslate: translated catalogue messages and XLIFF units too
     Engines::EngineId listEngine = Engines::EngineId::Argos;
 };
 
@@ -36,7 +37,8 @@ struct CommandLine {
 /// ("-input a.txt -output b.csv -api azure -from English -to Japanese") and the long options
 /// --input/-i, --output/-o, --engine/-e, --from/-f, --to/-t, --parallel, plus --help, --version
 /// and --list-languages ENGINE, which print and exit, --qa REPORT.csv, --qa-strict, --no-memory,
-/// --import-tmx, --export-tmx and --glossary FILE. Usage errors are printed on streams.err.
+/// --import-tmx, --export-tmx, --glossary FILE and --retranslate. Usage errors are printed on
+/// streams.err.
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams);
 
 /// Prints @p engine's language entries on streams.out and calls @p done with the exit code;

@@ -86,6 +86,7 @@ int main(int argc, char *argv[]) {
     job.job().setQualityReport(command.qaReport, command.qaStrict);
     job.job().setMemoryEnabled(command.useMemory);
     job.job().setGlossaryFile(command.glossary);
+    job.job().setRetranslate(command.retranslate);
     job.job().setParallel(command.parallel);
     int exitCode = Cli::ExitSuccess;
     QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {

@@ -1,5 +1,6 @@
 #include "commandlinerun.h"
 
+#include "engines/languageentry.h"
 #include "formats/office/translatabledocument.h"
 #include "formats/text/filewriter.h"
 #include "jobs/batchjob.h"
@@ -66,12 +67,14 @@ void CommandLineRun::start() {
     QString documentError;
     m_document = Jobs::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
     Formats::LoadResult loaded;
-    if (m_document)
+    if (m_document) {
         loaded.lines = m_document->segments();
-    else if (!documentError.isEmpty())
+        loaded.error = m_document->problemFor(Engines::languageCodeOf(page->toEntry()));
+    } else if (!documentError.isEmpty()) {
         loaded.error = documentError;
-    else
+    } else {
         loaded = Jobs::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
+    }
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
         m_exitCode = Jobs::ExitFileError;
@@ -106,10 +109,10 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     WorkspacePage *page = m_window.workspace(engine);
     QString error;
     const bool written =
-        m_document
-            ? m_document->save(path, Jobs::BatchJob::translationsOf(page->rows()->rows()), &error)
-            : Jobs::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
-                                          nullptr, &error);
+        m_document ? m_document->save(path, Jobs::BatchJob::translationsOf(page->rows()->rows()),
+                                      Engines::languageCodeOf(page->toEntry()), &error)
+                   : Jobs::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
+                                                 nullptr, &error);
     if (!written) {
         m_exitCode = Jobs::ExitFileError;
         showError(&m_window, error);

@@ -6,6 +6,7 @@
 #include "workspacepage.h"
 
 #include "batch/rowmodel.h"
+#include "engines/languageentry.h"
 #include "formats/filereader.h"
 #include "formats/office/officeconverter.h"
 #include "formats/text/filewriter.h"
@@ -80,13 +81,20 @@ FileCommands::FileCommands(MainWindow &window)
     , m_window(window) {}
 
 QStringList FileCommands::loadFilters(bool libreOffice) {
-    // First every file the program reads, so that a CSV or a language file shows at once.
-    QString supported = text(u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx");
-    if (libreOffice)
-        supported += text(u" *.doc *.xls *.odt *.ods");
-    supported += u')';
-    return {supported, text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"),
-            text(u"Any File (*)")};
+    // First every file the program reads, so that a CSV or a language file shows at once;
+    // the kinds LibreOffice converts only where it is installed.
+    QStringList patterns;
+    for (const Formats::FileKind &kind : Formats::fileKinds()) {
+        const bool converted = kind.throughLibreOffice ||
+                               kind.lines == Formats::LineReader::ConvertedWord ||
+                               kind.lines == Formats::LineReader::ConvertedExcel;
+        if (converted && !libreOffice)
+            continue;
+        for (const QString &suffix : kind.suffixList())
+            patterns.append(text(u"*.") + suffix);
+    }
+    return {text(u"All Supported Files (") + patterns.join(u' ') + u')',
+            text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"), text(u"Any File (*)")};
 }
 
 FileCommands::~FileCommands() {
@@ -189,12 +197,17 @@ void FileCommands::openDocument() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDocumentDialog1");
-    request.filters = {
-        text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp *.doc *.xls *.ppt)")};
-    for (const auto kind :
-         {Formats::DocumentKind::Docx, Formats::DocumentKind::Xlsx, Formats::DocumentKind::Pptx,
-          Formats::DocumentKind::Odt, Formats::DocumentKind::Ods, Formats::DocumentKind::Odp})
-        request.filters.append(Formats::TranslatableDocument::filterOf(kind));
+    // Every kind translated in place at once, then each kind read natively on its own.
+    QStringList patterns;
+    for (const Formats::FileKind &kind : Formats::fileKinds()) {
+        if (!kind.document)
+            continue;
+        for (const QString &suffix : kind.suffixList())
+            patterns.append(text(u"*.") + suffix);
+        if (!kind.throughLibreOffice)
+            request.filters.append(kind.dialogFilter());
+    }
+    request.filters.prepend(text(u"Documents (") + patterns.join(u' ') + u')');
     request.defaultSuffix = text(u"docx");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())
@@ -319,7 +332,8 @@ void FileCommands::save() {
                         .arg(QDir::toNativeSeparators(document->path()));
             break;
         }
-        written = document->save(path, translations, &error);
+        written =
+            document->save(path, translations, Engines::languageCodeOf(page->toEntry()), &error);
         break;
     }
     }

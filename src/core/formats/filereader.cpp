@@ -1,7 +1,9 @@
 #include "formats/filereader.h"
 
+#include "formats/inline/segment.h"
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
+#include "formats/office/translatabledocument.h"
 #include "formats/office/xlsxreader.h"
 #include "formats/text/textfilereader.h"
 #include "platform/legacycodec.h"
@@ -13,17 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace Formats {
 
-namespace {
-
-// The extension from the last dot of the file name on, in lower case.
-QString extensionOf(const QString &path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.sliced(dot).toLower();
-}
-
-} // namespace
-
 FileLoader::FileLoader(LoadOptions options)
     : m_options(std::move(options)) {
     if (!m_options.officeProgram)
@@ -31,19 +22,14 @@ FileLoader::FileLoader(LoadOptions options)
 }
 
 FileLoader::Kind FileLoader::kindOf(const QString &path) const {
-    if (QFileInfo(path).fileName().endsWith(languageFileMarker, Qt::CaseSensitive))
-        return Kind::LanguageFile;
-    const QString extension = extensionOf(path);
-    const bool converter = !m_options.officeProgram->isEmpty();
-    if (extension == u".docx")
-        return Kind::Word;
-    if (extension == u".xlsx")
-        return Kind::Excel;
-    if (converter && (extension == u".doc" || extension == u".odt"))
-        return Kind::ConvertedWord;
-    if (converter && (extension == u".xls" || extension == u".ods"))
-        return Kind::ConvertedExcel;
-    return Kind::PlainText;
+    const FileKind *kind = fileKindOf(path);
+    if (!kind)
+        return Kind::PlainText;
+    // Without LibreOffice the older formats are read as the text they hold.
+    if (kind->throughLibreOffice || kind->lines == Kind::ConvertedWord ||
+        kind->lines == Kind::ConvertedExcel)
+        return m_options.officeProgram->isEmpty() ? Kind::PlainText : kind->lines;
+    return kind->lines;
 }
 
 LoadResult FileLoader::load(const QString &path) const {
@@ -67,6 +53,18 @@ LoadResult FileLoader::load(const QString &path) const {
     case Kind::Word:
         read = DocxReader::read(path, path);
         break;
+    case Kind::Document: {
+        TranslatableDocument::OpenOptions options;
+        options.officeProgram = *m_options.officeProgram;
+        options.officeTimeout = m_options.officeTimeout;
+        // Every piece, also one a translated catalogue has a translation for.
+        options.retranslate = true;
+        const auto document = TranslatableDocument::open(path, &read.error, options);
+        if (document)
+            for (const QString &segment : document->segments())
+                read.lines.append(Inline::plainText(segment));
+        break;
+    }
     case Kind::Excel:
         read = XlsxReader(locale).read(path, path);
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/common/filekinds.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -45,13 +47,16 @@ struct LoadResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-/// Reads input files into text pane lines, choosing the reader by the file name:
+/// Reads input files into text pane lines, choosing the reader by the table of kinds:
 /// - a name ending in ".lang.txt" (exact letter case): interface language file, only its
 ///   untranslated entries; sets the marker;
 /// - ".docx": the document's paragraphs, one line each, empty ones included;
 /// - ".xlsx": every worksheet's used rows, cells as displayed, joined by ",";
 /// - ".doc", ".odt" and ".xls", ".ods": converted by LibreOffice, then as above; without
 ///   LibreOffice as plain text;
+/// - the other kinds translated in place (".pptx", ".srt", ".po", ".html", ...): the pieces
+///   translating the document would translate, one a line, without their inline codes (a
+///   line break in a piece is a space); ".ppt" only through LibreOffice;
 /// - anything else: plain text; empties the marker.
 ///
 /// A load is synchronous and keeps no state, so a loader may run on a worker thread.
@@ -59,7 +64,7 @@ class FileLoader {
 public:
     explicit FileLoader(LoadOptions options = {});
 
-    enum class Kind { PlainText, LanguageFile, Word, Excel, ConvertedWord, ConvertedExcel };
+    using Kind = LineReader;
     /// The reader a file goes to.
     Kind kindOf(const QString &path) const;
 

@@ -123,13 +123,17 @@ bool BatchJob::saveResults(const QString &output, const QList<Batch::Row> &rows,
                                errorMessage);
 }
 
-std::shared_ptr<const Formats::TranslatableDocument>
-BatchJob::documentFor(const QString &input, const QString &output, QString *error) {
+std::shared_ptr<const Formats::TranslatableDocument> BatchJob::documentFor(const QString &input,
+                                                                           const QString &output,
+                                                                           QString *error,
+                                                                           bool retranslate) {
     error->clear();
     const auto kind = Formats::TranslatableDocument::kindOf(input);
     if (!kind || kind != Formats::TranslatableDocument::kindOf(output))
         return nullptr;
-    return Formats::TranslatableDocument::open(input, error);
+    Formats::TranslatableDocument::OpenOptions options;
+    options.retranslate = retranslate;
+    return Formats::TranslatableDocument::open(input, error, options);
 }
 
 QStringList BatchJob::translationsOf(const QList<Batch::Row> &rows) {
@@ -264,10 +268,18 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
 
     // A document translated into a document: its segments are the lines.
     QString documentError;
-    m_document = documentFor(m_arguments.input, m_arguments.output, &documentError);
+    m_document = documentFor(m_arguments.input, m_arguments.output, &documentError, m_retranslate);
     if (!documentError.isEmpty()) {
         fail(ExitFileError, documentError);
         return;
+    }
+    if (m_document) {
+        if (const QString problem =
+                m_document->problemFor(Engines::languageCodeOf(boxes.toEntry()));
+            !problem.isEmpty()) {
+            fail(ExitFileError, problem);
+            return;
+        }
     }
     if (m_document && QFileInfo(m_arguments.output).absoluteFilePath() ==
                           QFileInfo(m_arguments.input).absoluteFilePath()) {
@@ -351,6 +363,7 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
     options.preserveEmptyLines = settings.preserveEmptyLines || m_document;
     options.fromEntry = boxes.fromEntry();
     options.toEntry = boxes.toEntry();
+    m_targetLanguage = Engines::languageCodeOf(boxes.toEntry());
     if (m_memoryEnabled && memorySetting()) {
         m_memory = std::make_unique<Memory::RunMemory>();
         connect(m_memory.get(), &Memory::RunMemory::message, this,
@@ -390,7 +403,8 @@ void BatchJob::onRunFinished(const Engines::RunOutcome &outcome) {
     QString error;
     const bool saved =
         m_document
-            ? m_document->save(m_arguments.output, translationsOf(m_rows.rows()), &error)
+            ? m_document->save(m_arguments.output, translationsOf(m_rows.rows()), m_targetLanguage,
+                               &error)
             : saveResults(m_arguments.output, m_rows.rows(), m_lineEnding, m_streams.out, &error);
     if (!saved) {
         emit message(QString(), error);

@@ -75,6 +75,9 @@ public:
     /// A glossary file (CSV or TBX) the run uses instead of the data folder's glossary of its
     /// language pair (mirelund-cli --glossary FILE). A bad row ends the job before the run.
     void setGlossaryFile(const QString &path) { m_glossaryFile = path; }
+    /// Catalogue messages and XLIFF units that already have a translation are translated
+    /// again (mirelund-cli --retranslate); otherwise they are kept.
+    void setRetranslate(bool retranslate) { m_retranslate = retranslate; }
     /// Whether the setting `UseMemory` is on.
     static bool memorySetting();
 
@@ -110,10 +113,11 @@ public:
                             QString *errorMessage);
 
     /// The document both names call for: when the input and the output are documents of the
-    /// same kind (.docx to .docx ...), the input document; otherwise nullptr with an empty
-    /// *error. A document that cannot be read gives nullptr and the message in *error.
+    /// same kind (.docx to .docx, .pot to .po ...), the input document; otherwise nullptr with
+    /// an empty *error. A document that cannot be read gives nullptr and the message in *error.
     static std::shared_ptr<const Formats::TranslatableDocument>
-    documentFor(const QString &input, const QString &output, QString *error);
+    documentFor(const QString &input, const QString &output, QString *error,
+                bool retranslate = false);
     /// The rows' translations in order, for writing a document.
     static QStringList translationsOf(const QList<Batch::Row> &rows);
 
@@ -164,6 +168,8 @@ private:
     QString m_reportPath;
     QString m_glossaryFile;
     bool m_checkQuality = false;
+    bool m_retranslate = false;
+    QString m_targetLanguage;
     bool m_strictQuality = false;
     int m_interrupts = 0;
     int m_parallel = 0;

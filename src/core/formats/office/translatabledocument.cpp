@@ -1,6 +1,8 @@
 #include "formats/office/translatabledocument.h"
 
+#include "formats/common/inplacefile.h"
 #include "formats/common/readresult.h"
+#include "formats/gettext/pocatalogue.h"
 #include "formats/office/docxdocument.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/ooxmlpackage.h"
@@ -27,33 +29,43 @@ namespace Formats {
 
 namespace {
 
-// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any)
-// and its name in messages and file dialogs.
-struct KindRow {
-    DocumentKind kind;
-    const char16_t *suffix;
-    const char16_t *olderSuffix;
-    const char16_t *name;
-};
-
-constexpr KindRow kindRows[] = {
-    {DocumentKind::Docx, u"docx", u"doc", u"Word document"},
-    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook"},
-    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation"},
-    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text"},
-    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet"},
-    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation"},
-};
-
-const KindRow &rowOf(DocumentKind kind) {
-    for (const KindRow &row : kindRows)
-        if (row.kind == kind)
-            return row;
-    return kindRows[0];
+QString formatName(DocumentKind kind) {
+    return fileKindOf(kind).displayName();
 }
 
-QString formatName(DocumentKind kind) {
-    return QString::fromUtf16(rowOf(kind).name);
+// Whether a kind is a text file that its family reads, rather than an office package.
+bool isTextFile(DocumentKind kind) {
+    switch (kind) {
+    case DocumentKind::Docx:
+    case DocumentKind::Xlsx:
+    case DocumentKind::Pptx:
+    case DocumentKind::Odt:
+    case DocumentKind::Ods:
+    case DocumentKind::Odp:
+        return false;
+    case DocumentKind::Srt:
+    case DocumentKind::Vtt:
+    case DocumentKind::Po:
+    case DocumentKind::Xliff:
+    case DocumentKind::Html:
+    case DocumentKind::Markdown:
+        return true;
+    }
+    return false;
+}
+
+// What a text file's family makes of its bytes; nullptr and *reason on failure.
+std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &bytes,
+                                          const TranslatableDocument::OpenOptions &options,
+                                          QString *reason) {
+    switch (kind) {
+    case DocumentKind::Po:
+        return Gettext::PoCatalogue::read(bytes, options.retranslate, reason);
+    default:
+        break;
+    }
+    *reason = u"this kind of file is not read yet"_s;
+    return nullptr;
 }
 
 // Characters XML 1.0 cannot hold are dropped; markup characters are escaped.
@@ -124,43 +136,63 @@ QString renderText(const TranslatableDocument::Piece &piece, QString text) {
 } // namespace
 
 bool TranslatableDocument::isConvertedFormat(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const KindRow &row : kindRows)
-        if (row.olderSuffix && suffix == QStringView(row.olderSuffix))
-            return true;
-    return false;
+    const FileKind *kind = fileKindOf(path);
+    return kind && kind->document && kind->throughLibreOffice;
 }
 
 std::optional<DocumentKind> TranslatableDocument::kindOf(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const KindRow &row : kindRows)
-        if (suffix == QStringView(row.suffix) ||
-            (row.olderSuffix && suffix == QStringView(row.olderSuffix)))
-            return row.kind;
-    return std::nullopt;
+    const FileKind *kind = fileKindOf(path);
+    return kind ? kind->document : std::nullopt;
 }
 
 QString TranslatableDocument::suffixOf(DocumentKind kind) {
-    return QString::fromUtf16(rowOf(kind).suffix);
+    return fileKindOf(kind).suffixList().value(0);
 }
 
 QString TranslatableDocument::filterOf(DocumentKind kind) {
-    return u"%1 (*.%2)"_s.arg(formatName(kind), suffixOf(kind));
+    return fileKindOf(kind).dialogFilter();
 }
 
 std::shared_ptr<const TranslatableDocument>
-TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limits limits,
-                           const QString &officeProgram, std::chrono::milliseconds officeTimeout) {
+TranslatableDocument::open(const QString &path, QString *error, const OpenOptions &options) {
+    const ZipArchive::Limits &limits = options.limits;
+    const QString &officeProgram = options.officeProgram;
+    const std::chrono::milliseconds officeTimeout = options.officeTimeout;
     const std::optional<DocumentKind> kind = kindOf(path);
     const auto failure = [&](const QString &name, const QString &reason) {
         if (error)
             *error = u"Unable to read the %1 \"%2\": %3."_s.arg(name, displayPath(path), reason);
         return nullptr;
     };
-    if (!kind)
-        return failure(u"document"_s, u"it is not a kind of document translated in place "
-                                      u"(.docx, .xlsx, .pptx, .odt, .ods, .odp)"_s);
+    if (!kind) {
+        QStringList suffixes;
+        for (const FileKind &fileKind : fileKinds())
+            if (fileKind.document)
+                for (const QString &suffix : fileKind.suffixList())
+                    suffixes.append(u'.' + suffix);
+        return failure(
+            u"document"_s,
+            u"it is not a kind of document translated in place (%1)"_s.arg(suffixes.join(u", "_s)));
+    }
     auto document = std::make_shared<TranslatableDocument>(*kind, path);
+    if (isTextFile(*kind)) {
+        QByteArray bytes;
+        QString reason;
+        QFile file(path);
+        if (QFileInfo(path).isDir())
+            return failure(formatName(*kind), u"it is a folder"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return failure(formatName(*kind), file.errorString());
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return failure(formatName(*kind), file.errorString());
+        std::unique_ptr<InPlaceFile> text = readTextFile(*kind, bytes, options, &reason);
+        if (!text)
+            return failure(formatName(*kind), reason);
+        document->m_segments = text->segments();
+        document->m_inPlace = std::move(text);
+        return document;
+    }
     document->m_packagePath = path;
     if (isConvertedFormat(path)) {
         if (!QFileInfo(path).isFile())
@@ -200,6 +232,8 @@ TranslatableDocument::open(const QString &path, QString *error, ZipArchive::Limi
     case DocumentKind::Ods:
     case DocumentKind::Odp:
         ok = readOdfDocument(package, *document, &reason);
+        break;
+    default: // the text files, read above
         break;
     }
     if (!ok)
@@ -286,8 +320,18 @@ QByteArray TranslatableDocument::rewrite(const Part &part, const QStringList &tr
     return out.toUtf8();
 }
 
+QString TranslatableDocument::problemFor(const QString &targetLanguage) const {
+    if (!m_inPlace)
+        return {};
+    const QString problem = m_inPlace->problemFor(targetLanguage);
+    if (problem.isEmpty())
+        return {};
+    return u"The %1 \"%2\" cannot be translated: %3."_s.arg(formatName(m_kind), displayPath(m_path),
+                                                            problem);
+}
+
 bool TranslatableDocument::save(const QString &output, const QStringList &translations,
-                                QString *error) const {
+                                const QString &targetLanguage, QString *error) const {
     const auto failure = [&](const QString &reason) {
         if (error)
             *error = u"Unable to write the %1 \"%2\": %3."_s.arg(formatName(m_kind),
@@ -303,6 +347,14 @@ bool TranslatableDocument::save(const QString &output, const QStringList &transl
         if (error)
             *error = problem;
         return false;
+    }
+    if (m_inPlace) {
+        QString reason;
+        const std::optional<QByteArray> bytes =
+            m_inPlace->write(translations, targetLanguage, &reason);
+        if (!bytes)
+            return failure(reason);
+        return writeFileAtomically(output, *bytes, error);
     }
     QHash<QString, QByteArray> parts;
     for (const Part &part : m_parts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/filekinds.h"
 #include "formats/office/ziparchive.h"
 
 #include <QHash>
@@ -14,8 +15,7 @@
 
 namespace Formats {
 
-/// The kinds of document that are translated in place.
-enum class DocumentKind { Docx, Xlsx, Pptx, Odt, Ods, Odp };
+class InPlaceFile;
 
 /// A document opened for translation: its translatable pieces as a list of segments, and what
 /// it takes to write the same document back with each segment replaced by its translation.
@@ -24,32 +24,49 @@ enum class DocumentKind { Docx, Xlsx, Pptx, Odt, Ods, Odp };
 /// one segment, translated once and written everywhere it occurs. Leading and trailing blanks
 /// of a piece stay in the document and are not part of its segment.
 ///
-/// Writing replaces only the text elements that hold segments; everything else in the parts
-/// holding segments stays as it was, and every other part of the package is copied as it is
-/// stored (not even recompressed). A piece whose text was spread over runs with different
-/// formatting takes the formatting of its first run: the translation goes there and the other
-/// runs of the piece are emptied.
+/// Office documents: writing replaces only the text elements that hold segments; everything
+/// else in the parts holding segments stays as it was, and every other part of the package is
+/// copied as it is stored (not even recompressed). A piece whose text was spread over runs
+/// with different formatting takes the formatting of its first run: the translation goes
+/// there and the other runs of the piece are emptied.
+///
+/// Text files (subtitles, gettext catalogues, XLIFF, HTML, Markdown) are read by their
+/// family's InPlaceFile and written with every byte outside their segments as it was.
 class TranslatableDocument {
 public:
-    /// The kind a file name says (".docx", ".xlsx", ".pptx", ".odt", ".ods", ".odp", any
-    /// letter case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice
-    /// as the first three).
+    /// The kind a file name says, by the table of kinds (".docx", ".srt", ".po", any letter
+    /// case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice as
+    /// ".docx", ".xlsx", ".pptx").
     static std::optional<DocumentKind> kindOf(const QString &path);
     /// The file dialog filter of a kind ("Word document (*.docx)").
     static QString filterOf(DocumentKind kind);
-    /// The suffix of a kind, without the dot.
+    /// The usual suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
 
     /// Whether a file name is one of the older formats converted by LibreOffice.
     static bool isConvertedFormat(const QString &path);
 
+    /// How a document is opened.
+    struct OpenOptions {
+        ZipArchive::Limits limits;
+        /// LibreOffice's program for the older formats ("soffice"; empty: looked for), and how
+        /// long one conversion may take.
+        QString officeProgram;
+        std::chrono::milliseconds officeTimeout = std::chrono::minutes(2);
+        /// Catalogue messages and XLIFF units that have a translation are translated again
+        /// (otherwise they are kept as they are).
+        bool retranslate = false;
+    };
+
     /// Reads a document; on failure returns nullptr and sets *error to a message naming it.
-    /// An older format is converted first with @p officeProgram ("soffice"; empty: looked
-    /// for), stopped after @p officeTimeout.
+    static std::shared_ptr<const TranslatableDocument> open(const QString &path, QString *error,
+                                                            const OpenOptions &options);
     static std::shared_ptr<const TranslatableDocument>
     open(const QString &path, QString *error, ZipArchive::Limits limits = {},
          const QString &officeProgram = {},
-         std::chrono::milliseconds officeTimeout = std::chrono::minutes(2));
+         std::chrono::milliseconds officeTimeout = std::chrono::minutes(2)) {
+        return open(path, error, OpenOptions{limits, officeProgram, officeTimeout, false});
+    }
 
     DocumentKind kind() const { return m_kind; }
     QString path() const { return m_path; }
@@ -59,11 +76,23 @@ public:
     bool matches(const QStringList &lines) const { return lines == m_segments; }
 
     /// Writes the document to @p output with segment i replaced by translations[i]; a missing
-    /// or empty translation keeps the segment's source. Written whole or not at all; an
-    /// output that is the document itself is refused. An output in an older format is
-    /// converted back by LibreOffice. On failure returns false and sets *error to a message
-    /// naming the file.
-    bool save(const QString &output, const QStringList &translations, QString *error) const;
+    /// or empty translation keeps the segment's source (a catalogue message or an XLIFF unit
+    /// stays untranslated). @p targetLanguage, the engine's code of the language translated
+    /// into ("es", "pt-br"), goes where the file names its language (a catalogue's header,
+    /// an HTML page's lang, XLIFF's target language); empty leaves them as they are. Written
+    /// whole or not at all; an output that is the document itself is refused. An output in an
+    /// older format is converted back by LibreOffice. On failure returns false and sets
+    /// *error to a message naming the file.
+    bool save(const QString &output, const QStringList &translations, const QString &targetLanguage,
+              QString *error) const;
+    bool save(const QString &output, const QStringList &translations, QString *error) const {
+        return save(output, translations, {}, error);
+    }
+
+    /// Why the document cannot be written for @p targetLanguage (a catalogue with plural
+    /// messages for a language whose plural forms are not known), naming it; empty when it
+    /// can. Asked before a run, so that no translation is paid for in vain.
+    QString problemFor(const QString &targetLanguage) const;
 
     // The model the readers fill in.
 
@@ -122,6 +151,8 @@ private:
     QStringList m_segments;
     QHash<QString, int> m_segmentIndex;
     QList<Part> m_parts;
+    // A text file: what its family's reader made of it.
+    std::shared_ptr<const InPlaceFile> m_inPlace;
 };
 
 /// Copies the zip package at @p source to @p output with the named parts replaced, whole or
