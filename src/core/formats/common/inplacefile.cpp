@@ -2,10 +2,6 @@
 
 namespace Formats {
 
-namespace {
-
-// Whether a text has a word to translate: a letter outside printf's directives ("%s",
-// "%1$d", "%(name)s") and placeholders in braces ("{0}", "{name}").
 bool hasWords(QStringView text) {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -36,8 +32,6 @@ bool hasWords(QStringView text) {
     }
     return false;
 }
-
-} // namespace
 
 int SegmentList::add(const QString &text) {
     auto found = m_index.constFind(text);

@@ -13,6 +13,10 @@
 
 namespace Formats {
 
+/// Whether a text has a word to translate: a letter outside printf's directives ("%s",
+/// "%1$d", "%(name)s"), placeholders in braces ("{0}", "{name}") and inline codes.
+bool hasWords(QStringView text);
+
 /// The texts to translate of a file, each once, in the order they first appear: text that
 /// occurs many times (a repeated subtitle, a menu entry in two contexts) is translated once
 /// and written everywhere it stands.

@@ -9,7 +9,9 @@
 #include "formats/office/pptxdocument.h"
 #include "formats/office/xlsxdocument.h"
 #include "formats/opendocument/odfdocument.h"
+#include "formats/subtitles/subtitlefile.h"
 #include "formats/text/filewriter.h"
+#include "platform/legacycodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,12 @@ std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &b
     switch (kind) {
     case DocumentKind::Po:
         return Gettext::PoCatalogue::read(bytes, options.retranslate, reason);
+    case DocumentKind::Srt:
+        return Subtitles::SubtitleFile::read(bytes, Subtitles::SubtitleFile::Format::SubRip,
+                                             Platform::LegacyCodec::system().codePage(), reason);
+    case DocumentKind::Vtt:
+        return Subtitles::SubtitleFile::read(bytes, Subtitles::SubtitleFile::Format::WebVtt, 0,
+                                             reason);
     default:
         break;
     }

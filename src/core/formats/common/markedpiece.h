@@ -1,0 +1,48 @@
+#pragma once
+
+#include "formats/common/inplacefile.h"
+#include "formats/inline/segment.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace Formats {
+
+/// A piece of a text file with inline codes, as it is translated in place: where it stands in
+/// the file, the segment to translate, and the codes and blanks at its edges, which stay with
+/// the file.
+struct MarkedPiece {
+    qsizetype from = 0; ///< where the piece stands in the file's text, [from, to)
+    qsizetype to = 0;
+    int segment = -1; ///< its text to translate, in the file's SegmentList
+    QString leading;  ///< marked text before it
+    QString trailing; ///< and after it
+    QList<Inline::Code> codes;
+
+    /// Cuts a segment read from [from, to) at its edges and adds what is left between them to
+    /// @p segments; nullopt when that has no word to translate (the piece stays as it is).
+    static std::optional<MarkedPiece> make(Inline::Segment segment, qsizetype from, qsizetype to,
+                                           SegmentList &segments);
+
+    const Inline::Code *code(int id) const;
+
+    /// How a format writes text and codes: @p text escapes text for the file, @p code gives
+    /// the markup of one side of a code (by default its open for Open and Standalone, its
+    /// close for Close).
+    struct Markup {
+        std::function<QString(QStringView text)> text;
+        std::function<QString(const Inline::Code &code, Inline::Marker::Side side)> code;
+    };
+    /// The file's text for a marked text of this piece.
+    QString render(QStringView marked, const Markup &markup) const;
+    /// The file's text for the piece with its segment translated: nullopt when the
+    /// translation is missing or empty, or the same as the source (the piece's own bytes are
+    /// then kept, byte for byte).
+    std::optional<QString> translated(const QStringList &translations, const SegmentList &segments,
+                                      const Markup &markup) const;
+};
+
+} // namespace Formats
