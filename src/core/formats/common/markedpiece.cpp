@@ -43,12 +43,35 @@ QString MarkedPiece::render(QStringView marked, const Markup &markup) const {
 }
 
 std::optional<QString> MarkedPiece::translated(const QStringList &translations,
-                                               const SegmentList &segments,
-                                               const Markup &markup) const {
+                                               const SegmentList &segments, const Markup &markup,
+                                               Unchanged unchanged) const {
     const QString translation = translations.value(segment);
-    if (translation.isEmpty() || translation == segments.texts().value(segment))
+    if (translation.isEmpty() ||
+        (unchanged == Unchanged::KeepBytes && translation == segments.texts().value(segment)))
         return std::nullopt;
     return render(leading, markup) + render(translation, markup) + render(trailing, markup);
+}
+
+void addTextWithBreaks(Inline::SegmentBuilder &builder, QStringView text) {
+    const auto keep = [](QStringView character) {
+        return Inline::Code::standalone(Inline::CodeType::Object, character.toString());
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        builder.addText(text.sliced(start, i - start), keep);
+        const qsizetype length =
+            c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+        const QString lineBreak = text.sliced(i, length).toString();
+        if (builder.addStandalone(Inline::Code::standalone(Inline::CodeType::Break, lineBreak)) ==
+            0)
+            builder.addText(u" ", keep);
+        i += length - 1;
+        start = i + 1;
+    }
+    builder.addText(text.sliced(start), keep);
 }
 
 } // namespace Formats

@@ -38,11 +38,21 @@ struct MarkedPiece {
     };
     /// The file's text for a marked text of this piece.
     QString render(QStringView marked, const Markup &markup) const;
+    /// What a translation that is the same as its source gives.
+    enum class Unchanged {
+        KeepBytes, ///< nothing: the piece's own bytes stay, byte for byte
+        Write,     ///< the piece written as any other (XLIFF's target)
+    };
     /// The file's text for the piece with its segment translated: nullopt when the
-    /// translation is missing or empty, or the same as the source (the piece's own bytes are
-    /// then kept, byte for byte).
+    /// translation is missing or empty, or, with Unchanged::KeepBytes, the same as the source.
     std::optional<QString> translated(const QStringList &translations, const SegmentList &segments,
-                                      const Markup &markup) const;
+                                      const Markup &markup,
+                                      Unchanged unchanged = Unchanged::KeepBytes) const;
 };
+
+/// Adds text to a segment being read: each line break ("\n", "\r\n" or "\r") as a Break
+/// code standing for itself, since a segment is one line, and each character of the markers'
+/// range as an Object code standing for itself.
+void addTextWithBreaks(Inline::SegmentBuilder &builder, QStringView text);
 
 } // namespace Formats

@@ -11,6 +11,7 @@
 #include "formats/opendocument/odfdocument.h"
 #include "formats/subtitles/subtitlefile.h"
 #include "formats/text/filewriter.h"
+#include "formats/xliff/xlifffile.h"
 #include "platform/legacycodec.h"
 
 #include <QDir>
@@ -69,6 +70,8 @@ std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &b
     case DocumentKind::Vtt:
         return Subtitles::SubtitleFile::read(bytes, Subtitles::SubtitleFile::Format::WebVtt, 0,
                                              reason);
+    case DocumentKind::Xliff:
+        return XliffFile::read(bytes, options.retranslate, reason);
     default:
         break;
     }

@@ -317,8 +317,7 @@ std::unique_ptr<SubtitleFile> SubtitleFile::read(const QByteArray &bytes, Format
         const qsizetype firstText = timingLine + 1;
         qsizetype lastText = firstText - 1;
         while (lastText + 1 < lines.size() && !isBlankLine(content, lines.at(lastText + 1))) {
-            if (!vtt && number.match(lineText(lastText + 1)).hasMatch() &&
-                isTiming(lastText + 2))
+            if (!vtt && number.match(lineText(lastText + 1)).hasMatch() && isTiming(lastText + 2))
                 break;
             ++lastText;
         }
