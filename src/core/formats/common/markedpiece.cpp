@@ -1,5 +1,11 @@
 #include "formats/common/markedpiece.h"
 
+#include "xml/xmltext.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
 namespace Formats {
 
 std::optional<MarkedPiece> MarkedPiece::make(Inline::Segment segment, qsizetype from, qsizetype to,
@@ -72,6 +78,21 @@ void addTextWithBreaks(Inline::SegmentBuilder &builder, QStringView text) {
         start = i + 1;
     }
     builder.addText(text.sliced(start), keep);
+}
+
+QString withAttribute(const QString &tag, const QString &name, const QString &value) {
+    QString quoted = u"\""_s;
+    Xml::appendEscapedAttribute(quoted, value);
+    quoted += u'"';
+    const QRegularExpression attribute(u"(\\s"_s + QRegularExpression::escape(name) +
+                                       u"\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s\"'=<>`]+)"_s);
+    const QRegularExpressionMatch match = attribute.match(tag);
+    if (match.hasMatch())
+        return tag.left(match.capturedStart(2)) + quoted + tag.sliced(match.capturedEnd(2));
+    qsizetype end = tag.endsWith(u"/>") ? tag.size() - 2 : tag.size() - 1;
+    while (end > 0 && tag.at(end - 1).isSpace())
+        --end;
+    return tag.left(end) + u' ' + name + u'=' + quoted + tag.sliced(end);
 }
 
 } // namespace Formats

@@ -55,4 +55,8 @@ struct MarkedPiece {
 /// range as an Object code standing for itself.
 void addTextWithBreaks(Inline::SegmentBuilder &builder, QStringView text);
 
+/// A start tag as written ("<file original=\"a\">") with an attribute set: its value
+/// replaced where it stands (in either quotes), else added after the others, in double quotes.
+QString withAttribute(const QString &tag, const QString &name, const QString &value);
+
 } // namespace Formats

@@ -3,6 +3,7 @@
 #include "formats/common/inplacefile.h"
 #include "formats/common/readresult.h"
 #include "formats/gettext/pocatalogue.h"
+#include "formats/markup/htmlpage.h"
 #include "formats/office/docxdocument.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/ooxmlpackage.h"
@@ -72,6 +73,8 @@ std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &b
                                              reason);
     case DocumentKind::Xliff:
         return XliffFile::read(bytes, options.retranslate, reason);
+    case DocumentKind::Html:
+        return Markup::HtmlPage::read(bytes, reason);
     default:
         break;
     }

@@ -17,22 +17,6 @@ namespace {
 using Inline::Code;
 using Inline::CodeType;
 
-// The start tag with an attribute set: its value replaced where it is, else added last.
-QString withAttribute(const QString &tag, const QString &name, const QString &value) {
-    QString quoted = u"\""_s;
-    Xml::appendEscapedAttribute(quoted, value);
-    quoted += u'"';
-    const QRegularExpression attribute(u"(\\s"_s + QRegularExpression::escape(name) +
-                                       u"\\s*=\\s*)(\"[^\"]*\"|'[^']*')"_s);
-    const QRegularExpressionMatch match = attribute.match(tag);
-    if (match.hasMatch())
-        return tag.left(match.capturedStart(2)) + quoted + tag.sliced(match.capturedEnd(2));
-    qsizetype end = tag.endsWith(u"/>") ? tag.size() - 2 : tag.size() - 1;
-    while (end > 0 && tag.at(end - 1).isSpace())
-        --end;
-    return tag.left(end) + u' ' + name + u'=' + quoted + tag.sliced(end);
-}
-
 // Where a declaration names the encoding: <?xml version="1.0" encoding="..."?>.
 QString declaredEncoding(const QByteArray &bytes) {
     if (!bytes.startsWith("<?xml"))
