@@ -4,6 +4,7 @@
 #include "formats/common/readresult.h"
 #include "formats/gettext/pocatalogue.h"
 #include "formats/markup/htmlpage.h"
+#include "formats/markup/markdowntext.h"
 #include "formats/office/docxdocument.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/ooxmlpackage.h"
@@ -75,10 +76,12 @@ std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &b
         return XliffFile::read(bytes, options.retranslate, reason);
     case DocumentKind::Html:
         return Markup::HtmlPage::read(bytes, reason);
+    case DocumentKind::Markdown:
+        return Markup::MarkdownText::read(bytes, reason);
     default:
         break;
     }
-    *reason = u"this kind of file is not read yet"_s;
+    *reason = u"it is not a text file"_s;
     return nullptr;
 }
 
