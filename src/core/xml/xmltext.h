@@ -29,7 +29,6 @@ void appendEscaped(QString &out, QStringView text);
 /// reader would otherwise turn into spaces.
 void appendEscapedAttribute(QString &out, QStringView text);
 
-
 /// The language an exchange file names for an empty code (a run from "Auto Detect").
 inline QString undeterminedLanguage() {
     return QStringLiteral("und");

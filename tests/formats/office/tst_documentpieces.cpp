@@ -9,9 +9,9 @@
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
-using Formats::Office::ParagraphReader;
-using Formats::Office::PartWriter;
-using Formats::Office::Piece;
+using Formats::ParagraphReader;
+using Formats::PartWriter;
+using Formats::Piece;
 
 namespace {
 

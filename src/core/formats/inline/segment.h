@@ -85,7 +85,7 @@ constexpr bool isMarkerCodePoint(char32_t c) {
 }
 
 /// A marked text taken apart: stretches of text and markers, in order. The views point into
-/// the text walked.
+/// the text walked, which must outlive them (not a temporary in a range-for).
 struct Token {
     QStringView text;             ///< empty for a marker
     std::optional<Marker> marker; ///< set for a marker

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Formats::Office {
+namespace Formats {
 
 using Inline::Code;
 using Inline::CodeType;
@@ -293,14 +293,17 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
 }
 
 QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
-                            const std::function<QString(qsizetype piece)> &translationOf) {
+                            const std::function<QString(qsizetype piece)> &translationOf,
+                            const QList<Replacement> &replacements) {
     struct Edit {
         qsizetype from;
         qsizetype to;
-        qsizetype piece;
-        qsizetype element; // -1: the region
+        qsizetype piece;   // -1: a replacement
+        qsizetype element; // -1: the region; a replacement's index
     };
     std::vector<Edit> edits;
+    for (qsizetype i = 0; i < replacements.size(); ++i)
+        edits.push_back({replacements.at(i).range.from, replacements.at(i).range.to, -1, i});
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const Piece &piece = pieces.at(i);
         if (piece.hasCodes) {
@@ -323,6 +326,11 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
             if (it->from < at || it->to > to)
                 continue; // inside an edit written already, or reaching out of the range
             out += QStringView(partText).sliced(at, it->from - at);
+            at = it->to;
+            if (it->piece < 0) {
+                out += replacements.at(it->element).text;
+                continue;
+            }
             const Piece &piece = pieces.at(it->piece);
             const QString translation = translationOf(it->piece);
             if (it->element < 0) {
@@ -332,7 +340,6 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
             } else if (!piece.elements.at(it->element).removable && piece.style != TextStyle::Odf) {
                 out += u'<' + piece.textElement + "/>"_L1;
             }
-            at = it->to;
         }
         out += QStringView(partText).sliced(at, to - at);
         return out;
@@ -340,4 +347,4 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
     return copy(0, partText.size());
 }
 
-} // namespace Formats::Office
+} // namespace Formats

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace Formats::Office {
+namespace Formats {
 
 /// The markup a piece's text is written in.
 enum class TextStyle {
@@ -66,7 +66,16 @@ struct Piece {
     /// anew, one that is declared where the region stands.
     QString prefix;
 
+    /// The document's segment for text (set by the document that holds the piece).
+    int segment = -1;
+
     const Inline::Code *code(int id) const;
+};
+
+/// Text put in place of a stretch of a part as it is, beside the pieces.
+struct Replacement {
+    TextRange range;
+    QString text;
 };
 
 /// Writes a part with its pieces' translations.
@@ -75,7 +84,8 @@ public:
     /// @p translationOf gives the marked translation of a piece's text (by its index in
     /// @p pieces); an empty one keeps the piece's own text.
     static QString rewrite(const QString &partText, const QList<Piece> &pieces,
-                           const std::function<QString(qsizetype piece)> &translationOf);
+                           const std::function<QString(qsizetype piece)> &translationOf,
+                           const QList<Replacement> &replacements = {});
 
     /// The content a piece with codes writes into its region for a marked translation of its
     /// text, with @p copy giving the markup of a code's range. A standalone code is written
@@ -86,4 +96,4 @@ public:
     static QString renderText(const Piece &piece, QStringView translation);
 };
 
-} // namespace Formats::Office
+} // namespace Formats
