@@ -144,7 +144,7 @@ private:
             const Code *code = m_open.at(i);
             if (code->type == CodeType::Formatting)
                 return code->open;
-            if (code->type == CodeType::Element && !code->inner.isEmpty())
+            if (code->type == CodeType::Element)
                 return code->inner;
         }
         return m_piece.base;

@@ -602,7 +602,8 @@ private:
                 name == u"noBreakHyphen" ? QStringLiteral("\u2011") : QStringLiteral("\u00AD");
             item.key = keyOf(p.properties);
             item.properties = p.properties;
-            item.element = {-1, -1, false};
+            // Written as text with the rest: the element goes.
+            item.element = {start, qsizetype(m_xml.characterOffset()), true};
             item.code.open = runMarkup(slice(start, m_xml.characterOffset()));
             p.list().push_back(std::move(item));
             return;
@@ -809,8 +810,7 @@ struct Feeder {
                         anyCode = true;
                     }
                 }
-                if (item.element.from >= 0)
-                    textElements.append(item.element);
+                textElements.append(item.element);
                 tidier.addText(item.text, item.key, item.properties, [](QStringView character) {
                     return Code::standalone(CodeType::Object, character.toString());
                 });
