@@ -420,7 +420,7 @@ private slots:
         // As a broken or hostile service could answer.
         QStringList translations;
         for (const QString &s : document->segments())
-            translations.append(u"\uFFFF"_qs + s + u"\uFFFE\u0001 &<"_qs);
+            translations.append(QString(QChar(0xFFFF)) + s + QChar(0xFFFE) + QChar(1) + " &<");
         const QString output = m_dir.filePath(QStringLiteral("ns-") + file);
         QVERIFY2(document->save(output, translations, &error), qPrintable(error));
         const QMap<QString, QByteArray> before = storedZipEntries(fixtures + file);
@@ -428,14 +428,14 @@ private slots:
         QVERIFY(archive.open(output));
         int parsed = 0;
         for (const QString &name : before.keys()) {
-            if (!name.endsWith(u".xml"_qs) && !name.endsWith(u".rels"_qs))
+            if (!name.endsWith(".xml") && !name.endsWith(".rels"))
                 continue;
             std::unique_ptr<QIODevice> device = archive.openPart(name);
             QVERIFY(device);
             QXmlStreamReader xml(device->readAll());
             while (!xml.atEnd())
                 xml.readNext();
-            QVERIFY2(!xml.hasError(), qPrintable(name + u": "_qs + xml.errorString()));
+            QVERIFY2(!xml.hasError(), qPrintable(name + ": " + xml.errorString()));
             ++parsed;
         }
         QVERIFY(parsed > 0);
@@ -443,6 +443,148 @@ private slots:
         QVERIFY2(back, qPrintable(error));
         QVERIFY2(back->segments().first().startsWith(QChar(0xFFFD)),
                  qPrintable(back->segments().first()));
+    }
+
+    // What belongs to the text goes with it: a table's column names follow its header cells,
+    // and a content control bound to the title says what the title property says.
+    void whatBelongsToTheText() {
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                "package/2006/relationships\">";
+        const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/";
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                "main\" xmlns:r=\"" +
+                                type.chopped(1) + "\"";
+        ZipMaker book;
+        book.add("[Content_Types].xml", "<Types/>");
+        book.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                    "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                    "</Relationships>");
+        book.add("xl/workbook.xml", "<workbook " + main +
+                                        "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                        "</sheets></workbook>");
+        book.add("xl/_rels/workbook.xml.rels",
+                 rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                     "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                     "Type=\"" +
+                     type +
+                     "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                     "</Relationships>");
+        book.add("xl/sharedStrings.xml", "<sst " + main +
+                                             "><si><t>Product</t></si><si><t>Unit price</t></si>"
+                                             "<si><t>Chair</t></si></sst>");
+        book.add("xl/worksheets/sheet1.xml",
+                 "<worksheet " + main +
+                     "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                     "t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c>"
+                     "<c r=\"B2\"><v>12</v></c></row></sheetData><tableParts count=\"1\">"
+                     "<tablePart r:id=\"rId1\"/></tableParts></worksheet>");
+        book.add("xl/worksheets/_rels/sheet1.xml.rels",
+                 rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                     "table\" Target=\"../tables/table1.xml\"/></Relationships>");
+        book.add("xl/tables/table1.xml",
+                 "<table " + main +
+                     " id=\"1\" name=\"Prices\" displayName=\"Prices\" ref=\"A1:B2\"><tableColumns "
+                     "count=\"2\"><tableColumn id=\"1\" name=\"Product\"/><tableColumn id=\"2\" "
+                     "name=\"Unit price\"/></tableColumns></table>");
+        const QString workbook = m_dir.filePath("table.xlsx");
+        QVERIFY(book.write(workbook));
+        QString error;
+        const auto sheet = TranslatableDocument::open(workbook, &error);
+        QVERIFY2(sheet, qPrintable(error));
+        QCOMPARE(sheet->segments(), (QStringList{"Product", "Unit price", "Chair"}));
+        const QString translatedBook = m_dir.filePath("table.de.xlsx");
+        QVERIFY2(sheet->save(translatedBook, {"Produkt & \"Name\"", "Stückpreis", "Stuhl"}, &error),
+                 qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(translatedBook));
+        std::unique_ptr<QIODevice> table = archive.openPart("xl/tables/table1.xml");
+        QVERIFY(table);
+        const QByteArray tableXml = table->readAll();
+        QVERIFY2(tableXml.contains("<tableColumn id=\"1\" name=\"Produkt &amp; &quot;Name&quot;\"/>"
+                                   "<tableColumn id=\"2\" name=\"St\xC3\xBC"
+                                   "ckpreis\"/>"),
+                 tableXml.constData());
+
+        const QString body =
+            "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"Title\"/><w:dataBinding w:prefixMappings="
+            "\"xmlns:ns0='http://purl.org/dc/elements/1.1/' xmlns:ns1='http://schemas."
+            "openxmlformats.org/package/2006/metadata/core-properties'\" w:xpath=\"/ns1:"
+            "coreProperties[1]/ns0:title[1]\" w:storeItemID=\"{6C3C8BC8-F283-45AE-878A-"
+            "BAB7291924A1}\"/></w:sdtPr><w:sdtContent><w:r><w:t>Annual report</w:t></w:r>"
+            "</w:sdtContent></w:sdt></w:p><w:p><w:r><w:t>Body text</w:t></w:r></w:p>";
+        const QString plain = m_dir.filePath("bound-plain.docx");
+        QVERIFY(makeDocx(plain, body));
+        // The same package with its core properties.
+        ZipMaker bound;
+        Formats::ZipArchive source;
+        QVERIFY(source.open(plain));
+        for (const QString name : {"[Content_Types].xml", "word/document.xml"}) {
+            std::unique_ptr<QIODevice> part = source.openPart(name);
+            QVERIFY(part);
+            bound.add(name, part->readAll());
+        }
+        bound.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                     "officeDocument\" Target=\"word/document.xml\"/>"
+                                     "<Relationship Id=\"rId2\" Type=\"http://schemas."
+                                     "openxmlformats.org/package/2006/relationships/metadata/"
+                                     "core-properties\" Target=\"docProps/core.xml\"/>"
+                                     "</Relationships>");
+        bound.add("docProps/core.xml",
+                  "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+                  "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                  "<dc:title>Annual report</dc:title><dc:creator>A</dc:creator>"
+                  "</cp:coreProperties>");
+        const QString document = m_dir.filePath("bound.docx");
+        QVERIFY(bound.write(document));
+        const auto report = TranslatableDocument::open(document, &error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->segments(), (QStringList{"Annual report", "Body text"}));
+        const QString translatedReport = m_dir.filePath("bound.de.docx");
+        QVERIFY2(report->save(translatedReport, {"Jahresbericht <2024>", "Text"}, &error),
+                 qPrintable(error));
+        Formats::ZipArchive written;
+        QVERIFY(written.open(translatedReport));
+        std::unique_ptr<QIODevice> core = written.openPart("docProps/core.xml");
+        QVERIFY(core);
+        const QByteArray coreXml = core->readAll();
+        QVERIFY2(coreXml.contains("<dc:title>Jahresbericht &lt;2024&gt;</dc:title><dc:creator>A"),
+                 coreXml.constData());
+    }
+
+    // The line breaks and indentation of an OpenDocument file's XML are one space to a reader,
+    // so they are one space in the text and never come back as tabs.
+    void openDocumentLayoutWhiteSpace() {
+        ZipMaker maker;
+        maker.add("mimetype", "application/vnd.oasis.opendocument.text", false);
+        maker.add(
+            "content.xml",
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+            "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+            "<office:body><office:text>\n  <text:p>\n\t\tIndented\n\t\t<text:span "
+            "text:style-name=\"T1\">bold</text:span>\n\t\ttext<text:tab/>and a tab\n  "
+            "</text:p>\n</office:text></office:body></office:document-content>");
+        const QString path = m_dir.filePath("layout.odt");
+        QVERIFY(maker.write(path));
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(notations(document->segments()),
+                 QStringList{"Indented {f1}bold{/f1} text{t2}and a tab"});
+        const QString output = m_dir.filePath("layout.de.odt");
+        QVERIFY2(document->save(output, {marked("Eingerückt {f1}fett{/f1} Text{t2}und ein Tab")},
+                                &error),
+                 qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> content = archive.openPart("content.xml");
+        QVERIFY(content);
+        const QByteArray xml = content->readAll();
+        QVERIFY2(xml.contains("<text:p>Einger\xC3\xBC"
+                              "ckt <text:span text:style-name=\"T1\">fett"
+                              "</text:span> Text<text:tab/>und ein Tab </text:p>"),
+                 xml.constData());
+        QCOMPARE(xml.count("<text:tab/>"), 1);
     }
 
     void refused_data() {

@@ -3,6 +3,7 @@
 #include "xml/xmltext.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +108,9 @@ public:
                 continue;
             switch (marker.side) {
             case Marker::Side::Open:
+                // An element is written once: one its translation holds twice is text there.
+                if (code->type == CodeType::Element && !m_written.insert(code->id).second)
+                    break;
                 m_open.append(code);
                 if (code->type == CodeType::Element)
                     markup(code->open);
@@ -123,7 +127,8 @@ public:
                 break;
             }
             case Marker::Side::Standalone:
-                standalone(*code);
+                if (m_written.insert(code->id).second)
+                    standalone(*code);
                 break;
             }
         }
@@ -131,6 +136,18 @@ public:
             const Code *code = m_open.takeLast();
             if (code->type == CodeType::Element)
                 markup(code->close);
+        }
+        // Nothing is lost: a field, a note, a picture or a link the translation left out
+        // (an edit, a memory hit made without it) still goes, after the text.
+        for (const Code &code : m_piece.codes) {
+            if (code.type == CodeType::Formatting || m_written.count(code.id) > 0)
+                continue;
+            if (code.type == CodeType::Element) {
+                markup(code.open);
+                markup(code.close);
+            } else {
+                standalone(code);
+            }
         }
         flushSheet();
         m_out += m_piece.after;
@@ -223,6 +240,7 @@ private:
     const std::function<QString(qsizetype, qsizetype)> &m_copy;
     QString m_out;
     QList<const Code *> m_open;
+    std::set<int> m_written; // standalone codes and elements written
     bool m_plainSheet = false;
     QString m_sheetText;      // a plain sheet string's text, written as one element
     bool m_afterSpace = true; // OpenDocument: a blank at a paragraph's start is dropped

@@ -37,7 +37,8 @@ struct TextRange {
 /// stretches, standalone codes where the translation puts them, with what stood in the region
 /// without being a code (bookmarks, comment ranges) before and after it. A code whose markup
 /// holds other pieces (a text box, a note) is copied from its range with those pieces
-/// written too.
+/// written too. Nothing but formatting is ever lost: a standalone code or an element that a
+/// translation leaves out is written after its text, and one it holds twice is written once.
 struct Piece {
     TextStyle style = TextStyle::Word;
     /// The marked text to translate: the piece without the blanks and codes at its edges.
