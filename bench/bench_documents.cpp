@@ -1,8 +1,10 @@
-// Speed of documents translated in place: a 10,000-paragraph Word document and a
-// 100,000-cell workbook opened to segments and written back translated, beside LibreOffice
-// converting the same files. Engine time is not part of it.
+// Speed of documents translated in place: a 10,000-paragraph Word document with mixed
+// formatting in every paragraph and a 100,000-cell workbook, opened to segments and written
+// back translated, beside LibreOffice converting the same files; and the median number of
+// inline codes a paragraph has after tidying. Engine time is not part of it.
 // Run: build/release/bench/bench_documents [docx|xlsx]
 
+#include "formats/inline/segment.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/translatabledocument.h"
 #include "officepackages.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +53,15 @@ void measure(const QTemporaryDir &dir, const QString &path, const QString &targe
     std::printf("%s: %lld segments; open %.3f s, write %.3f s, together %.3f s\n",
                 qPrintable(QFileInfo(path).fileName()), qlonglong(document->segments().size()),
                 open, save, open + save);
+    // What an engine gets: the codes of each segment.
+    std::vector<qsizetype> codes;
+    for (const QString &segment : document->segments())
+        codes.push_back(Formats::Inline::codeIds(segment).size());
+    if (!codes.empty()) {
+        std::nth_element(codes.begin(), codes.begin() + codes.size() / 2, codes.end());
+        std::printf("  median inline codes per segment after tidying: %lld\n",
+                    qlonglong(codes[codes.size() / 2]));
+    }
 
     const QString soffice = Formats::OfficeConverter::findProgram();
     if (soffice.isEmpty()) {
@@ -70,11 +82,28 @@ void measure(const QTemporaryDir &dir, const QString &path, const QString &targe
 }
 
 void wordDocument(const QTemporaryDir &dir) {
+    // Every paragraph: bold, italic, a hyperlink, a tab and a page field among its words, and
+    // what tidying must take away: a run in another language, spelling marks, revision ids,
+    // a bookmark and a rendered page break.
     QString body;
     for (int i = 0; i < 10'000; ++i)
-        body += u"<w:p><w:r><w:t xml:space=\"preserve\">Paragraph %1 of the report, with </w:t>"
-                u"</w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r><w:r><w:t xml:space="
-                u"\"preserve\"> words and a figure of %2 euros.</w:t></w:r></w:p>"_s.arg(i)
+        body += u"<w:p w:rsidR=\"00A1\"><w:pPr><w:spacing w:after=\"120\"/></w:pPr>"
+                u"<w:bookmarkStart w:id=\"%1\" w:name=\"p%1\"/><w:r w:rsidR=\"00B2\"><w:rPr>"
+                u"<w:lang w:val=\"en-US\"/></w:rPr><w:t xml:space=\"preserve\">Paragraph %1 of "
+                u"the </w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:lang "
+                u"w:val=\"en-GB\"/></w:rPr><w:t>reprot</w:t></w:r><w:proofErr "
+                u"w:type=\"spellEnd\"/><w:r><w:t xml:space=\"preserve\">, with </w:t></w:r><w:r>"
+                u"<w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r><w:r><w:t xml:space=\"preserve\"> and "
+                u"</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:lastRenderedPageBreak/><w:t>italic</w:t>"
+                u"</w:r><w:r><w:t xml:space=\"preserve\"> words, a </w:t></w:r><w:hyperlink "
+                u"xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                u"r:id=\"rId9\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>link</w:t>"
+                u"</w:r></w:hyperlink><w:r><w:tab/><w:t xml:space=\"preserve\">and a figure of %2 "
+                u"euros on page </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+                u"<w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:fldChar "
+                u"w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar "
+                u"w:fldCharType=\"end\"/></w:r><w:r><w:t>.</w:t></w:r><w:bookmarkEnd "
+                u"w:id=\"%1\"/></w:p>"_s.arg(i)
                     .arg(i * 7);
     const QString path = dir.filePath(u"report.docx"_s);
     if (!makeDocx(path, body))

@@ -358,6 +358,24 @@ void TestMemoryExchange::xliffNamesEveryRow() {
     }
     QCOMPARE(states.count(u"translated"_s), 7);
     QCOMPARE(states.constLast(), u"needs-translation"_s);
+
+    // A document's codes are XLIFF's own inline elements, nested as the line nests them.
+    const QList<Batch::Row> coded{
+        {marked(u"{e1}Press {f2}Save{/f2}{/e1}{t3}now{b4}{o5}"_s),
+         marked(u"{e1}{f2}Speichern{/f2} drücken{/e1}{t3}jetzt{b4}{o5}"_s)}};
+    QVERIFY2(Formats::XliffWriter::write(coded, u"en"_s, u"de"_s, path(u"codes.xlf"_s), &error),
+             qPrintable(error));
+    const QByteArray written = readTestFile(path(u"codes.xlf"_s));
+    QVERIFY2(written.contains(R"(<source><g id="1" ctype="x-element">Press <g id="2" )"
+                              R"(ctype="x-formatting">Save</g></g><x id="3" ctype="x-tab"/>now)"
+                              R"(<x id="4" ctype="lb"/><x id="5"/></source>)"),
+             written.constData());
+    QVERIFY(
+        written.contains(R"(<target state="translated"><g id="1" ctype="x-element"><g id="2")"));
+    QXmlStreamReader check(written);
+    while (!check.atEnd())
+        check.readNext();
+    QVERIFY2(!check.hasError(), qPrintable(check.errorString()));
 }
 
 void TestMemoryExchange::resultRowsAsTmx() {

@@ -30,7 +30,8 @@ inline QString marked(const QString &notation) {
         }
         at = m.capturedEnd();
     }
-    return out + QStringView(notation).sliced(at);
+    out += QStringView(notation).sliced(at);
+    return out;
 }
 
 /// The notation of a marked text, for messages.

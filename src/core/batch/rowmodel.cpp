@@ -1,6 +1,7 @@
 #include "batch/rowmodel.h"
 
 #include "batch/textlines.h"
+#include "formats/inline/segment.h"
 
 namespace Batch {
 
@@ -265,12 +266,13 @@ QString RowModel::copyText(const QList<int> &rows, CopySides sides) const {
     text.reserve(size);
     for (int row : rows) {
         const Row &r = m_rows.at(row);
+        // Other programs get a document's lines without their codes.
         if (left)
-            text += r.source;
+            text += Formats::Inline::plainText(r.source);
         if (left && right)
             text += u'\t';
         if (right)
-            text += r.translation;
+            text += Formats::Inline::plainText(r.translation);
         text += u"\r\n";
     }
     return text;

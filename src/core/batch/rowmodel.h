@@ -101,7 +101,7 @@ public:
     // The result list's commands. Row lists are ascending, without duplicates.
 
     /// What a copy command puts on the clipboard: for each row its source, a tab and its
-    /// translation (or one side only), each line ending with CR LF.
+    /// translation (or one side only, without inline codes), each line ending with CR LF.
     enum class CopySides { Both, SourceOnly, TranslationOnly };
     QString copyText(const QList<int> &rows, CopySides sides) const;
     /// Swaps source and translation of each row.

@@ -83,6 +83,10 @@ void RunMemory::onRowTranslated(int row, const QString &translation) {
     const QString source = m_rows->source(row);
     if (m_glossary && m_glossary->matchesAny(source))
         return;
+    // A translation that came with a notice (its glossary or its formatting could not be
+    // carried through) stays out: a later run tries again.
+    if (!m_rows->rowNotice(row).isEmpty())
+        return;
     m_pending.append({m_key, source, translation, Origin::Engine, {}});
     if (m_pending.size() >= MaxPendingAnswers) {
         flush();

@@ -40,8 +40,9 @@ public:
     /// Fills options.knownTranslation from the memory for a full run. Selected-rows mode asks
     /// the engine again, so it gets no known translations and its answers replace what is
     /// stored. Call before driver.start() and after options.glossary is set; answers are stored
-    /// until the driver finishes, except those of lines that hold a glossary term: they
-    /// depend on the glossary of the run.
+    /// until the driver finishes, except those of lines that hold a glossary term (they
+    /// depend on the glossary of the run) and those that came with a notice (the glossary or
+    /// the inline formatting could not be carried through).
     void prepare(Engines::RunDriver &driver, Engines::RunOptions &options);
 
 signals:

@@ -140,6 +140,11 @@ void TestInlineCodes::edges_data() {
                                        << "{o1}{t2}"
                                        << ""
                                        << "";
+    QTest::newRow("pairs around blanks at the edges")
+        << "{f1}   {/f1}Title {f2}text{/f2}{f3} {o4}{/f3}"
+        << "{f2}   {/f2}"
+        << "Title {f1}text{/f1}"
+        << "{f3} {o4}{/f3}";
 }
 
 void TestInlineCodes::edges() {
@@ -170,8 +175,8 @@ void TestInlineCodes::tidying_data() {
     QTest::newRow("the most text is the base") << "All of this is bold|b; but|p"
                                                << "All of this is bold{f1} but{/f1}";
     QTest::newRow("a code between runs of one stretch")
-        << "Bold |b;#;still bold|b; plain text here|p"
-        << "{f1}Bold {o2}still bold{/f1} plain text here";
+        << "Bold |b;#;still bold|b; plain text goes here|p"
+        << "{f1}Bold {o2}still bold{/f1} plain text goes here";
     QTest::newRow("a code at a stretch's end stays out")
         << "plain words |p;bold|b;#; more plain|p"
         << "plain words {f1}bold{/f1}{o2} more plain";

@@ -9,9 +9,9 @@
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
-using Formats::Office::ParagraphReader;
-using Formats::Office::PartWriter;
-using Formats::Office::Piece;
+using Formats::ParagraphReader;
+using Formats::PartWriter;
+using Formats::Piece;
 
 namespace {
 
@@ -153,6 +153,26 @@ void TestDocumentPieces::wordParagraphs_data() {
         << u"<w:p><w:r><w:t xml:space=\"preserve\">Normal </w:t></w:r><w:r><y:rPr xmlns:y=\"http:"
            "//schemas.openxmlformats.org/wordprocessingml/2006/main\"><y:b/></y:rPr><w:t "
            "xml:space=\"preserve\">fett</w:t></w:r></w:p>"_s;
+    QTest::newRow("a smart tag with its properties")
+        << u"<w:p><w:r><w:t xml:space=\"preserve\">Call </w:t></w:r><w:smartTag w:uri=\"urn:x\" "
+           "w:element=\"place\"><w:smartTagPr><w:attr w:name=\"a\" w:val=\"b\"/></w:smartTagPr>"
+           "<w:r><w:t>Paris</w:t></w:r></w:smartTag><w:r><w:t xml:space=\"preserve\"> now</w:t>"
+           "</w:r></w:p>"_s
+        << u"Call {e1}Paris{/e1} now"_s << true << u"Appelez {e1}Paris{/e1} maintenant"_s
+        << u"<w:p><w:r><w:t xml:space=\"preserve\">Appelez </w:t></w:r><w:smartTag "
+           "w:uri=\"urn:x\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"a\" "
+           "w:val=\"b\"/></w:smartTagPr><w:r><w:t xml:space=\"preserve\">Paris</w:t></w:r>"
+           "</w:smartTag><w:r><w:t xml:space=\"preserve\"> maintenant</w:t></w:r></w:p>"_s;
+    QTest::newRow("a field the translation left out goes after the text, a doubled one once")
+        << u"<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r><w:r><w:fldChar "
+           "w:fldCharType=\"begin\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r>"
+           "<w:t xml:space=\"preserve\"> of </w:t></w:r><w:hyperlink w:anchor=\"a\"><w:r><w:t>"
+           "it</w:t></w:r></w:hyperlink></w:p>"_s
+        << u"Page {o1} of {e2}it{/e2}"_s << true << u"Seite {e2}es{/e2}{e2}x{/e2}"_s
+        << u"<w:p><w:r><w:t xml:space=\"preserve\">Seite </w:t></w:r><w:hyperlink "
+           "w:anchor=\"a\"><w:r><w:t xml:space=\"preserve\">es</w:t></w:r></w:hyperlink><w:r><w:t "
+           "xml:space=\"preserve\">x</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"_s;
     QTest::newRow("numbers alone are no text") << u"<w:p><w:r><w:t>12.5 %</w:t></w:r></w:p>"_s
                                                << QString() << false << QString() << QString();
     QTest::newRow("math and a run-level content control")

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include "formats/office/officeconverter.h"
 #include "formats/office/translatabledocument.h"
 #include "formats/office/ziparchive.h"
+#include "markednotation.h"
 #include "officepackages.h"
 #include "testfiles.h"
 #include "zipparts.h"
@@ -33,6 +35,13 @@ QStringList translationsOf(const QStringList &segments) {
     return out;
 }
 
+QStringList notations(const QStringList &segments) {
+    QStringList out;
+    for (const QString &segment : segments)
+        out.append(notation(segment));
+    return out;
+}
+
 } // namespace
 
 class TestTranslatedDocuments : public QObject {
@@ -44,31 +53,37 @@ private slots:
     void segments_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("segments");
-        // Body in order (mixed formatting as one segment, a line break splitting, hidden text
-        // and a number left out, the text box before the paragraph it is anchored to, a
-        // repeated paragraph once), then header, footer, footnote and comment.
+        // Body in order (mixed formatting as one segment with its codes, a line break as a
+        // code, hidden text and a number left out, the text box before the paragraph it is
+        // anchored to, a repeated paragraph once), then header, footer, footnote and comment.
+        // Note and comment marks are codes where they stand.
         QTest::newRow("docx") << "report.docx"
-                              << QStringList{"Plain paragraph",  "Mixed bold and italic text",
-                                             "First line",       "Second line",
-                                             "Visible",          "Table cell",
-                                             "Noted sentence",   "Commented paragraph",
-                                             "Picture",          "Box text",
-                                             "Anchor paragraph", "Header text",
-                                             "Footer text",      "Footnote text",
+                              << QStringList{"Plain paragraph",
+                                             "Mixed {f1}bold{/f1} and {f2}italic{/f2} text",
+                                             "First line{b1}Second line",
+                                             "Visible",
+                                             "Table cell",
+                                             "Noted{o1} sentence",
+                                             "Commented{o1} paragraph",
+                                             "Picture",
+                                             "Box text",
+                                             "Anchor paragraph",
+                                             "Header text",
+                                             "Footer text",
+                                             "Footnote text",
                                              "Comment text"};
         // Notes and comments come before the paragraph holding them, headers and footers
         // (the styles part) last.
         QTest::newRow("odt") << "report.odt"
                              << QStringList{"Plain paragraph",
-                                            "Mixed bold and italic text",
-                                            "First line",
-                                            "Second line",
-                                            "Visible hidden words",
+                                            "Mixed {f1}bold{/f1} and {f2}italic{/f2} text",
+                                            "First line{b1}Second line",
+                                            "{f1}Visible{/f1} hidden words",
                                             "Table cell",
                                             "Footnote text",
-                                            "Noted sentence",
+                                            "Noted{o1} sentence",
                                             "Comment text",
-                                            "Commented paragraph",
+                                            "Commented{o1} paragraph",
                                             "Picture",
                                             "Box text",
                                             "Anchor paragraph",
@@ -76,19 +91,19 @@ private slots:
                                             "Footer text"};
         // A cell's comment comes before its text; the default footer "Page <page number>"
         // gives "Page" and the field stays.
-        QTest::newRow("ods") << "prices.ods" << QStringList{"Apple",        "Check the pear price",
-                                                            "Pear",         "Red fruit",
-                                                            "Green fruit",  "Very fresh pears",
-                                                            "Second sheet", "Page"};
+        QTest::newRow("ods") << "prices.ods"
+                             << QStringList{"Apple",        "Check the pear price",
+                                            "Pear",         "Red fruit",
+                                            "Green fruit",  "Very {f1}fresh{/f1} pears",
+                                            "Second sheet", "Page"};
         // Shared strings (one used twice, a rich string, a cell with a line break), then the
         // sheets' comments; numbers, dates, booleans and formulas give nothing, a formula's
         // text result neither.
         QTest::newRow("xlsx") << "prices.xlsx"
                               << QStringList{"Apple",
                                              "Pear",
-                                             "Red fruit",
-                                             "Green fruit",
-                                             "Very fresh pears",
+                                             "Red fruit{b1}Green fruit",
+                                             "Very {f1}fresh{/f1} pears",
                                              "Second sheet",
                                              "Check the pear price"};
     }
@@ -99,7 +114,7 @@ private slots:
         QString error;
         const auto document = TranslatableDocument::open(fixtures + file, &error);
         QVERIFY2(document, qPrintable(error));
-        QCOMPARE(document->segments(), segments);
+        QCOMPARE(notations(document->segments()), segments);
     }
 
     void roundTrip_data() {
@@ -155,7 +170,8 @@ private slots:
         QVERIFY2(document->save(output, translations, &error), qPrintable(error));
         const auto back = TranslatableDocument::open(output, &error);
         QVERIFY2(back, qPrintable(error));
-        QCOMPARE(back->segments().at(1), QStringLiteral("Mixed bold and italic text"));
+        QCOMPARE(notation(back->segments().at(1)),
+                 QStringLiteral("Mixed {f1}bold{/f1} and {f2}italic{/f2} text"));
         QCOMPARE(back->segments().last(), QStringLiteral("Comment text"));
         QCOMPARE(back->segments().size(), document->segments().size());
     }
@@ -194,14 +210,20 @@ private slots:
                        output});
         QVERIFY(process.waitForFinished(120'000));
         const QString text = QString::fromUtf8(readTestFile(folder + "/translated." + format));
-        for (const QString &segment : document->segments())
-            QVERIFY2(text.contains(translated(segment).toHtmlEscaped()),
-                     qPrintable(segment + " in " + text));
+        // Each stretch between codes shows as it was written.
+        for (const QString &segment : document->segments()) {
+            const QString translation = translated(segment);
+            for (const Formats::Inline::Token &token : Formats::Inline::tokens(translation)) {
+                if (!token.isMarker())
+                    QVERIFY2(text.contains(token.text.toString().toHtmlEscaped()),
+                             qPrintable(notation(segment)));
+            }
+        }
     }
 
     // Word's hidden text (directly or through a character or paragraph style), deleted
-    // revisions, field codes and content-control properties give no segment, and the
-    // translation keeps them where they were.
+    // revisions, field codes and content-control properties give no text: they are codes,
+    // and the translation keeps them where it puts their codes.
     void wordTextThatIsNotShown() {
         const QString styles =
             "<w:style w:type=\"character\" w:styleId=\"Secret\"><w:rPr><w:vanish/></w:rPr>"
@@ -229,8 +251,9 @@ private slots:
         QString error;
         const auto document = TranslatableDocument::open(path, &error);
         QVERIFY2(document, qPrintable(error));
-        QCOMPARE(document->segments(), (QStringList{"Visible", "Shown again", "Kept added",
-                                                    "Link text", "Tabbed\tcolumns"}));
+        QCOMPARE(notations(document->segments()),
+                 (QStringList{"Visible", "Shown again", "Kept {o1}{e2}added{/e2}", "Link text",
+                              "Tabbed{t1}columns"}));
 
         const QString output = m_dir.filePath("hidden.es.docx");
         QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
@@ -244,10 +267,10 @@ private slots:
              {QByteArray("<w:t>secret</w:t>"), QByteArray("<w:t>Hidden paragraph</w:t>"),
               QByteArray("<w:delText>removed</w:delText>"),
               QByteArray("<w:instrText>HYPERLINK \"x\"</w:instrText>"),
-              // The leading tab stays; the one inside goes with the translation.
-              QByteArray("<w:r><w:tab/><w:t xml:space=\"preserve\">&lt;TABBED</w:t><w:tab/>"
-                         "<w:t xml:space=\"preserve\">COLUMNS &amp; \xC3\xBC&gt;</w:t><w:t/>"
-                         "</w:r>")})
+              // The leading tab stays; the one inside goes where the translation puts it.
+              QByteArray("<w:r><w:tab/></w:r><w:r><w:t xml:space=\"preserve\">&lt;TABBED</w:t>"
+                         "</w:r><w:r><w:tab/></w:r><w:r><w:t xml:space=\"preserve\">COLUMNS "
+                         "&amp; \xC3\xBC&gt;</w:t></w:r>")})
             QVERIFY2(xml.contains(kept), kept.constData());
         const auto back = TranslatableDocument::open(output, &error);
         QVERIFY2(back, qPrintable(error));
@@ -255,7 +278,7 @@ private slots:
     }
 
     // Slides in the order of the slide list, each followed by its notes; shapes, tables and
-    // groups; a line break splits a paragraph; fields (slide numbers) are left alone.
+    // groups; a line break is a code; fields (slide numbers) are codes kept as they are.
     // (No LibreOffice presentation program here, so the package is made by hand.)
     void presentation() {
         const QByteArray a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
@@ -314,8 +337,9 @@ private slots:
         QString error;
         const auto document = TranslatableDocument::open(path, &error);
         QVERIFY2(document, qPrintable(error));
-        QCOMPARE(document->segments(), (QStringList{"Mixed bold words", "Line one", "Line two",
-                                                    "Table cell", "Speaker note", "Grouped text"}));
+        QCOMPARE(notations(document->segments()),
+                 (QStringList{"Mixed {f1}bold{/f1} words", "Line one{b1}Line two", "Table cell",
+                              "Speaker note", "Grouped text"}));
         const QString output = m_dir.filePath("slides.es.pptx");
         QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
                  qPrintable(error));
@@ -336,7 +360,7 @@ private slots:
         slide = device->readAll();
         QVERIFY2(slide.contains("<a:fld id=\"{1}\" type=\"slidenum\"><a:t>1</a:t></a:fld>"),
                  slide.constData());
-        QVERIFY2(slide.contains("<a:r><a:rPr b=\"1\"/><a:t/></a:r>"), slide.constData());
+        QVERIFY2(slide.contains("<a:r><a:rPr b=\"1\"/><a:t>BOLD</a:t></a:r>"), slide.constData());
     }
 
     // An older format is read and written through LibreOffice.
@@ -346,9 +370,10 @@ private slots:
         QString error;
         const auto document = TranslatableDocument::open(fixtures + "report.doc", &error);
         QVERIFY2(document, qPrintable(error));
-        for (const QString &segment : QStringList{"Plain paragraph", "Mixed bold and italic text",
-                                                  "Second line", "Table cell", "Header text"})
-            QVERIFY2(document->segments().contains(segment), qPrintable(segment));
+        for (const QString &segment :
+             QStringList{"Plain paragraph", "Mixed {f1}bold{/f1} and {f2}italic{/f2} text",
+                         "First line{b1}Second line", "Table cell", "Header text"})
+            QVERIFY2(notations(document->segments()).contains(segment), qPrintable(segment));
         const QString output = m_dir.filePath("report.es.doc");
         QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
                  qPrintable(error));
@@ -362,6 +387,204 @@ private slots:
         QVERIFY(!TranslatableDocument::open(fixtures + "report.doc", &error, {},
                                             "/nonexistent/soffice"));
         QVERIFY2(error.contains("report.doc"), qPrintable(error));
+    }
+
+    // Every part written is well-formed and namespace-valid, whatever prefix or default
+    // namespace the input uses and whatever characters an engine answered with: XML 1.0's
+    // non-characters and controls never reach a part.
+    void writtenPartsAreNamespaceValid_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("segment");
+        QTest::newRow("w:t declaring its own prefix") << "docx-ns-declared-on-t.docx"
+                                                      << "Hello world";
+        QTest::newRow("ODF text namespace declared on the paragraph")
+            << "odt-text-ns-declared-late.odt"
+            << "Two  spaces and{t1}a tab";
+        QTest::newRow("ODF text namespace as the default") << "odt-text-default-ns.odt"
+                                                           << "Two  spaces and{t1}a tab";
+        QTest::newRow("a Word report") << "report.docx"
+                                       << "Plain paragraph";
+        QTest::newRow("a spreadsheet") << "prices.ods"
+                                       << "Apple";
+        QTest::newRow("a workbook") << "prices.xlsx"
+                                    << "Apple";
+    }
+
+    void writtenPartsAreNamespaceValid() {
+        QFETCH(QString, file);
+        QFETCH(QString, segment);
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(notation(document->segments().first()), segment);
+        // As a broken or hostile service could answer.
+        QStringList translations;
+        for (const QString &s : document->segments())
+            translations.append(QString(QChar(0xFFFF)) + s + QChar(0xFFFE) + QChar(1) + " &<");
+        const QString output = m_dir.filePath(QStringLiteral("ns-") + file);
+        QVERIFY2(document->save(output, translations, &error), qPrintable(error));
+        const QMap<QString, QByteArray> before = storedZipEntries(fixtures + file);
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        int parsed = 0;
+        for (const QString &name : before.keys()) {
+            if (!name.endsWith(".xml") && !name.endsWith(".rels"))
+                continue;
+            std::unique_ptr<QIODevice> device = archive.openPart(name);
+            QVERIFY(device);
+            QXmlStreamReader xml(device->readAll());
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(name + ": " + xml.errorString()));
+            ++parsed;
+        }
+        QVERIFY(parsed > 0);
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QVERIFY2(back->segments().first().startsWith(QChar(0xFFFD)),
+                 qPrintable(back->segments().first()));
+    }
+
+    // What belongs to the text goes with it: a table's column names follow its header cells,
+    // and a content control bound to the title says what the title property says.
+    void whatBelongsToTheText() {
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                "package/2006/relationships\">";
+        const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/";
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                "main\" xmlns:r=\"" +
+                                type.chopped(1) + "\"";
+        ZipMaker book;
+        book.add("[Content_Types].xml", "<Types/>");
+        book.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                    "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                    "</Relationships>");
+        book.add("xl/workbook.xml", "<workbook " + main +
+                                        "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                        "</sheets></workbook>");
+        book.add("xl/_rels/workbook.xml.rels",
+                 rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                     "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                     "Type=\"" +
+                     type +
+                     "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                     "</Relationships>");
+        book.add("xl/sharedStrings.xml", "<sst " + main +
+                                             "><si><t>Product</t></si><si><t>Unit price</t></si>"
+                                             "<si><t>Chair</t></si></sst>");
+        book.add("xl/worksheets/sheet1.xml",
+                 "<worksheet " + main +
+                     "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                     "t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c>"
+                     "<c r=\"B2\"><v>12</v></c></row></sheetData><tableParts count=\"1\">"
+                     "<tablePart r:id=\"rId1\"/></tableParts></worksheet>");
+        book.add("xl/worksheets/_rels/sheet1.xml.rels",
+                 rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                     "table\" Target=\"../tables/table1.xml\"/></Relationships>");
+        book.add("xl/tables/table1.xml",
+                 "<table " + main +
+                     " id=\"1\" name=\"Prices\" displayName=\"Prices\" ref=\"A1:B2\"><tableColumns "
+                     "count=\"2\"><tableColumn id=\"1\" name=\"Product\"/><tableColumn id=\"2\" "
+                     "name=\"Unit price\"/></tableColumns></table>");
+        const QString workbook = m_dir.filePath("table.xlsx");
+        QVERIFY(book.write(workbook));
+        QString error;
+        const auto sheet = TranslatableDocument::open(workbook, &error);
+        QVERIFY2(sheet, qPrintable(error));
+        QCOMPARE(sheet->segments(), (QStringList{"Product", "Unit price", "Chair"}));
+        const QString translatedBook = m_dir.filePath("table.de.xlsx");
+        QVERIFY2(sheet->save(translatedBook, {"Produkt & \"Name\"", "Stückpreis", "Stuhl"}, &error),
+                 qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(translatedBook));
+        std::unique_ptr<QIODevice> table = archive.openPart("xl/tables/table1.xml");
+        QVERIFY(table);
+        const QByteArray tableXml = table->readAll();
+        QVERIFY2(tableXml.contains("<tableColumn id=\"1\" name=\"Produkt &amp; &quot;Name&quot;\"/>"
+                                   "<tableColumn id=\"2\" name=\"St\xC3\xBC"
+                                   "ckpreis\"/>"),
+                 tableXml.constData());
+
+        const QString body =
+            "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"Title\"/><w:dataBinding w:prefixMappings="
+            "\"xmlns:ns0='http://purl.org/dc/elements/1.1/' xmlns:ns1='http://schemas."
+            "openxmlformats.org/package/2006/metadata/core-properties'\" w:xpath=\"/ns1:"
+            "coreProperties[1]/ns0:title[1]\" w:storeItemID=\"{6C3C8BC8-F283-45AE-878A-"
+            "BAB7291924A1}\"/></w:sdtPr><w:sdtContent><w:r><w:t>Annual report</w:t></w:r>"
+            "</w:sdtContent></w:sdt></w:p><w:p><w:r><w:t>Body text</w:t></w:r></w:p>";
+        const QString plain = m_dir.filePath("bound-plain.docx");
+        QVERIFY(makeDocx(plain, body));
+        // The same package with its core properties.
+        ZipMaker bound;
+        Formats::ZipArchive source;
+        QVERIFY(source.open(plain));
+        for (const QString name : {"[Content_Types].xml", "word/document.xml"}) {
+            std::unique_ptr<QIODevice> part = source.openPart(name);
+            QVERIFY(part);
+            bound.add(name, part->readAll());
+        }
+        bound.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                     "officeDocument\" Target=\"word/document.xml\"/>"
+                                     "<Relationship Id=\"rId2\" Type=\"http://schemas."
+                                     "openxmlformats.org/package/2006/relationships/metadata/"
+                                     "core-properties\" Target=\"docProps/core.xml\"/>"
+                                     "</Relationships>");
+        bound.add("docProps/core.xml",
+                  "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+                  "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                  "<dc:title>Annual report</dc:title><dc:creator>A</dc:creator>"
+                  "</cp:coreProperties>");
+        const QString document = m_dir.filePath("bound.docx");
+        QVERIFY(bound.write(document));
+        const auto report = TranslatableDocument::open(document, &error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->segments(), (QStringList{"Annual report", "Body text"}));
+        const QString translatedReport = m_dir.filePath("bound.de.docx");
+        QVERIFY2(report->save(translatedReport, {"Jahresbericht <2024>", "Text"}, &error),
+                 qPrintable(error));
+        Formats::ZipArchive written;
+        QVERIFY(written.open(translatedReport));
+        std::unique_ptr<QIODevice> core = written.openPart("docProps/core.xml");
+        QVERIFY(core);
+        const QByteArray coreXml = core->readAll();
+        QVERIFY2(coreXml.contains("<dc:title>Jahresbericht &lt;2024&gt;</dc:title><dc:creator>A"),
+                 coreXml.constData());
+    }
+
+    // The line breaks and indentation of an OpenDocument file's XML are one space to a reader,
+    // so they are one space in the text and never come back as tabs.
+    void openDocumentLayoutWhiteSpace() {
+        ZipMaker maker;
+        maker.add("mimetype", "application/vnd.oasis.opendocument.text", false);
+        maker.add(
+            "content.xml",
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+            "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+            "<office:body><office:text>\n  <text:p>\n\t\tIndented\n\t\t<text:span "
+            "text:style-name=\"T1\">bold</text:span>\n\t\ttext<text:tab/>and a tab\n  "
+            "</text:p>\n</office:text></office:body></office:document-content>");
+        const QString path = m_dir.filePath("layout.odt");
+        QVERIFY(maker.write(path));
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(notations(document->segments()),
+                 QStringList{"Indented {f1}bold{/f1} text{t2}and a tab"});
+        const QString output = m_dir.filePath("layout.de.odt");
+        QVERIFY2(document->save(output, {marked("Eingerückt {f1}fett{/f1} Text{t2}und ein Tab")},
+                                &error),
+                 qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> content = archive.openPart("content.xml");
+        QVERIFY(content);
+        const QByteArray xml = content->readAll();
+        QVERIFY2(xml.contains("<text:p>Einger\xC3\xBC"
+                              "ckt <text:span text:style-name=\"T1\">fett"
+                              "</text:span> Text<text:tab/>und ein Tab </text:p>"),
+                 xml.constData());
+        QCOMPARE(xml.count("<text:tab/>"), 1);
     }
 
     void refused_data() {

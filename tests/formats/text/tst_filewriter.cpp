@@ -4,6 +4,7 @@
 #include "formats/text/filewriter.h"
 #include "platform/legacycodec.h"
 
+#include "markednotation.h"
 #include "testfiles.h"
 #include <QFile>
 
@@ -80,6 +81,14 @@ private slots:
                           "e \x80 ?\n");
         QTest::newRow("empty list empty file")
             << "r.csv" << QList<Row>{} << utf8 << crlf << QChar(u',') << QByteArray();
+        // A document's lines: text without codes, a tab as a tab, a line break as a space.
+        QTest::newRow("csv of a document's lines")
+            << "doc.csv"
+            << QList<Row>{{marked(u"Press {f1}Save{/f1}{o2}:{t3}now{b4}here"_s),
+                           marked(u"{f1}Speichern{/f1}{o2} drücken:{t3}jetzt{b4}hier"_s)}}
+            << utf8 << crlf << QChar(u',')
+            << QByteArray("Press Save:\tnow here,Speichern dr\xC3\xBC"
+                          "cken:\tjetzt hier\r\n");
         QTest::newRow("other extension is txt")
             << "r.csv.bak" << QList<Row>{{u"a"_s, u"A"_s}} << utf8 << crlf << QChar(u',')
             << QByteArray("A\r\n");

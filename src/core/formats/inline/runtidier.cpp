@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <variant>
 #include <vector>
 
@@ -88,7 +90,8 @@ void RunTidier::closeElement() {
 
 namespace {
 
-// The key covering most of a scope's own text, and the properties of its first run.
+// The key covering most of a scope's own text (blanks do not count: they show no formatting
+// but underlining), and the properties of its first run.
 std::pair<QString, QString> baseOf(const auto &items) {
     QHash<QString, qsizetype> lengths;
     QString best;
@@ -98,7 +101,8 @@ std::pair<QString, QString> baseOf(const auto &items) {
         const auto *run = std::get_if<TextRun>(&item);
         if (!run)
             continue;
-        const qsizetype length = lengths[run->key] += run->text.size();
+        const qsizetype length = lengths[run->key] += std::count_if(
+            run->text.cbegin(), run->text.cend(), [](QChar c) { return !c.isSpace(); });
         if (length > bestLength) {
             bestLength = length;
             best = run->key;

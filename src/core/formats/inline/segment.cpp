@@ -211,10 +211,13 @@ Segment::Edges Segment::cutEdges() {
     QList<Atom> atoms;
     atoms.reserve(m_text.size());
     QHash<int, qsizetype> closeAt;
+    QHash<int, qsizetype> openAt;
     for (qsizetype i = 0; i < m_text.size(); ++i) {
         std::optional<Marker> marker = markerAt(m_text, i);
         if (marker && marker->side == Marker::Side::Close)
             closeAt.insert(marker->id, atoms.size());
+        else if (marker && marker->side == Marker::Side::Open)
+            openAt.insert(marker->id, atoms.size());
         atoms.append({i, marker});
         if (marker)
             ++i;
@@ -223,16 +226,43 @@ Segment::Edges Segment::cutEdges() {
         return atom.marker ? atom.marker->side == Marker::Side::Standalone
                            : isBlank(m_text.at(atom.at));
     };
+    const auto allLoose = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (!isLoose(atoms[i]))
+                return false;
+        }
+        return true;
+    };
     qsizetype first = 0;
     qsizetype last = atoms.size();
     for (bool changed = true; changed;) {
         changed = false;
-        while (first < last && isLoose(atoms[first])) {
-            ++first;
+        // Blanks and standalone codes, and pairs around nothing else.
+        while (first < last) {
+            const Atom &atom = atoms[first];
+            if (isLoose(atom)) {
+                ++first;
+            } else if (atom.marker && atom.marker->side == Marker::Side::Open &&
+                       closeAt.value(atom.marker->id, -1) < last &&
+                       closeAt.value(atom.marker->id, -1) > first &&
+                       allLoose(first + 1, closeAt.value(atom.marker->id))) {
+                first = closeAt.value(atom.marker->id) + 1;
+            } else {
+                break;
+            }
             changed = true;
         }
-        while (last > first && isLoose(atoms[last - 1])) {
-            --last;
+        while (last > first) {
+            const Atom &atom = atoms[last - 1];
+            if (isLoose(atom)) {
+                --last;
+            } else if (atom.marker && atom.marker->side == Marker::Side::Close &&
+                       openAt.value(atom.marker->id, -1) >= first &&
+                       allLoose(openAt.value(atom.marker->id) + 1, last - 1)) {
+                last = openAt.value(atom.marker->id);
+            } else {
+                break;
+            }
             changed = true;
         }
         // A pair around all the rest.

@@ -85,7 +85,7 @@ constexpr bool isMarkerCodePoint(char32_t c) {
 }
 
 /// A marked text taken apart: stretches of text and markers, in order. The views point into
-/// the text walked.
+/// the text walked, which must outlive them (not a temporary in a range-for).
 struct Token {
     QStringView text;             ///< empty for a marker
     std::optional<Marker> marker; ///< set for a marker
@@ -116,7 +116,7 @@ struct Code {
     /// What closes a pair (an element's end tag); may be empty where the format derives it.
     QString close;
     /// What text directly inside an Element pair takes (the base run properties inside a
-    /// hyperlink); empty when it takes what is around it.
+    /// hyperlink), for formats that need it.
     QString inner;
     /// Where the code's markup stands in the file it was read from, [from, to), for a writer
     /// that copies it from there (with any segments inside it translated); -1 when open holds

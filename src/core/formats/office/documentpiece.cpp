@@ -3,11 +3,12 @@
 #include "xml/xmltext.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
-namespace Formats::Office {
+namespace Formats {
 
 using Inline::Code;
 using Inline::CodeType;
@@ -107,6 +108,9 @@ public:
                 continue;
             switch (marker.side) {
             case Marker::Side::Open:
+                // An element is written once: one its translation holds twice is text there.
+                if (code->type == CodeType::Element && !m_written.insert(code->id).second)
+                    break;
                 m_open.append(code);
                 if (code->type == CodeType::Element)
                     markup(code->open);
@@ -123,7 +127,8 @@ public:
                 break;
             }
             case Marker::Side::Standalone:
-                standalone(*code);
+                if (m_written.insert(code->id).second)
+                    standalone(*code);
                 break;
             }
         }
@@ -131,6 +136,18 @@ public:
             const Code *code = m_open.takeLast();
             if (code->type == CodeType::Element)
                 markup(code->close);
+        }
+        // Nothing is lost: a field, a note, a picture or a link the translation left out
+        // (an edit, a memory hit made without it) still goes, after the text.
+        for (const Code &code : m_piece.codes) {
+            if (code.type == CodeType::Formatting || m_written.count(code.id) > 0)
+                continue;
+            if (code.type == CodeType::Element) {
+                markup(code.open);
+                markup(code.close);
+            } else {
+                standalone(code);
+            }
         }
         flushSheet();
         m_out += m_piece.after;
@@ -144,7 +161,7 @@ private:
             const Code *code = m_open.at(i);
             if (code->type == CodeType::Formatting)
                 return code->open;
-            if (code->type == CodeType::Element && !code->inner.isEmpty())
+            if (code->type == CodeType::Element)
                 return code->inner;
         }
         return m_piece.base;
@@ -223,6 +240,7 @@ private:
     const std::function<QString(qsizetype, qsizetype)> &m_copy;
     QString m_out;
     QList<const Code *> m_open;
+    std::set<int> m_written; // standalone codes and elements written
     bool m_plainSheet = false;
     QString m_sheetText;      // a plain sheet string's text, written as one element
     bool m_afterSpace = true; // OpenDocument: a blank at a paragraph's start is dropped
@@ -293,14 +311,17 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
 }
 
 QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
-                            const std::function<QString(qsizetype piece)> &translationOf) {
+                            const std::function<QString(qsizetype piece)> &translationOf,
+                            const QList<Replacement> &replacements) {
     struct Edit {
         qsizetype from;
         qsizetype to;
-        qsizetype piece;
-        qsizetype element; // -1: the region
+        qsizetype piece;   // -1: a replacement
+        qsizetype element; // -1: the region; a replacement's index
     };
     std::vector<Edit> edits;
+    for (qsizetype i = 0; i < replacements.size(); ++i)
+        edits.push_back({replacements.at(i).range.from, replacements.at(i).range.to, -1, i});
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const Piece &piece = pieces.at(i);
         if (piece.hasCodes) {
@@ -323,6 +344,11 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
             if (it->from < at || it->to > to)
                 continue; // inside an edit written already, or reaching out of the range
             out += QStringView(partText).sliced(at, it->from - at);
+            at = it->to;
+            if (it->piece < 0) {
+                out += replacements.at(it->element).text;
+                continue;
+            }
             const Piece &piece = pieces.at(it->piece);
             const QString translation = translationOf(it->piece);
             if (it->element < 0) {
@@ -332,7 +358,6 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
             } else if (!piece.elements.at(it->element).removable && piece.style != TextStyle::Odf) {
                 out += u'<' + piece.textElement + "/>"_L1;
             }
-            at = it->to;
         }
         out += QStringView(partText).sliced(at, to - at);
         return out;
@@ -340,4 +365,4 @@ QString PartWriter::rewrite(const QString &partText, const QList<Piece> &pieces,
     return copy(0, partText.size());
 }
 
-} // namespace Formats::Office
+} // namespace Formats

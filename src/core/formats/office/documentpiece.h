@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace Formats::Office {
+namespace Formats {
 
 /// The markup a piece's text is written in.
 enum class TextStyle {
@@ -37,7 +37,8 @@ struct TextRange {
 /// stretches, standalone codes where the translation puts them, with what stood in the region
 /// without being a code (bookmarks, comment ranges) before and after it. A code whose markup
 /// holds other pieces (a text box, a note) is copied from its range with those pieces
-/// written too.
+/// written too. Nothing but formatting is ever lost: a standalone code or an element that a
+/// translation leaves out is written after its text, and one it holds twice is written once.
 struct Piece {
     TextStyle style = TextStyle::Word;
     /// The marked text to translate: the piece without the blanks and codes at its edges.
@@ -66,7 +67,16 @@ struct Piece {
     /// anew, one that is declared where the region stands.
     QString prefix;
 
+    /// The document's segment for text (set by the document that holds the piece).
+    int segment = -1;
+
     const Inline::Code *code(int id) const;
+};
+
+/// Text put in place of a stretch of a part as it is, beside the pieces.
+struct Replacement {
+    TextRange range;
+    QString text;
 };
 
 /// Writes a part with its pieces' translations.
@@ -75,7 +85,8 @@ public:
     /// @p translationOf gives the marked translation of a piece's text (by its index in
     /// @p pieces); an empty one keeps the piece's own text.
     static QString rewrite(const QString &partText, const QList<Piece> &pieces,
-                           const std::function<QString(qsizetype piece)> &translationOf);
+                           const std::function<QString(qsizetype piece)> &translationOf,
+                           const QList<Replacement> &replacements = {});
 
     /// The content a piece with codes writes into its region for a marked translation of its
     /// text, with @p copy giving the markup of a code's range. A standalone code is written
@@ -86,4 +97,4 @@ public:
     static QString renderText(const Piece &piece, QStringView translation);
 };
 
-} // namespace Formats::Office
+} // namespace Formats

@@ -1,6 +1,7 @@
 #include "formats/office/paragraphreader.h"
 
 #include "formats/inline/runtidier.h"
+#include "formats/office/ooxmlpackage.h"
 
 #include <QXmlStreamReader>
 
@@ -10,17 +11,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Formats::Office {
+namespace Formats {
 
 using Inline::Code;
 using Inline::CodeType;
 
 namespace {
-
-bool isWordNamespace(QStringView uri) {
-    return uri == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
-           uri == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
-}
 
 bool isDrawingNamespace(QStringView uri) {
     return uri == u"http://schemas.openxmlformats.org/drawingml/2006/main" ||
@@ -29,7 +25,7 @@ bool isDrawingNamespace(QStringView uri) {
 
 // An on/off value: absent or empty is on.
 bool isOn(QStringView value) {
-    return value.isEmpty() || (value != u"0" && value != u"false" && value != u"off");
+    return value.isEmpty() || isOnValue(value);
 }
 
 QStringView attributeValue(const QXmlStreamAttributes &attributes, QStringView localName) {
@@ -606,7 +602,8 @@ private:
                 name == u"noBreakHyphen" ? QStringLiteral("\u2011") : QStringLiteral("\u00AD");
             item.key = keyOf(p.properties);
             item.properties = p.properties;
-            item.element = {-1, -1, false};
+            // Written as text with the rest: the element goes.
+            item.element = {start, qsizetype(m_xml.characterOffset()), true};
             item.code.open = runMarkup(slice(start, m_xml.characterOffset()));
             p.list().push_back(std::move(item));
             return;
@@ -813,8 +810,7 @@ struct Feeder {
                         anyCode = true;
                     }
                 }
-                if (item.element.from >= 0)
-                    textElements.append(item.element);
+                textElements.append(item.element);
                 tidier.addText(item.text, item.key, item.properties, [](QStringView character) {
                     return Code::standalone(CodeType::Object, character.toString());
                 });
@@ -978,4 +974,4 @@ bool ParagraphReader::read(const QString &partText, Markup markup, QList<Piece> 
     return reader.run(error);
 }
 
-} // namespace Formats::Office
+} // namespace Formats

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace Formats::Office {
+namespace Formats {
 
 /// Finds the pieces of a part made of paragraphs: a WordprocessingML part (document, header,
 /// footer, notes, comments) or DrawingML text bodies (slides, notes pages).
@@ -63,4 +63,4 @@ public:
                      const WordStyles *styles = nullptr, QList<Binding> *bindings = nullptr);
 };
 
-} // namespace Formats::Office
+} // namespace Formats

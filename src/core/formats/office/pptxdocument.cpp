@@ -1,7 +1,7 @@
 #include "formats/office/pptxdocument.h"
 
 #include "formats/office/ooxmlpackage.h"
-#include "formats/office/paragraphscanner.h"
+#include "formats/office/paragraphreader.h"
 #include "formats/office/translatabledocument.h"
 
 #include <QXmlStreamReader>
@@ -66,10 +66,26 @@ bool readPptxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
                 parts.append(notes);
         }
     }
-    for (const QString &part : parts) {
-        if (!ParagraphScanner::scan(package, part, ParagraphScanner::Markup::Drawing, document,
-                                    error))
+    for (const QString &name : parts) {
+        TranslatableDocument::Part part;
+        part.name = name;
+        if (!readPartText(package, name, &part.text)) {
+            *error = package.errorString();
             return false;
+        }
+        QList<Piece> pieces;
+        QString reason;
+        if (!ParagraphReader::read(part.text, ParagraphReader::Markup::Drawing, pieces, &reason)) {
+            QXmlStreamReader xml(part.text);
+            while (!xml.atEnd())
+                xml.readNext();
+            *error = package.xmlError(xml, name);
+            return false;
+        }
+        for (Piece &piece : pieces)
+            document.addPiece(part, std::move(piece));
+        if (!part.pieces.isEmpty())
+            document.addPart(std::move(part));
     }
     return true;
 }

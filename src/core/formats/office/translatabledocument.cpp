@@ -15,6 +15,7 @@
 #include "formats/text/filewriter.h"
 #include "formats/xliff/xlifffile.h"
 #include "platform/legacycodec.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,71 +84,6 @@ std::unique_ptr<InPlaceFile> readTextFile(DocumentKind kind, const QByteArray &b
     }
     *reason = u"it is not a text file"_s;
     return nullptr;
-}
-
-// Characters XML 1.0 cannot hold are dropped; markup characters are escaped.
-void appendEscaped(QString &out, QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'&')
-            out += "&amp;"_L1;
-        else if (u == u'<')
-            out += "&lt;"_L1;
-        else if (u == u'>')
-            out += "&gt;"_L1;
-        else if (u >= 0x20 || u == u'\t' || u == u'\n')
-            out += c;
-    }
-}
-
-QString renderText(const TranslatableDocument::Piece &piece, QString text) {
-    using Style = TranslatableDocument::TextStyle;
-    const QString &name = piece.textElement;
-    QString out;
-    if (piece.style == Style::Slide) {
-        // DrawingML text keeps its blanks without being told.
-        text.replace(u'\n', u' ');
-        out += u'<' + name + u'>';
-        appendEscaped(out, text);
-        out += "</"_L1 + name + u'>';
-        return out;
-    }
-    if (piece.style == Style::Odf) {
-        // Blanks after the first of a row, and tabs, are elements in OpenDocument text.
-        text.replace(u'\n', u' ');
-        const QString prefix = name.left(name.indexOf(u':') + 1);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == u'\t')
-                out += u'<' + name + "/>"_L1;
-            else if (text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' ')
-                out += u'<' + prefix + "s/>"_L1;
-            else
-                appendEscaped(out, QStringView(text).sliced(i, 1));
-        }
-        return out;
-    }
-    if (piece.style == Style::Sheet) {
-        out += u'<' + name + " xml:space=\"preserve\">"_L1;
-        appendEscaped(out, text);
-        out += "</"_L1 + name + u'>';
-        return out;
-    }
-    // A text run cannot hold a line break; a tab is an element of its own.
-    text.replace(u'\n', u' ');
-    const QString prefix = name.left(name.indexOf(u':') + 1);
-    const QStringList stretches = text.split(u'\t');
-    for (qsizetype i = 0; i < stretches.size(); ++i) {
-        if (i > 0)
-            out += u'<' + prefix + "tab/>"_L1;
-        if (!stretches.at(i).isEmpty()) {
-            out += u'<' + name + " xml:space=\"preserve\">"_L1;
-            appendEscaped(out, stretches.at(i));
-            out += "</"_L1 + name + u'>';
-        }
-    }
-    if (out.isEmpty())
-        out = u'<' + name + "/>"_L1;
-    return out;
 }
 
 } // namespace
@@ -258,83 +194,75 @@ TranslatableDocument::open(const QString &path, QString *error, const OpenOption
     return document;
 }
 
-void TranslatableDocument::addPiece(Part &part, Piece piece, const QString &text, bool splitLines) {
-    const QStringList lines = splitLines ? text.split(u'\n') : QStringList{text};
-    bool anySegment = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (i > 0)
-            piece.fragments.append(Fragment{-1, u"\n"_s});
-        qsizetype begin = 0;
-        qsizetype end = line.size();
-        while (begin < end && line.at(begin).isSpace())
-            ++begin;
-        while (end > begin && line.at(end - 1).isSpace())
-            --end;
-        // Numbers, dates and marks alone are kept as they are.
-        const bool hasLetter = std::any_of(line.cbegin() + begin, line.cbegin() + end,
-                                           [](QChar c) { return c.isLetter(); });
-        if (!hasLetter) {
-            piece.fragments.append(Fragment{-1, line});
-            continue;
-        }
-        if (begin > 0)
-            piece.fragments.append(Fragment{-1, line.left(begin)});
-        const QString core = line.sliced(begin, end - begin);
-        auto found = m_segmentIndex.constFind(core);
-        if (found == m_segmentIndex.constEnd()) {
-            found = m_segmentIndex.insert(core, int(m_segments.size()));
-            m_segments.append(core);
-        }
-        piece.fragments.append(Fragment{*found, {}});
-        if (end < line.size())
-            piece.fragments.append(Fragment{-1, line.sliced(end)});
-        anySegment = true;
+void TranslatableDocument::addPiece(Part &part, Piece piece) {
+    if (piece.text.isEmpty())
+        return;
+    auto found = m_segmentIndex.constFind(piece.text);
+    if (found == m_segmentIndex.constEnd()) {
+        found = m_segmentIndex.insert(piece.text, int(m_segments.size()));
+        m_segments.append(piece.text);
     }
-    if (anySegment && !piece.elements.isEmpty())
-        part.pieces.append(std::move(piece));
+    piece.segment = *found;
+    part.pieces.append(std::move(piece));
 }
 
-QByteArray TranslatableDocument::rewrite(const Part &part, const QStringList &translations) const {
-    struct Edit {
-        qsizetype from;
-        qsizetype to;
-        QString text;
-    };
-    std::vector<Edit> edits;
-    for (const Piece &piece : part.pieces) {
-        QString text;
-        for (const Fragment &fragment : piece.fragments) {
-            if (fragment.segment < 0) {
-                text += fragment.literal;
+void TranslatableDocument::addEcho(Echo echo, const QString &partText) {
+    if (!m_echoParts.contains(echo.part))
+        m_echoParts.insert(echo.part, partText);
+    m_echoes.append(std::move(echo));
+}
+
+QString TranslatableDocument::echoText(const Echo &echo, const QStringList &translations) const {
+    const Piece *piece = nullptr;
+    for (const Part &part : m_parts) {
+        if (part.name == echo.source && echo.piece >= 0 && echo.piece < part.pieces.size())
+            piece = &part.pieces.at(echo.piece);
+    }
+    if (!piece)
+        return {};
+    const QString translation = translations.value(piece->segment);
+    QString marked =
+        piece->leading + (translation.isEmpty() ? piece->text : translation) + piece->trailing;
+    if (echo.codeId > 0) {
+        // The stretch of the code only.
+        const QList<Inline::Token> tokens = Inline::tokens(marked);
+        QString stretch;
+        bool inside = false;
+        for (const Inline::Token &token : tokens) {
+            if (token.isMarker() && token.marker->id == echo.codeId) {
+                if (token.marker->side == Inline::Marker::Side::Close)
+                    break;
+                inside = true;
                 continue;
             }
-            const QString translation = translations.value(fragment.segment);
-            text += translation.isEmpty() ? m_segments.at(fragment.segment) : translation;
+            if (inside)
+                stretch +=
+                    token.isMarker() ? Inline::markerText(*token.marker) : token.text.toString();
         }
-        for (qsizetype i = 0; i < piece.elements.size(); ++i) {
-            const Range &range = piece.elements.at(i);
-            QString replacement;
-            if (i == 0)
-                replacement = renderText(piece, text);
-            else if (!range.removable && piece.style != TextStyle::Odf)
-                replacement = u'<' + piece.textElement + "/>"_L1;
-            edits.push_back({range.from, range.to, std::move(replacement)});
-        }
+        marked = stretch;
     }
-    // Text boxes end before the paragraph around them, so their pieces come first.
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit &a, const Edit &b) { return a.from < b.from; });
-    QString out;
-    out.reserve(part.text.size() + part.text.size() / 4);
-    qsizetype at = 0;
-    for (const Edit &edit : edits) {
-        out += QStringView(part.text).sliced(at, edit.from - at);
-        out += edit.text;
-        at = edit.to;
+    QString text = Inline::plainText(marked, Inline::PlainBreaks::LineFeed);
+    if (echo.shape)
+        text = echo.shape(text);
+    QString out = echo.before;
+    if (echo.attribute)
+        Xml::appendEscapedAttribute(out, text);
+    else
+        Xml::appendEscaped(out, text);
+    return out + echo.after;
+}
+
+QString TranslatableDocument::rewrite(const Part &part, const QStringList &translations,
+                                      const QList<Echo> &echoes) const {
+    QList<Replacement> replacements;
+    for (const Echo &echo : echoes) {
+        if (echo.part == part.name)
+            replacements.append({echo.range, echoText(echo, translations)});
     }
-    out += QStringView(part.text).sliced(at);
-    return out.toUtf8();
+    return PartWriter::rewrite(
+        part.text, part.pieces,
+        [&](qsizetype piece) { return translations.value(part.pieces.at(piece).segment); },
+        replacements);
 }
 
 QString TranslatableDocument::problemFor(const QString &targetLanguage) const {
@@ -375,7 +303,12 @@ bool TranslatableDocument::save(const QString &output, const QStringList &transl
     }
     QHash<QString, QByteArray> parts;
     for (const Part &part : m_parts)
-        parts.insert(part.name, rewrite(part, translations));
+        parts.insert(part.name, rewrite(part, translations, m_echoes).toUtf8());
+    for (auto it = m_echoParts.cbegin(); it != m_echoParts.cend(); ++it) {
+        if (!parts.contains(it.key()))
+            parts.insert(it.key(),
+                         rewrite(Part{it.key(), it.value(), {}}, translations, m_echoes).toUtf8());
+    }
     QString reason;
     if (!isConvertedFormat(output)) {
         if (!writePackageCopy(m_packagePath, output, parts, &reason))

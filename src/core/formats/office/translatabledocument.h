@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/common/filekinds.h"
+#include "formats/office/documentpiece.h"
 #include "formats/office/ziparchive.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,15 +22,20 @@ class InPlaceFile;
 /// A document opened for translation: its translatable pieces as a list of segments, and what
 /// it takes to write the same document back with each segment replaced by its translation.
 ///
-/// Segments are unique: text that occurs many times (a repeated header, a shared string) is
-/// one segment, translated once and written everywhere it occurs. Leading and trailing blanks
-/// of a piece stay in the document and are not part of its segment.
+/// A paragraph (a Word or PowerPoint paragraph, an OpenDocument paragraph or heading, a
+/// spreadsheet string) is a piece, and its text is a segment with inline codes
+/// (Formats::Inline): its formatting, links, fields, notes, pictures, tabs and line breaks
+/// travel as codes and come back where the translation puts them (see Piece). Segments are
+/// unique: text that occurs many times (a repeated header, a shared string) is one segment,
+/// translated once and written everywhere it occurs, each place with its own markup. Blanks
+/// and codes at the edges of a piece stay in the document and are not part of its segment.
 ///
-/// Office documents: writing replaces only the text elements that hold segments; everything
-/// else in the parts holding segments stays as it was, and every other part of the package is
-/// copied as it is stored (not even recompressed). A piece whose text was spread over runs
-/// with different formatting takes the formatting of its first run: the translation goes
-/// there and the other runs of the piece are emptied.
+/// Office documents: writing replaces only the pieces: a piece in one formatting keeps its
+/// elements and gets the translation in its first text element, a piece with codes has its
+/// runs made anew; the rest of the parts holding pieces stays as it was, and every other part
+/// of the package is copied as it is stored (not even recompressed). What belongs to the text
+/// goes with it: a content control bound to a document property and the property say the
+/// same, and an Excel table's column names follow its header cells.
 ///
 /// Text files (subtitles, gettext catalogues, XLIFF, HTML, Markdown) are read by their
 /// family's InPlaceFile and written with every byte outside their segments as it was.
@@ -96,49 +103,44 @@ public:
 
     // The model the readers fill in.
 
-    /// How the text of a piece is written into its first element.
-    enum class TextStyle {
-        Word,  ///< w:t elements, tabs as w:tab elements, line breaks as blanks
-        Sheet, ///< one spreadsheet text element; line breaks kept
-        Slide, ///< one DrawingML text element; line breaks as blanks
-        Odf,   ///< character data; tabs and repeated blanks as text:tab and text:s elements
-    };
-    /// A stretch of a part's text [from, to): one element.
-    struct Range {
-        qsizetype from = 0;
-        qsizetype to = 0;
-        bool removable = false; ///< removed when its piece is written (a tab), else emptied
-    };
-    /// Text the piece consists of: a segment (index >= 0) or literal text kept as it is.
-    struct Fragment {
-        int segment = -1;
-        QString literal;
-    };
-    /// One piece of text in a part: the elements it was read from and what it consists of.
-    struct Piece {
-        QList<Range> elements;
-        QList<Fragment> fragments;
-        QString textElement; ///< the qualified name of the element the text is written into (the
-                             ///< tab element for OpenDocument text)
-        TextStyle style = TextStyle::Word;
-    };
     struct Part {
         QString name;
         QString text;
         QList<Piece> pieces;
     };
-
-    /// Adds a piece read as @p text; blank text adds nothing. With @p splitLines every line
-    /// of the text is a segment of its own.
-    void addPiece(Part &part, Piece piece, const QString &text, bool splitLines);
+    /// Adds a piece read from a part; a piece without text adds nothing. Its text becomes a
+    /// segment, one for every piece with the same text.
+    void addPiece(Part &part, Piece piece);
     void addPart(Part part) { m_parts.append(std::move(part)); }
+
+    /// Text of another part that says what a piece says (a bound property, a column name):
+    /// written, at @p range of part @p part, as the plain text of the translation of piece
+    /// @p piece of part @p source (its code @p codeId's stretch, or all of it), escaped as
+    /// character data or as an attribute value.
+    struct Echo {
+        QString part;
+        TextRange range;
+        QString source;
+        qsizetype piece = -1;
+        int codeId = 0;
+        bool attribute = false;
+        /// Markup around the text (an element that was empty, written out in full).
+        QString before;
+        QString after;
+        /// Made of the text before it is written (the column name of a table).
+        std::function<QString(const QString &)> shape;
+    };
+    /// Adds an echo and the text of the part it is in (a part that holds no piece).
+    void addEcho(Echo echo, const QString &partText);
 
     TranslatableDocument(DocumentKind kind, QString path)
         : m_kind(kind)
         , m_path(std::move(path)) {}
 
 private:
-    QByteArray rewrite(const Part &part, const QStringList &translations) const;
+    QString rewrite(const Part &part, const QStringList &translations,
+                    const QList<Echo> &echoes) const;
+    QString echoText(const Echo &echo, const QStringList &translations) const;
 
     DocumentKind m_kind;
     QString m_path;
@@ -151,6 +153,8 @@ private:
     QStringList m_segments;
     QHash<QString, int> m_segmentIndex;
     QList<Part> m_parts;
+    QList<Echo> m_echoes;
+    QHash<QString, QString> m_echoParts; // the text of parts that hold only echoes
     // A text file: what its family's reader made of it.
     std::shared_ptr<const InPlaceFile> m_inPlace;
 };

@@ -1,5 +1,6 @@
 #include "formats/text/filewriter.h"
 
+#include "formats/inline/segment.h"
 #include "platform/legacycodec.h"
 #include "platform/locale.h"
 
@@ -62,7 +63,10 @@ QByteArray FileWriter::encode(QStringView text, OutputEncoding encoding) const {
     return encoding == OutputEncoding::Ansi ? m_legacy.encode(text) : text.toUtf8();
 }
 
-QByteArray FileWriter::paneTextBytes(QStringView text, OutputEncoding encoding) const {
+QByteArray FileWriter::paneTextBytes(QStringView paneText, OutputEncoding encoding) const {
+    // A document's lines hold text without their codes in a text file.
+    const QString plain = Inline::hasMarkers(paneText) ? Inline::plainText(paneText) : QString();
+    const QStringView text = plain.isNull() ? paneText : QStringView(plain);
     // The pane may hold LF, CR or CR LF breaks; the file gets CR LF for each, and keeps a
     // final break only when the pane has one.
     QString crlf;
@@ -87,13 +91,14 @@ QByteArray FileWriter::resultBytes(const QList<Batch::Row> &rows, bool csv, Outp
                                    App::LineEnding lineEnding) const {
     const QStringView eol = lineBreak(lineEnding);
     QString text;
+    // A document's lines hold text without their codes here.
     for (const Batch::Row &row : rows) {
         if (csv) {
-            text += quoteCsvField(row.source, m_separator);
+            text += quoteCsvField(Inline::plainText(row.source), m_separator);
             text += m_separator;
-            text += quoteCsvField(row.translation, m_separator);
+            text += quoteCsvField(Inline::plainText(row.translation), m_separator);
         } else {
-            text += row.translation;
+            text += Inline::plainText(row.translation);
         }
         text += eol;
     }

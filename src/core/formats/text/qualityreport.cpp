@@ -1,6 +1,7 @@
 #include "formats/text/qualityreport.h"
 
 #include "batch/rowmodel.h"
+#include "formats/inline/segment.h"
 #include "formats/text/filewriter.h"
 #include "platform/locale.h"
 
@@ -24,8 +25,8 @@ QByteArray QualityReport::bytes(const Batch::RowModel &rows) const {
     line(QStringLiteral("Row"), QStringLiteral("Source"), QStringLiteral("Translation"),
          QStringLiteral("Flags"));
     for (int row = rows.nextFlaggedRow(-1); row >= 0; row = rows.nextFlaggedRow(row))
-        line(QString::number(row + 1), rows.source(row), rows.translation(row),
-             flagNames(rows.rowFlags(row)).join(u' '));
+        line(QString::number(row + 1), Inline::plainText(rows.source(row)),
+             Inline::plainText(rows.translation(row)), flagNames(rows.rowFlags(row)).join(u' '));
     return text.toUtf8();
 }
 

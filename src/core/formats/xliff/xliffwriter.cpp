@@ -2,6 +2,7 @@
 
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
+#include "formats/inline/segment.h"
 #include "xml/xmltext.h"
 
 #include <QDir>
@@ -10,6 +11,58 @@
 #include <QXmlStreamWriter>
 
 namespace Formats {
+
+namespace {
+
+// A line's text with its inline codes as XLIFF's own elements: a pair as <g id>, a standalone
+// code as <x id/>, their ctype saying what kind of code each is. No indentation inside: it
+// would be text of the line.
+void writeSegment(QXmlStreamWriter &xml, const QString &text) {
+    using namespace Inline;
+    if (!hasMarkers(text)) {
+        Xml::writeLineText(xml, text);
+        return;
+    }
+    xml.setAutoFormatting(false);
+    QList<int> open;
+    for (const Token &token : tokens(text)) {
+        if (!token.isMarker()) {
+            Xml::writeLineText(xml, token.text.toString());
+            continue;
+        }
+        const Marker &marker = *token.marker;
+        const QString id = QString::number(marker.id);
+        switch (marker.side) {
+        case Marker::Side::Open:
+            xml.writeStartElement(QStringLiteral("g"));
+            xml.writeAttribute(QStringLiteral("id"), id);
+            xml.writeAttribute(QStringLiteral("ctype"), marker.type == CodeType::Element
+                                                            ? QStringLiteral("x-element")
+                                                            : QStringLiteral("x-formatting"));
+            open.append(marker.id);
+            break;
+        case Marker::Side::Close:
+            // Only the innermost pair closes; an edit may have left one half.
+            if (!open.isEmpty() && open.constLast() == marker.id) {
+                open.removeLast();
+                xml.writeEndElement();
+            }
+            break;
+        case Marker::Side::Standalone:
+            xml.writeEmptyElement(QStringLiteral("x"));
+            xml.writeAttribute(QStringLiteral("id"), id);
+            if (marker.type == CodeType::Tab)
+                xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("x-tab"));
+            else if (marker.type == CodeType::Break)
+                xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("lb"));
+            break;
+        }
+    }
+    for (; !open.isEmpty(); open.removeLast())
+        xml.writeEndElement();
+}
+
+} // namespace
 
 bool XliffWriter::write(const QList<Batch::Row> &rows, const QString &sourceLanguage,
                         const QString &targetLanguage, const QString &path, QString *errorMessage) {
@@ -49,14 +102,16 @@ bool XliffWriter::write(const QList<Batch::Row> &rows, const QString &sourceLang
         // A line's spaces are part of it.
         xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         xml.writeStartElement(QStringLiteral("source"));
-        Xml::writeLineText(xml, row.source);
+        writeSegment(xml, row.source);
         xml.writeEndElement();
+        xml.setAutoFormatting(true);
         xml.writeStartElement(QStringLiteral("target"));
         xml.writeAttribute(QStringLiteral("state"), row.translation.isEmpty()
                                                         ? QStringLiteral("needs-translation")
                                                         : QStringLiteral("translated"));
-        Xml::writeLineText(xml, row.translation);
+        writeSegment(xml, row.translation);
         xml.writeEndElement(); // target
+        xml.setAutoFormatting(true);
         xml.writeEndElement(); // trans-unit
     }
     xml.writeEndElement(); // body
