@@ -61,8 +61,8 @@ LoadResult FileLoader::load(const QString &path) const {
         options.retranslate = true;
         const auto document = TranslatableDocument::open(path, &read.error, options);
         if (document)
-            for (const QString &segment : document->segments())
-                read.lines.append(Inline::plainText(segment));
+            for (const QString &line : document->pieceLines())
+                read.lines.append(Inline::plainText(line));
         break;
     }
     case Kind::Excel:

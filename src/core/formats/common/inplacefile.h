@@ -102,6 +102,9 @@ public:
     virtual ~InPlaceFile() = default;
 
     const QStringList &segments() const { return m_segments.texts(); }
+    /// The text of every piece in the file's order, text that occurs many times each time it
+    /// does: the file read as lines (marked text; a piece's lines are one).
+    virtual QStringList pieceLines() const = 0;
 
     /// Why the file cannot be written for the target language (an engine's code such as "es"
     /// or "pt-br"); empty when it can.

@@ -527,6 +527,16 @@ std::optional<PluralForms> PoCatalogue::ruleFor(const QString &language) const {
     return std::nullopt;
 }
 
+QStringList PoCatalogue::pieceLines() const {
+    QStringList lines;
+    for (const Message &message : m_messages)
+        for (const TextPiece *piece : {&message.singular, &message.plural})
+            for (const TextPiece::Fragment &fragment : piece->fragments)
+                if (fragment.segment >= 0)
+                    lines.append(segments().at(fragment.segment));
+    return lines;
+}
+
 QString PoCatalogue::problemFor(const QString &language) const {
     if (!m_hasPlurals || ruleFor(language))
         return {};

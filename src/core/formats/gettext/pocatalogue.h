@@ -38,6 +38,7 @@ public:
                                              QString *reason);
 
     QString problemFor(const QString &language) const override;
+    QStringList pieceLines() const override;
     std::optional<QByteArray> write(const QStringList &translations, const QString &language,
                                     QString *reason) const override;
 

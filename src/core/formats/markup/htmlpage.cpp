@@ -600,4 +600,11 @@ std::optional<QByteArray> HtmlPage::write(const QStringList &translations, const
     return edits.apply(m_bytes);
 }
 
+QStringList HtmlPage::pieceLines() const {
+    QStringList lines;
+    for (const auto &piece : m_pieces)
+        lines.append(segments().at(piece.marked.segment));
+    return lines;
+}
+
 } // namespace Formats::Markup

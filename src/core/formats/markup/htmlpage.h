@@ -33,6 +33,7 @@ public:
 
     std::optional<QByteArray> write(const QStringList &translations, const QString &language,
                                     QString *reason) const override;
+    QStringList pieceLines() const override;
 
     ~HtmlPage() override;
 

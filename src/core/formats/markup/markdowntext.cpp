@@ -584,4 +584,11 @@ std::optional<QByteArray> MarkdownText::write(const QStringList &translations,
     return edits.apply(m_bytes);
 }
 
+QStringList MarkdownText::pieceLines() const {
+    QStringList lines;
+    for (const auto &piece : m_pieces)
+        lines.append(segments().at(piece.marked.segment));
+    return lines;
+}
+
 } // namespace Formats::Markup

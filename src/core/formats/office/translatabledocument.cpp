@@ -265,6 +265,16 @@ QString TranslatableDocument::rewrite(const Part &part, const QStringList &trans
         replacements);
 }
 
+QStringList TranslatableDocument::pieceLines() const {
+    if (m_inPlace)
+        return m_inPlace->pieceLines();
+    QStringList lines;
+    for (const Part &part : m_parts)
+        for (const Piece &piece : part.pieces)
+            lines.append(m_segments.value(piece.segment));
+    return lines;
+}
+
 QString TranslatableDocument::problemFor(const QString &targetLanguage) const {
     if (!m_inPlace)
         return {};

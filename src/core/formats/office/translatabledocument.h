@@ -79,6 +79,10 @@ public:
     QString path() const { return m_path; }
     const QStringList &segments() const { return m_segments; }
 
+    /// The text of every piece in the document's order, text that occurs many times each time
+    /// it does (marked text): the document read as lines.
+    QStringList pieceLines() const;
+
     /// Whether lines are still the document's segments, one each, in order.
     bool matches(const QStringList &lines) const { return lines == m_segments; }
 

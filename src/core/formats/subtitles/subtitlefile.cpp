@@ -367,4 +367,11 @@ std::optional<QByteArray> SubtitleFile::write(const QStringList &translations,
     return m_encoding.encode(edits.apply(m_text));
 }
 
+QStringList SubtitleFile::pieceLines() const {
+    QStringList lines;
+    for (const auto &piece : m_pieces)
+        lines.append(segments().at(piece.segment));
+    return lines;
+}
+
 } // namespace Formats::Subtitles

@@ -361,4 +361,11 @@ std::optional<QByteArray> XliffFile::write(const QStringList &translations, cons
     return out.toUtf8();
 }
 
+QStringList XliffFile::pieceLines() const {
+    QStringList lines;
+    for (const auto &piece : m_units)
+        lines.append(segments().at(piece.piece.segment));
+    return lines;
+}
+
 } // namespace Formats

@@ -34,6 +34,7 @@ public:
 
     std::optional<QByteArray> write(const QStringList &translations, const QString &language,
                                     QString *reason) const override;
+    QStringList pieceLines() const override;
 
     /// 1 or 2.
     int majorVersion() const { return m_version; }
