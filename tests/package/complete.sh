@@ -38,3 +38,4 @@ ask mirelund-cli --from Eng
 ask mirelund-cli -e azure -i notes
 ask mirelund-cli -e azure -i ''
 ask mirelund-cli -o -
+ask mirelund-cli -i notes.docx -o ''
