@@ -248,6 +248,34 @@ private slots:
         QCOMPARE(m_azure.requestCount(), 0);
     }
 
+    // A template into a catalogue: each message translated into msgstr, flagged fuzzy, the
+    // header set for the language; a plural message into a language whose plural forms are
+    // not known is refused before anything is sent.
+    void catalogues() {
+        writeFile("app.pot", "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
+                             "charset=CHARSET\\n\"\n\n#: main.c:1\nmsgid \"Open\"\nmsgstr "
+                             "\"\"\n\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n"
+                             "msgstr[0] \"\"\nmsgstr[1] \"\"\n");
+        CliRun r = run({"-i", path("app.pot"), "-o", path("de.po"), "-e", "azure", "-f", "English",
+                        "-t", "German"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(readFile("de.po"),
+                 QByteArray("msgid \"\"\nmsgstr \"\"\n"
+                            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                            "\"Language: de\\n\"\n"
+                            "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+                            "#: main.c:1\n#, fuzzy\nmsgid \"Open\"\nmsgstr \"<de>Open\"\n\n"
+                            "#, fuzzy\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n"
+                            "msgstr[0] \"<de>%d file\"\nmsgstr[1] \"<de>%d files\"\n"));
+        m_azure.clearRequests();
+        r = run({"-i", path("app.pot"), "-o", path("tlh.po"), "-e", "azure", "-f", "English", "-t",
+                 "Klingon"});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains("app.pot") && r.err.contains("plural"), r.err.constData());
+        QVERIFY(!QFileInfo::exists(path("tlh.po")));
+        QCOMPARE(m_azure.requestCount(), 0);
+    }
+
     void stdinToStdout() {
         const CliRun r = run({"-i", "-", "-o", "-", "-e", "azure", "-f", "English", "-t", "French"},
                              "one\n\ntwo\n");

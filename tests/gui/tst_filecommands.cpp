@@ -14,9 +14,12 @@
 #include <memory>
 
 #include "batch/rowmodel.h"
+#include "engines/languageentry.h"
 #include "filecommands.h"
 #include "filedialogs.h"
+#include "formats/common/languagetag.h"
 #include "formats/office/officeconverter.h"
+#include "formats/office/translatabledocument.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "platform/locale.h"
@@ -93,11 +96,14 @@ private slots:
         QTest::addColumn<bool>("libreOffice");
         QTest::addColumn<QString>("first");
         QTest::newRow("without LibreOffice")
-            << false << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx)"_s;
+            << false
+            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.pptx *.odp *.srt "
+               u"*.vtt *.po *.pot *.xlf *.xliff *.html *.htm *.md *.markdown)"_s;
         QTest::newRow("with LibreOffice")
             << true
-            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.doc *.xls *.odt "
-               u"*.ods)"_s;
+            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.pptx *.odt *.ods "
+               u"*.odp *.doc *.xls *.ppt *.srt *.vtt *.po *.pot *.xlf *.xliff *.html *.htm *.md "
+               u"*.markdown)"_s;
     }
     void loadFiltersNameEveryReadableExtension() {
         QFETCH(bool, libreOffice);
@@ -223,6 +229,38 @@ private slots:
         page->showResultView();
         m_window->saveAction()->trigger(); // cancelled
         QCOMPARE(m_requests.last().filters.size(), 4);
+    }
+
+    // A catalogue opened as a document is written with the tab's target language in its
+    // header.
+    void catalogueSavedWithTheTabsLanguage() {
+        const QString input = QStringLiteral(MIRELUND_FIXTURES_DIR "/gettext/sample.pot");
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        m_answers.append({{input}, 1});
+        m_window->findChild<QAction *>(u"OpenDocument1"_s)->trigger();
+        QVERIFY(waitForLoad());
+        QVERIFY(m_requests.last().filters.contains(u"gettext catalogue (*.po *.pot)"_s));
+        const QStringList lines = page->textPane()->toPlainText().split(u'\n');
+        QCOMPARE(lines.first(), u"Sample Program"_s);
+        QList<Batch::Row> rows;
+        for (const QString &line : lines)
+            rows.append({line, u"ES "_s + line});
+        page->rows()->setRows(rows);
+        page->showResultView();
+        const QString output = m_files.filePath(u"es.po"_s);
+        m_answers.append({{output}, 1});
+        m_window->saveAction()->trigger();
+        QCOMPARE(m_requests.last().filters.first(), u"gettext catalogue (*.po *.pot)"_s);
+        QCOMPARE(m_requests.last().defaultSuffix, u"po"_s);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+        const QByteArray written = readTestFile(output);
+        QVERIFY(
+            written.contains("#, fuzzy\nmsgid \"Sample Program\"\nmsgstr \"ES Sample Program\""));
+        const QString language =
+            Formats::LanguageTag::fromCode(Engines::languageCodeOf(page->toEntry()))
+                .gettextLocale();
+        QVERIFY(!language.isEmpty());
+        QVERIFY(written.contains(QByteArray("\"Language: " + language.toUtf8() + "\\n\"")));
     }
 
     // File > "Open Document...": the segments become the pane's lines; "Save..." in the
