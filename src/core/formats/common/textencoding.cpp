@@ -40,6 +40,14 @@ std::optional<QString> TextEncoding::decode(QByteArrayView bytes, TextEncoding *
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         found.byteOrderMark = true;
         bytes = bytes.sliced(3);
+    } else if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))) {
+        found = {Kind::Utf32LittleEndian, true};
+        converter = QStringConverter::Utf32LE;
+        bytes = bytes.sliced(4);
+    } else if (bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) {
+        found = {Kind::Utf32BigEndian, true};
+        converter = QStringConverter::Utf32BE;
+        bytes = bytes.sliced(4);
     } else if (bytes.startsWith("\xFF\xFE")) {
         found = {Kind::Utf16LittleEndian, true};
         converter = QStringConverter::Utf16LE;
@@ -57,8 +65,11 @@ std::optional<QString> TextEncoding::decode(QByteArrayView bytes, TextEncoding *
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         if (found.kind != Kind::Utf8 || found.byteOrderMark || legacyCodePage == 0) {
-            *reason = found.kind == Kind::Utf8 ? u"the text is not UTF-8"_s
-                                               : u"the text is not valid UTF-16"_s;
+            *reason = found.kind == Kind::Utf8              ? u"the text is not UTF-8"_s
+                      : found.kind == Kind::Utf16LittleEndian ||
+                              found.kind == Kind::Utf16BigEndian
+                          ? u"the text is not valid UTF-16"_s
+                          : u"the text is not valid UTF-32"_s;
             return std::nullopt;
         }
         found = {Kind::Legacy, false, legacyCodePage};
@@ -89,6 +100,14 @@ QByteArray TextEncoding::encode(QStringView text, bool *changed) const {
         if (byteOrderMark)
             out = little ? "\xFF\xFE" : "\xFE\xFF";
         QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        out += QByteArray(encoder.encode(text));
+        return out;
+    }
+    case Kind::Utf32LittleEndian:
+    case Kind::Utf32BigEndian: {
+        const bool little = kind == Kind::Utf32LittleEndian;
+        out = little ? QByteArray("\xFF\xFE\0\0", 4) : QByteArray("\0\0\xFE\xFF", 4);
+        QStringEncoder encoder(little ? QStringConverter::Utf32LE : QStringConverter::Utf32BE);
         out += QByteArray(encoder.encode(text));
         return out;
     }

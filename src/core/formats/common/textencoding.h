@@ -9,14 +9,21 @@
 namespace Formats {
 
 /// How a text file's bytes were encoded, so that it is written back the same way: UTF-8 or
-/// UTF-16 with or without a byte-order mark, or the legacy code page.
+/// UTF-16 with or without a byte-order mark, UTF-32 with one, or the legacy code page.
 struct TextEncoding {
-    enum class Kind { Utf8, Utf16LittleEndian, Utf16BigEndian, Legacy };
+    enum class Kind {
+        Utf8,
+        Utf16LittleEndian,
+        Utf16BigEndian,
+        Utf32LittleEndian,
+        Utf32BigEndian,
+        Legacy
+    };
     Kind kind = Kind::Utf8;
     bool byteOrderMark = false;
     int codePage = 0; ///< for Legacy
 
-    /// Decodes a file: by its byte-order mark; else UTF-16 when every other byte is zero
+    /// Decodes a file: by its byte-order mark (UTF-8, UTF-16, UTF-32); else UTF-16 when every other byte is zero
     /// (text written by a program that left the mark out); else UTF-8; else, when
     /// @p legacyCodePage is not 0, that code page. Nullopt, with *reason set, when none fits
     /// or the bytes hold zeros that text does not have.
