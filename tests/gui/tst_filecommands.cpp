@@ -239,7 +239,9 @@ private slots:
         QVERIFY(waitForLoad());
         QCOMPARE(m_requests.last().objectName, u"OpenDocumentDialog1"_s);
         QVERIFY(!page->isResultView());
-        const QStringList lines = page->textPane()->toPlainText().split(u'\n');
+        // The pane shows the lines' inline codes as boxes; its marked text is the lines.
+        const QStringList lines = page->textPane()->markedText().split(u'\n');
+        QVERIFY(page->textPane()->toPlainText().contains(QChar::ObjectReplacementCharacter));
         QCOMPARE(lines.first(), u"Plain paragraph"_s);
         QCOMPARE(lines.last(), u"Comment text"_s);
         QVERIFY(m_messages.isEmpty());

@@ -352,11 +352,11 @@ QString rootElementOf(const QString &partText) {
     return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text, QByteArray *utf8) {
     std::unique_ptr<QIODevice> device = package.openPart(name);
     if (!device)
         return false;
-    const QByteArray bytes = device->readAll();
+    QByteArray bytes = device->readAll();
     if (!package.errorString().isEmpty())
         return false;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -364,7 +364,11 @@ bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
         return false;
     }
     // A byte-order mark is optional in UTF-8 and would stand before the declaration.
-    *text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    *text = QString::fromUtf8(bytes);
+    if (utf8)
+        *utf8 = std::move(bytes);
     return true;
 }
 

@@ -136,7 +136,10 @@ bool writePackageCopy(const QString &source, const QString &output,
 
 /// Reads a part of an Office Open XML package whole as text; on failure returns false.
 class OoxmlPackage;
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text);
+/// With @p utf8, its bytes too (without a byte-order mark), which an XML reader reads faster
+/// than the text; offsets into either are the same.
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text,
+                  QByteArray *utf8 = nullptr);
 
 /// The local name of a part's root element; empty when it has none or cannot be read.
 QString rootElementOf(const QString &partText);
