@@ -83,6 +83,7 @@ private slots:
     void glossaryTakes_data();
     void glossaryTakes();
     void glossaryNotReadyIsWaitedFor();
+    void wrongEndpointIsNoKeyProblem();
 };
 
 void TestDeepLEngine::request() {
@@ -454,6 +455,27 @@ void TestDeepLEngine::glossaryNotReadyIsWaitedFor() {
         (QStringList{u"POST /v2/glossaries"_s, u"GET /v2/glossaries/"_s, u"GET /v2/glossaries/"_s,
                      u"GET /v2/glossaries/"_s, u"POST /v2/translate"_s})
             .replaceInStrings(u"GET /v2/glossaries/"_s, u"GET "_s + server.requests().at(1).path));
+}
+
+// A free key sent to the paid API's address (set by hand): DeepL's own words and the setting
+// to look at, and no request for the key.
+void TestDeepLEngine::wrongEndpointIsNoKeyProblem() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeServices::DeepLOptions options;
+    options.key = Key;
+    options.plan = FakeServices::DeepLOptions::Plan::Pro;
+    server.setHandler(FakeServices::deepL(options));
+    QNetworkAccessManager network;
+    DeepLEngine engine(&network, settingsFor(server));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, LineResult::Kind::ExchangeError);
+    QVERIFY2(r.message.contains(u"Wrong endpoint. Use https://api-free.deepl.com"_s),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(u"DeepLEndpoint"_s), qPrintable(r.message));
+    QVERIFY(!r.message.contains(DeepLEngine::credentialsPrompt()));
+    QCOMPARE(server.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDeepLEngine)

@@ -373,6 +373,17 @@ void OpenAIEngine::runEnded() {
 }
 
 void OpenAIEngine::send(HttpExchange &exchange, const Job &job) {
+    // A reasoning model says nothing until it has thought, which takes minutes for the
+    // largest: the wait for its answer is that long, not the time-out of a chat model.
+    AnswerLimits limits = answerLimits();
+    int timeout = timeoutMs();
+    if (isReasoning()) {
+        timeout = std::max(timeout, ReasoningTimeoutMs);
+        if (limits.totalMs > 0)
+            limits.totalMs = std::max(limits.totalMs, ReasoningTimeoutMs);
+    }
+    exchange.setTimeout(timeout);
+    exchange.setAnswerLimits(limits);
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
     request.setRawHeader("Authorization", "Bearer " + key().toUtf8());
     exchange.post(request, requestBody(prompt(job.texts.constFirst())));

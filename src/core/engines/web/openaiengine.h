@@ -71,6 +71,9 @@ public:
     OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings &settings,
                  QObject *parent = nullptr);
 
+    /// How long a reasoning model's answer may take, idle and in all.
+    static constexpr int ReasoningTimeoutMs = 10 * 60 * 1000;
+
     static QString credentialsPrompt();
     static ModelFamily familyOf(const QString &model);
     /// The endpoint a model's name points to before the service has said otherwise.
