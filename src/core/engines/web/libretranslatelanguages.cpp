@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 namespace Engines {
 
@@ -25,6 +26,11 @@ QString serverKey(QString server) {
 QString cleanName(QString name) {
     name.replace(u'[', u'(').replace(u']', u')');
     return name.simplified();
+}
+
+// A code with blanks or brackets could not stand in an entry; such items are skipped.
+bool usableCode(const QString &code) {
+    return !code.isEmpty() && !code.contains(u' ') && !code.contains(u'[') && !code.contains(u']');
 }
 
 } // namespace
@@ -46,16 +52,14 @@ std::optional<LibreTranslateLanguages> LibreTranslateLanguages::fromAnswer(const
         Language language;
         language.code = object.value(u"code").toString().trimmed();
         language.name = cleanName(object.value(u"name").toString());
-        // A code with blanks or brackets could not stand in an entry; such items are skipped.
-        if (language.code.isEmpty() || language.code.contains(u' ') ||
-            language.code.contains(u'[') || language.code.contains(u']'))
+        if (!usableCode(language.code))
             continue;
         if (language.name.isEmpty())
             language.name = language.code;
         const QJsonValue targets = object.value(u"targets");
         for (const QJsonValue &target : targets.toArray()) {
             const QString code = target.toString().trimmed();
-            if (!code.isEmpty() && code != language.code)
+            if (usableCode(code) && code != language.code)
                 language.targets.append(code);
         }
         list.m_languages.append(language);
@@ -70,14 +74,6 @@ QString LibreTranslateLanguages::entryOf(const Language &language) const {
     return language.name + QStringLiteral(" [") + language.code + u']';
 }
 
-QString LibreTranslateLanguages::entryOfCode(const QString &code) const {
-    for (const Language &language : m_languages) {
-        if (language.code == code)
-            return entryOf(language);
-    }
-    return code + QStringLiteral(" [") + code + u']';
-}
-
 QStringList LibreTranslateLanguages::fromEntries() const {
     QStringList entries;
     for (const Language &language : m_languages)
@@ -86,36 +82,46 @@ QStringList LibreTranslateLanguages::fromEntries() const {
 }
 
 QStringList LibreTranslateLanguages::toEntries() const {
-    QStringList codes;
+    // In the server's order of languages; targets it does not list come last.
+    QSet<QString> targets;
+    QStringList unlisted;
     for (const Language &language : m_languages) {
         for (const QString &target : language.targets) {
-            if (!codes.contains(target))
-                codes.append(target);
+            if (!targets.contains(target)) {
+                targets.insert(target);
+                unlisted.append(target);
+            }
         }
     }
-    // In the server's order of languages; targets it does not list come last.
     QStringList entries;
+    QSet<QString> listed;
     for (const Language &language : m_languages) {
-        if (codes.removeAll(language.code) > 0)
+        if (targets.contains(language.code) && !listed.contains(language.code)) {
+            listed.insert(language.code);
             entries.append(entryOf(language));
+        }
     }
-    for (const QString &code : std::as_const(codes))
-        entries.append(entryOfCode(code));
+    for (const QString &code : std::as_const(unlisted)) {
+        if (!listed.contains(code))
+            entries.append(code + QStringLiteral(" [") + code + u']');
+    }
     return entries;
 }
 
 QStringList LibreTranslateLanguages::toEntriesFor(const QString &fromEntry) const {
     const QString from = languageCodeOf(fromEntry);
-    QStringList entries;
     for (const Language &language : m_languages) {
         if (language.code != from)
             continue;
+        const QSet<QString> targets(language.targets.cbegin(), language.targets.cend());
+        QStringList entries;
         for (const QString &entry : toEntries()) {
-            if (language.targets.contains(languageCodeOf(entry)))
+            if (targets.contains(languageCodeOf(entry)))
                 entries.append(entry);
         }
+        return entries;
     }
-    return entries;
+    return {};
 }
 
 bool LibreTranslateLanguages::offers(const QString &fromCode, const QString &toCode) const {

@@ -52,7 +52,6 @@ public:
 
 private:
     QString entryOf(const Language &language) const;
-    QString entryOfCode(const QString &code) const;
 
     QList<Language> m_languages;
     QByteArray m_answer; // as the server gave it, for the cache
