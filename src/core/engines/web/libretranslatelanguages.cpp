@@ -46,27 +46,50 @@ std::optional<LibreTranslateLanguages> LibreTranslateLanguages::fromAnswer(const
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return fail(QStringLiteral("its answer to /languages is not a list of languages"));
+    const qsizetype most = MaxLanguages;
+    const auto tooMany = [&](qsizetype count) {
+        return fail(QStringLiteral("its answer to /languages names %1 languages, more than the "
+                                   "%2 a list may hold")
+                        .arg(count)
+                        .arg(most));
+    };
+    const QJsonArray items = doc.array();
+    if (items.size() > most)
+        return tooMany(items.size());
     LibreTranslateLanguages list;
-    for (const QJsonValue &item : doc.array()) {
+    QSet<QString> codes;
+    QSet<QString> targetCodes;
+    for (const QJsonValue &item : items) {
         const QJsonObject object = item.toObject();
         Language language;
         language.code = object.value(u"code").toString().trimmed();
         language.name = cleanName(object.value(u"name").toString());
-        if (!usableCode(language.code))
+        // A language listed twice: the first one counts.
+        if (!usableCode(language.code) || codes.contains(language.code))
             continue;
+        codes.insert(language.code);
         if (language.name.isEmpty())
             language.name = language.code;
-        const QJsonValue targets = object.value(u"targets");
-        for (const QJsonValue &target : targets.toArray()) {
+        const QJsonArray targets = object.value(u"targets").toArray();
+        if (targets.size() > most)
+            return tooMany(targets.size());
+        QSet<QString> own;
+        for (const QJsonValue &target : targets) {
             const QString code = target.toString().trimmed();
-            if (usableCode(code) && code != language.code)
+            if (usableCode(code) && code != language.code && !own.contains(code)) {
+                own.insert(code);
                 language.targets.append(code);
+                targetCodes.insert(code);
+            }
         }
+        if (targetCodes.size() > most)
+            return tooMany(targetCodes.size());
         list.m_languages.append(language);
     }
     if (list.m_languages.isEmpty())
         return fail(QStringLiteral("it offers no languages"));
     list.m_answer = body;
+    list.makeEntries();
     return list;
 }
 
@@ -74,18 +97,14 @@ QString LibreTranslateLanguages::entryOf(const Language &language) const {
     return language.name + QStringLiteral(" [") + language.code + u']';
 }
 
-QStringList LibreTranslateLanguages::fromEntries() const {
-    QStringList entries;
-    for (const Language &language : m_languages)
-        entries.append(entryOf(language));
-    return entries;
-}
-
-QStringList LibreTranslateLanguages::toEntries() const {
-    // In the server's order of languages; targets it does not list come last.
+void LibreTranslateLanguages::makeEntries() {
+    m_fromEntries.clear();
+    for (const Language &language : std::as_const(m_languages))
+        m_fromEntries.append(entryOf(language));
+    // Targets in the server's order of languages; those it does not list come last.
     QSet<QString> targets;
     QStringList unlisted;
-    for (const Language &language : m_languages) {
+    for (const Language &language : std::as_const(m_languages)) {
         for (const QString &target : language.targets) {
             if (!targets.contains(target)) {
                 targets.insert(target);
@@ -93,19 +112,18 @@ QStringList LibreTranslateLanguages::toEntries() const {
             }
         }
     }
-    QStringList entries;
+    m_toEntries.clear();
     QSet<QString> listed;
-    for (const Language &language : m_languages) {
-        if (targets.contains(language.code) && !listed.contains(language.code)) {
+    for (const Language &language : std::as_const(m_languages)) {
+        if (targets.contains(language.code)) {
             listed.insert(language.code);
-            entries.append(entryOf(language));
+            m_toEntries.append(entryOf(language));
         }
     }
     for (const QString &code : std::as_const(unlisted)) {
         if (!listed.contains(code))
-            entries.append(code + QStringLiteral(" [") + code + u']');
+            m_toEntries.append(code + QStringLiteral(" [") + code + u']');
     }
-    return entries;
 }
 
 QStringList LibreTranslateLanguages::toEntriesFor(const QString &fromEntry) const {
@@ -115,7 +133,7 @@ QStringList LibreTranslateLanguages::toEntriesFor(const QString &fromEntry) cons
             continue;
         const QSet<QString> targets(language.targets.cbegin(), language.targets.cend());
         QStringList entries;
-        for (const QString &entry : toEntries()) {
+        for (const QString &entry : m_toEntries) {
             if (targets.contains(languageCodeOf(entry)))
                 entries.append(entry);
         }
@@ -133,18 +151,18 @@ bool LibreTranslateLanguages::offers(const QString &fromCode, const QString &toC
 }
 
 int LibreTranslateLanguages::defaultFromIndex() const {
-    const int english = findEntryByCode(fromEntries(), u"en");
+    const int english = findEntryByCode(m_fromEntries, u"en");
     return english >= 0 ? english : 0;
 }
 
 int LibreTranslateLanguages::defaultToIndex() const {
-    const QStringList entries = toEntries();
+    const QStringList &entries = m_toEntries;
     if (entries.isEmpty())
         return -1;
     const int japanese = findEntryByCode(entries, u"ja");
     if (japanese >= 0)
         return japanese;
-    const QString from = languageCodeOf(fromEntries().value(defaultFromIndex()));
+    const QString from = languageCodeOf(m_fromEntries.value(defaultFromIndex()));
     for (int i = 0; i < entries.size(); ++i) {
         if (languageCodeOf(entries.at(i)) != from)
             return i;
