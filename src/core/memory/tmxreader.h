@@ -15,6 +15,10 @@ namespace Memory {
 /// refused; a file that is not well-formed stops the read with its file name and line.
 class TmxReader {
 public:
+    /// The text one unit may store, its source counted once for each translation; a unit
+    /// that would store more is refused.
+    static constexpr qint64 MaxUnitText = qint64(4) << 20;
+
     /// Calls @p entry for every source and target segment pair; @p entry returns false to
     /// stop. Units without our x-mirelund properties become "imported" entries that hold
     /// for any engine of their pair. @p name names the file in messages.
