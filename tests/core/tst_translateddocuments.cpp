@@ -420,6 +420,46 @@ private slots:
         QVERIFY2(error.contains("unpack"), qPrintable(error));
     }
 
+    // A repeat count is the file's word only up to what a document may hold: crafted counts
+    // are refused at once, naming the file and the limit; ordinary ones come through.
+    void repeatedSpaces_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("segment"); // empty: refused
+        const QString crafted = fixtures + "crafted/";
+        QTest::newRow("two billion spaces") << crafted + "space-count-huge.odt" << QString();
+        QTest::newRow("a hundred million") << crafted + "space-count-100m.odt" << QString();
+        QTest::newRow("2,000 times 60,000") << crafted + "spaces-many.odt" << QString();
+        const QString ordinary = m_dir.filePath("ordinary-spaces.odt");
+        ZipMaker maker;
+        maker.add("mimetype", "application/vnd.oasis.opendocument.text", false);
+        maker.add("content.xml",
+                  "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                  "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:"
+                  "1.0\"><office:body><office:text><text:p>Hello<text:s text:c=\"3\"/>world"
+                  "<text:s text:c=\"-5\"/>again<text:s text:c=\"99999999999999999999\"/>end"
+                  "</text:p></office:text></office:body></office:document-content>");
+        QVERIFY(maker.write(ordinary));
+        QTest::newRow("ordinary, negative and unreadable counts")
+            << ordinary << "Hello   world again end";
+    }
+
+    void repeatedSpaces() {
+        QFETCH(QString, path);
+        QFETCH(QString, segment);
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        if (segment.isEmpty()) {
+            QVERIFY(!document);
+            QVERIFY2(error.contains(QFileInfo(path).fileName()) &&
+                         error.contains("more repeated spaces than a document may hold") &&
+                         error.contains("content.xml, line 1") && error.contains("1,048,576"),
+                     qPrintable(error));
+            return;
+        }
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), QStringList{segment});
+    }
+
     // Saving refuses to overwrite the document being translated, and a failed save leaves
     // nothing behind.
     void saveRefusals() {

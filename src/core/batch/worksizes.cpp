@@ -20,6 +20,7 @@ WorkSizes WorkSizes::small() {
     sizes.xmlChunk = 256;
     sizes.zipWholePart = 8 << 10;
     sizes.readAheadChunk = 1 << 10;
+    sizes.repeatedText = 4 << 10;
     return sizes;
 }
 

@@ -14,6 +14,8 @@ struct WorkSizes {
     qsizetype xmlChunk = 1 << 20;            // read from a device at a time
     qint64 zipWholePart = qint64(256) << 20; // parts inflated whole, at most
     qint64 readAheadChunk = 1 << 20;         // read ahead of a streamed part at a time
+    // The most an input may ask for; more is refused, naming the file and the limit.
+    qint64 repeatedText = 1 << 20; // characters repeat counts add to a document (spaces)
 
     /// The sizes in force.
     static const WorkSizes &current();
