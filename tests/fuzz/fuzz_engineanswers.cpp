@@ -3,6 +3,7 @@
 // the readers of batches, how many texts the request carried; the rest is the body of a
 // status-200 answer. A list of languages read must hold together and read back the same.
 
+#include "batch/worksizes.h"
 #include "engines/languageentry.h"
 #include "engines/web/azureengine.h"
 #include "engines/web/deeplengine.h"
@@ -25,9 +26,8 @@ void checkLanguages(const QByteArray &body) {
         return;
     const QStringList &from = languages->fromEntries();
     const QStringList &to = languages->toEntries();
-    Fuzz::check(from.size() <= LibreTranslateLanguages::MaxLanguages &&
-                    to.size() <= LibreTranslateLanguages::MaxLanguages,
-                "a list is bounded");
+    const qsizetype most = Batch::WorkSizes::current().languages;
+    Fuzz::check(from.size() <= most && to.size() <= most, "a list is bounded");
     Fuzz::check(QSet<QString>(from.cbegin(), from.cend()).size() == from.size() &&
                     QSet<QString>(to.cbegin(), to.cend()).size() == to.size(),
                 "each language is named once");

@@ -1,5 +1,6 @@
 #include "memory/tmxreader.h"
 
+#include "batch/worksizes.h"
 #include "memory/tmxwriter.h"
 
 #include <QDir>
@@ -131,13 +132,14 @@ private:
             if (it != source)
                 stored += source->text.size() + it->text.size();
         }
-        if (stored > TmxReader::MaxUnitText) {
+        const qint64 most = Batch::WorkSizes::current().memoryUnitText;
+        if (stored > most) {
             m_problem = QStringLiteral("a translation unit would store %L1 characters (its "
                                        "source once beside each of its %L2 translations); at "
                                        "most %L3 are stored for one unit")
                             .arg(stored)
                             .arg(variants.size() - 1)
-                            .arg(TmxReader::MaxUnitText);
+                            .arg(most);
             m_xml.raiseError(m_problem);
             return false;
         }

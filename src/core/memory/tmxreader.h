@@ -12,13 +12,11 @@ namespace Memory {
 
 /// Reads TMX files (1.4b, and the 1.1 to 1.4 files CAT tools write) one translation unit at a
 /// time, so a file of any size is streamed. A document type declaration or an entity is
-/// refused; a file that is not well-formed stops the read with its file name and line.
+/// refused; a file that is not well-formed stops the read with its file name and line, and
+/// so does a unit that would store more text than the work sizes allow (its source is stored
+/// once beside each translation).
 class TmxReader {
 public:
-    /// The text one unit may store, its source counted once for each translation; a unit
-    /// that would store more is refused.
-    static constexpr qint64 MaxUnitText = qint64(4) << 20;
-
     /// Calls @p entry for every source and target segment pair; @p entry returns false to
     /// stop. Units without our x-mirelund properties become "imported" entries that hold
     /// for any engine of their pair. @p name names the file in messages.

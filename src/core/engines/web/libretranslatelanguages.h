@@ -22,11 +22,9 @@ public:
         QStringList targets; ///< codes
     };
 
-    /// More languages (or targets) than any server offers: such a list is refused.
-    static constexpr int MaxLanguages = 1000;
-
     /// The list in a /languages answer; nullopt (and *problem) when the body is not one. A
-    /// language listed twice counts once.
+    /// language listed twice counts once; a list of more languages or targets than the work
+    /// sizes allow (more than any server has) is refused.
     static std::optional<LibreTranslateLanguages> fromAnswer(const QByteArray &body,
                                                              QString *problem = nullptr);
 
