@@ -10,6 +10,7 @@
 
 #include "batch/office/officeconverter.h"
 #include "batch/office/translatabledocument.h"
+#include "batch/office/xlsxreader.h"
 #include "batch/office/ziparchive.h"
 #include "officepackages.h"
 #include "testfiles.h"
@@ -418,6 +419,21 @@ private slots:
         limits.maxPartSize = 1000;
         QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
         QVERIFY2(error.contains("unpack"), qPrintable(error));
+
+        // A sheet cut off is refused, though it holds nothing to translate, as reading the
+        // workbook for its lines refuses it.
+        const QString cutSheet = m_dir.filePath("cut-sheet.xlsx");
+        QVERIFY(makeXlsxFromParts(
+            cutSheet, "\x01<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                      "2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                      "</row><row r=\"2\"><c r=\"A2\"><v>12\n--PART--\n<sst xmlns=\"http://"
+                      "schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Hello</t>"
+                      "</si></sst>"));
+        QVERIFY(!TranslatableDocument::open(cutSheet, &error));
+        QVERIFY2(error.contains("cut-sheet.xlsx") && error.contains("damaged") &&
+                     error.contains("sheet1.xml"),
+                 qPrintable(error));
+        QVERIFY(!Batch::XlsxReader(QLocale::c()).read(cutSheet, cutSheet).ok());
     }
 
     // A repeat count is the file's word only up to what a document may hold: crafted counts

@@ -419,19 +419,28 @@ QString rootElementOf(const QString &partText) {
     return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes) {
     std::unique_ptr<QIODevice> device = package.openPart(name);
     if (!device)
         return false;
-    const QByteArray bytes = device->readAll();
+    *bytes = device->readAll();
     if (!package.errorString().isEmpty())
         return false;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
         package.setError(u"the part \"%1\" is not in UTF-8"_s.arg(name));
         return false;
     }
     // A byte-order mark is optional in UTF-8 and would stand before the declaration.
-    *text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+    return true;
+}
+
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+    QByteArray bytes;
+    if (!readPartBytes(package, name, &bytes))
+        return false;
+    *text = QString::fromUtf8(bytes);
     return true;
 }
 

@@ -130,9 +130,11 @@ private:
 bool writePackageCopy(const QString &source, const QString &output,
                       const QHash<QString, QByteArray> &replacedParts, QString *error);
 
-/// Reads a part of an Office Open XML package whole as text; on failure returns false.
+/// Reads a part of an Office Open XML package whole as text, or as its UTF-8 bytes (without
+/// a byte-order mark); on failure returns false.
 class OoxmlPackage;
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text);
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes);
 
 /// The local name of a part's root element; empty when it has none or cannot be read.
 QString rootElementOf(const QString &partText);
