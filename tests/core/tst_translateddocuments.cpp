@@ -376,6 +376,8 @@ private slots:
                    QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
             << "password";
         QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+        QTest::newRow("encrypted OpenDocument")
+            << "locked.odt" << encryptedOpenDocumentBytes() << "password";
         QFile workbook(fixtures + "prices.xlsx");
         QVERIFY(workbook.open(QIODevice::ReadOnly));
         QTest::newRow("workbook named as a Word document")

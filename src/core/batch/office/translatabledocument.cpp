@@ -144,6 +144,23 @@ QString TranslatableDocument::suffixOf(DocumentKind kind) {
     return QString::fromUtf16(rowOf(kind).suffix);
 }
 
+QString TranslatableDocument::nameOf(DocumentKind kind) {
+    return formatName(kind);
+}
+
+QStringList TranslatableDocument::pieceLines() const {
+    QStringList lines;
+    for (const Part &part : m_parts) {
+        for (const Piece &piece : part.pieces) {
+            QString text;
+            for (const Fragment &fragment : piece.fragments)
+                text += fragment.segment >= 0 ? m_segments.at(fragment.segment) : fragment.literal;
+            lines += text.split(u'\n');
+        }
+    }
+    return lines;
+}
+
 QString TranslatableDocument::filterOf(DocumentKind kind) {
     return u"%1 (*.%2)"_s.arg(formatName(kind), suffixOf(kind));
 }

@@ -39,6 +39,8 @@ public:
     static QString filterOf(DocumentKind kind);
     /// The suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
+    /// The name of a kind in messages ("Word document").
+    static QString nameOf(DocumentKind kind);
 
     /// Whether a file name is one of the older formats converted by LibreOffice.
     static bool isConvertedFormat(const QString &path);
@@ -57,6 +59,9 @@ public:
 
     /// Whether lines are still the document's segments, one each, in order.
     bool matches(const QStringList &lines) const { return lines == m_segments; }
+    /// The text of every piece in the document's order, a line each (a line break starts
+    /// another): text that occurs many times comes each time. For reading a document as lines.
+    QStringList pieceLines() const;
 
     /// Writes the document to @p output with segment i replaced by translations[i]; a missing
     /// or empty translation keeps the segment's source. Written whole or not at all; an
