@@ -63,6 +63,14 @@ void CommandLineRun::start() {
                                   QStringLiteral("\"..."));
 
     // A document translated into a document of its kind: its segments are the lines.
+    if (const QString problem =
+            Batch::BatchJob::documentOutputProblem(parsed->input, parsed->output);
+        !problem.isEmpty()) {
+        m_window.setStatusText(1, QString());
+        m_exitCode = Batch::ExitUsage;
+        showError(&m_window, problem);
+        return;
+    }
     QString documentError;
     m_document = Batch::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
     Batch::LoadResult loaded;
