@@ -5,10 +5,10 @@
 #include "memorycommands.h"
 #include "workspacepage.h"
 
-#include "batch/filereader.h"
-#include "batch/filewriter.h"
-#include "batch/office/officeconverter.h"
 #include "batch/rowmodel.h"
+#include "formats/filereader.h"
+#include "formats/office/officeconverter.h"
+#include "formats/text/filewriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +71,7 @@ private:
 };
 
 struct FileCommands::Outcome {
-    Batch::LoadResult result;
+    Formats::LoadResult result;
     QPlainTextEdit *pane = nullptr;
 };
 
@@ -102,7 +102,7 @@ void FileCommands::load() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDialog1");
-    request.filters = loadFilters(!Batch::OfficeConverter::findProgram().isEmpty());
+    request.filters = loadFilters(!Formats::OfficeConverter::findProgram().isEmpty());
     request.defaultSuffix = text(u"txt");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())
@@ -127,7 +127,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
     page->textPane()->clear();
     m_documents.remove(page);
 
-    Batch::LoadOptions options;
+    Formats::LoadOptions options;
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     m_outcome = std::make_unique<Outcome>();
     m_outcome->pane = page->textPane();
@@ -138,12 +138,12 @@ void FileCommands::loadFiles(const QStringList &paths) {
 
     Outcome *outcome = m_outcome.get();
     m_thread = QThread::create([this, outcome, paths, options] {
-        const Batch::FileLoader loader(options);
-        Batch::LoadResult &total = outcome->result;
+        const Formats::FileLoader loader(options);
+        Formats::LoadResult &total = outcome->result;
         for (const QString &path : paths) {
             QMetaObject::invokeMethod(
                 this, [this, path] { showLoadingFile(path); }, Qt::QueuedConnection);
-            Batch::LoadResult one = loader.load(path);
+            Formats::LoadResult one = loader.load(path);
             if (one.marker)
                 total.marker = one.marker;
             total.lines += one.lines;
@@ -173,7 +173,7 @@ void FileCommands::finishLoad() {
     finishWorker();
 
     const std::unique_ptr<Outcome> outcome = std::move(m_outcome);
-    const Batch::LoadResult &result = outcome->result;
+    const Formats::LoadResult &result = outcome->result;
     if (result.marker)
         m_marker = *result.marker;
     if (!result.lines.isEmpty())
@@ -192,9 +192,9 @@ void FileCommands::openDocument() {
     request.filters = {
         text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp *.doc *.xls *.ppt)")};
     for (const auto kind :
-         {Batch::DocumentKind::Docx, Batch::DocumentKind::Xlsx, Batch::DocumentKind::Pptx,
-          Batch::DocumentKind::Odt, Batch::DocumentKind::Ods, Batch::DocumentKind::Odp})
-        request.filters.append(Batch::TranslatableDocument::filterOf(kind));
+         {Formats::DocumentKind::Docx, Formats::DocumentKind::Xlsx, Formats::DocumentKind::Pptx,
+          Formats::DocumentKind::Odt, Formats::DocumentKind::Ods, Formats::DocumentKind::Odp})
+        request.filters.append(Formats::TranslatableDocument::filterOf(kind));
     request.defaultSuffix = text(u"docx");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())
@@ -209,7 +209,7 @@ void FileCommands::openDocumentFile(const QString &path) {
         return;
     }
     struct Opened {
-        std::shared_ptr<const Batch::TranslatableDocument> document;
+        std::shared_ptr<const Formats::TranslatableDocument> document;
         QString error;
     };
     auto opened = std::make_shared<Opened>();
@@ -218,7 +218,7 @@ void FileCommands::openDocumentFile(const QString &path) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_blocker = new InputBlocker(&m_window);
     m_thread = QThread::create([opened, path] {
-        opened->document = Batch::TranslatableDocument::open(path, &opened->error);
+        opened->document = Formats::TranslatableDocument::open(path, &opened->error);
     });
     const QPointer<WorkspacePage> target(page);
     connect(m_thread, &QThread::finished, this, [this, opened, target] {
@@ -236,7 +236,7 @@ void FileCommands::openDocumentFile(const QString &path) {
     m_thread->start();
 }
 
-std::shared_ptr<const Batch::TranslatableDocument>
+std::shared_ptr<const Formats::TranslatableDocument>
 FileCommands::documentOf(const WorkspacePage *page) const {
     return m_documents.value(page);
 }
@@ -259,10 +259,10 @@ void FileCommands::save() {
     } else if (const auto document = documentOf(page)) {
         // The document's own format first; TXT and CSV results stay on offer.
         format = Format::Results;
-        request.filters = {Batch::TranslatableDocument::filterOf(document->kind()),
+        request.filters = {Formats::TranslatableDocument::filterOf(document->kind()),
                            text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
-        request.defaultSuffix = Batch::TranslatableDocument::suffixOf(document->kind());
-    } else if (m_marker != Batch::languageFileMarker) {
+        request.defaultSuffix = Formats::TranslatableDocument::suffixOf(document->kind());
+    } else if (m_marker != Formats::languageFileMarker) {
         format = Format::Results;
         request.filters = {text(u"CSV File (*.csv)"), text(u"TXT File (*.txt)")};
         request.filters << text(u"TMX File (*.tmx)") << text(u"XLIFF File (*.xlf)");
@@ -281,11 +281,11 @@ void FileCommands::save() {
     m_lastSaveName = path;
     const auto document = documentOf(page);
     if (format == Format::Results && document &&
-        Batch::TranslatableDocument::kindOf(path) == document->kind())
+        Formats::TranslatableDocument::kindOf(path) == document->kind())
         format = Format::Document;
 
-    const Batch::FileWriter writer;
-    const auto encoding = Batch::OutputEncoding(m_encodingIndex);
+    const Formats::FileWriter writer;
+    const auto encoding = Formats::OutputEncoding(m_encodingIndex);
     QString error;
     bool written = false;
     switch (format) {

@@ -3,7 +3,6 @@
 // the readers of batches, how many texts the request carried; the rest is the body of a
 // status-200 answer. A list of languages read must hold together and read back the same.
 
-#include "batch/worksizes.h"
 #include "engines/languageentry.h"
 #include "engines/web/azureengine.h"
 #include "engines/web/deeplengine.h"
@@ -11,6 +10,7 @@
 #include "engines/web/libretranslateengine.h"
 #include "engines/web/libretranslatelanguages.h"
 #include "engines/web/openaiengine.h"
+#include "formats/worksizes.h"
 #include "fuzzsupport.h"
 
 #include <QSet>
@@ -26,7 +26,7 @@ void checkLanguages(const QByteArray &body) {
         return;
     const QStringList &from = languages->fromEntries();
     const QStringList &to = languages->toEntries();
-    const qsizetype most = Batch::WorkSizes::current().languages;
+    const qsizetype most = Formats::WorkSizes::current().languages;
     Fuzz::check(from.size() <= most && to.size() <= most, "a list is bounded");
     Fuzz::check(QSet<QString>(from.cbegin(), from.cend()).size() == from.size() &&
                     QSet<QString>(to.cbegin(), to.cend()).size() == to.size(),

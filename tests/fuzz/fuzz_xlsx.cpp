@@ -1,7 +1,7 @@
 // Excel workbooks: the input is a flags byte and the workbook's parts (see makeXlsxFromParts).
 // Flag 0x02 shows numbers in a German locale.
 
-#include "batch/office/xlsxreader.h"
+#include "formats/office/xlsxreader.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // range is refused quickly instead of spending each run on a million empty lines.
     const bool german = !input.isEmpty() && (input[0] & 0x02);
     const QLocale locale = german ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
-    const Batch::ReadResult result = Batch::XlsxReader(locale).read(path, path);
+    const Formats::ReadResult result = Formats::XlsxReader(locale).read(path, path);
     Fuzz::check(result.ok() || result.lines.isEmpty(), "a failed read gives no lines");
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "memory/tmxreader.h"
 
-#include "batch/worksizes.h"
+#include "formats/worksizes.h"
 #include "memory/tmxwriter.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ struct Variant {
 };
 
 QString codeOf(const QString &language) {
-    return language == TmxWriter::undetermined() ? QString() : language;
+    return language == Xml::undeterminedLanguage() ? QString() : language;
 }
 
 class Reader {
@@ -132,7 +133,7 @@ private:
             if (it != source)
                 stored += source->text.size() + it->text.size();
         }
-        const qint64 most = Batch::WorkSizes::current().memoryUnitText;
+        const qint64 most = Formats::WorkSizes::current().memoryUnitText;
         if (stored > most) {
             m_problem = QStringLiteral("a translation unit would store %L1 characters (its "
                                        "source once beside each of its %L2 translations); at "

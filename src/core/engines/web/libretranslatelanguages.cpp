@@ -1,8 +1,8 @@
 #include "engines/web/libretranslatelanguages.h"
 
 #include "app/datafolder.h"
-#include "batch/worksizes.h"
 #include "engines/languageentry.h"
+#include "formats/worksizes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -47,7 +47,7 @@ std::optional<LibreTranslateLanguages> LibreTranslateLanguages::fromAnswer(const
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return fail(QStringLiteral("its answer to /languages is not a list of languages"));
-    const qsizetype most = Batch::WorkSizes::current().languages;
+    const qsizetype most = Formats::WorkSizes::current().languages;
     const auto tooMany = [&](qsizetype count) {
         return fail(QStringLiteral("its answer to /languages names %1 languages, more than the "
                                    "%2 a list may hold")
