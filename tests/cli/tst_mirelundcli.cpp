@@ -149,6 +149,8 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(path("data")));
+        // A service that keeps failing is tried for a second here, not for two minutes.
+        writeFile("data/settings.ini", "[Settings]\r\nRetrySeconds=1\r\n");
         QVERIFY(m_azure.listen());
         m_azure.setHandler(azureAnswer);
         writeFile("in.txt", "Hello.\r\n\r\n  Good morning!\r\nWhat is your name?\r\n");
@@ -458,10 +460,11 @@ private slots:
         QCOMPARE(openAI.maxConcurrentRequests() > 1, together);
     }
 
-    void serviceFailureSavesWhatWasDone() {
+    void refusedLineFailsAloneAndTheRestIsSaved() {
         FakeHttpServer failing;
         QVERIFY(failing.listen());
-        // The batch is refused for its second line, which fails again on its own.
+        // The batch is refused for its second line, which fails again on its own; the others
+        // are translated.
         failing.setHandler([](const FakeHttpServer::Request &request) {
             if (request.body.contains("second"))
                 return FakeHttpServer::Answer::json(
@@ -475,8 +478,8 @@ private slots:
                 "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
-        QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
-        QCOMPARE(failing.requestCount(), 3); // all three, then "first" and "second" alone
+        QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n<de>third\r\n"));
+        QCOMPARE(failing.requestCount(), 4); // all three, then each alone
     }
 
     // A run that ends early with nothing translated never blanks an existing file.

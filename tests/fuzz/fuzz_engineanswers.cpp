@@ -1,6 +1,6 @@
-// The engines' answers: the first byte picks the reader (Azure, IBM, OpenAI as chat,
-// completion or reasoning model, DeepL, LibreTranslate, LibreTranslate's languages) and, for
-// the readers of batches, how many texts the request carried; the rest is the body of a
+// The engines' answers: the first byte picks the reader (Azure, IBM, OpenAI's chat
+// completions, completions or responses, DeepL, LibreTranslate, LibreTranslate's languages) and,
+// for the readers of batches, how many texts the request carried; the rest is the body of a
 // status-200 answer. A list of languages read must hold together and read back the same.
 
 #include "engines/languageentry.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1)
         return 0;
     const QByteArray body = Fuzz::bytesOf(data + 1, size - 1).toByteArray();
-    using Family = Engines::OpenAIEngine::ModelFamily;
+    using Endpoint = Engines::OpenAIEngine::Endpoint;
     const qsizetype texts = 1 + data[0] / 8;
     switch (data[0] % 8) {
     case 0:
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkLanguages(body);
         break;
     default: {
-        const Family family = data[0] % 8 == 2   ? Family::Chat
-                              : data[0] % 8 == 3 ? Family::Completion
-                                                 : Family::Reasoning;
+        const Endpoint endpoint = data[0] % 8 == 2   ? Endpoint::ChatCompletions
+                                  : data[0] % 8 == 3 ? Endpoint::Completions
+                                                     : Endpoint::Responses;
         Engines::OpenAIUsage usage;
         if (const std::optional<Engines::OpenAIAnswer> answer =
-                Engines::OpenAIEngine::answerIn(body, family, &usage))
+                Engines::OpenAIEngine::answerIn(body, endpoint, &usage))
             Engines::OpenAIEngine::joinedLines(answer->text);
         break;
     }
