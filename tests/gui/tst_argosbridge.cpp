@@ -120,7 +120,7 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), u"Change..."_s);
         button->click();
-        QCOMPARE(m_chooserCalls, QStringList{u"Select folder:|"_s + start});
+        QCOMPARE(m_chooserCalls, QStringList{u"Select the Python Folder|"_s + start});
         QCOMPARE(field()->text(), after);
         QCOMPARE(stored(), after);
     }
