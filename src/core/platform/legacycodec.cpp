@@ -145,7 +145,8 @@ QString LegacyCodec::unrepresentable(QStringView text, qsizetype *count) const {
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const qsizetype width = pair ? 2 : 1;
         const QStringView piece = text.sliced(i, width);
-        const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
         auto known = lost.constFind(code);
         if (known == lost.cend()) {
             const bool missing = decode(encode(piece)) != piece;
