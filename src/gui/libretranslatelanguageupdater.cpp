@@ -85,12 +85,13 @@ void LibreTranslateLanguageUpdater::onFetched(
     if (!languages) {
         const QString oneLine =
             QString(problem).replace(QStringLiteral("\r\r"), QStringLiteral(" "));
-        if (!m_window.isRunning())
-            m_window.setStatusText(m_page, 1, oneLine);
-        // Boxes with nothing in them say why in the tab itself, with a way to ask again.
+        // Boxes with nothing in them say why in the tab itself, with a way to ask again; boxes
+        // that keep the server's languages of last time leave it to the status bar.
         if (m_page->fromBox()->count() == 0)
             m_page->noticeBar()->showNotice(NoticeBar::Kind::Warning, oneLine,
                                             QStringLiteral("Retry"), [this] { refresh(); });
+        else if (!m_window.isRunning())
+            m_window.setStatusText(m_page, 1, oneLine);
         emit refreshed(false, problem);
         return;
     }

@@ -523,8 +523,11 @@ void MainWindow::fitTabCaptions(int width) {
 void MainWindow::updateTabOverflow() {
     if (!m_tabListButton)
         return;
-    // The tab bar's size hint is every visible tab at its whole width.
-    const bool overflow = m_tabs->tabBar()->sizeHint().width() > m_tabs->width() - 4;
+    // The tab bar's size hint is every visible tab at its whole width. Its room is measured on
+    // the tab widget, which the list does not change (the bar's own width would, back and
+    // forth), less what styles keep beside the bar.
+    constexpr int styleMargin = 40;
+    const bool overflow = m_tabs->tabBar()->sizeHint().width() > m_tabs->width() - styleMargin;
     if (overflow != m_tabListButton->isVisible())
         m_tabListButton->setVisible(overflow);
 }

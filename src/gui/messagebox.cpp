@@ -21,6 +21,8 @@ constexpr int shownLines = 18;
 constexpr int shownCharacters = 1500;
 
 void setBoxText(QMessageBox &box, const QString &text) {
+    // An address or a path in a message is there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
     if (lines.size() <= shownLines && text.size() <= shownCharacters) {
         box.setText(text);

@@ -177,17 +177,11 @@ private slots:
         m_window->setActiveWorkspace(EngineId::LibreTranslate);
         const QString unreachable = QStringLiteral(
             "The LibreTranslate server at http://127.0.0.1:1 did not give its languages");
-        QTRY_VERIFY(m_window->statusText(1).contains(unreachable));
         Gui::WorkspacePage *page = m_window->workspace(EngineId::LibreTranslate);
-        QVERIFY(page->noticeBar()->isVisible());
+        QTRY_VERIFY(page->noticeBar()->isVisible());
         QVERIFY(page->noticeBar()->text().contains(unreachable));
         QVERIFY(page->noticeBar()->actionButton()->isVisible());
         QCOMPARE(page->fromBox()->placeholderText(), QStringLiteral("(no languages)"));
-        // Another tab does not show this tab's news.
-        m_window->setActiveWorkspace(EngineId::DeepL);
-        QCOMPARE(m_window->statusText(1), QString());
-        m_window->setActiveWorkspace(EngineId::LibreTranslate);
-        QVERIFY(m_window->statusText(1).contains(unreachable));
 
         m_window->translateAction()->trigger();
         QTRY_COMPARE(m_messages.size(), 1);
@@ -205,7 +199,21 @@ private slots:
         page->noticeBar()->actionButton()->click();
         QTRY_COMPARE(page->fromBox()->count(), 5);
         QVERIFY(!page->noticeBar()->isVisible());
+
+        // Down again: the boxes keep its languages, and the status bar says why they may be
+        // old, for this tab alone, until the server answers again.
+        m_libre.setHandler(
+            [](const FakeHttpServer::Request &) { return FakeHttpServer::Answer::closeAtOnce(); });
+        m_window->libreTranslateUpdater()->refresh();
+        QTRY_VERIFY(m_window->statusText(1).contains(QStringLiteral("did not give its languages")));
+        QVERIFY(!page->noticeBar()->isVisible());
+        m_window->setActiveWorkspace(EngineId::DeepL);
         QCOMPARE(m_window->statusText(1), QString());
+        m_window->setActiveWorkspace(EngineId::LibreTranslate);
+        QVERIFY(m_window->statusText(1).contains(QStringLiteral("did not give its languages")));
+        m_libre.setHandler(FakeServices::libreTranslate());
+        m_window->libreTranslateUpdater()->refresh();
+        QTRY_COMPARE(m_window->statusText(1), QString());
     }
 
 private:
