@@ -61,6 +61,8 @@ constexpr int clientHeight = 564;
 constexpr int toolBarHeight = 90;
 constexpr int toolButtonWidth = 80;
 constexpr int countPanelWidth = 200;
+// What styles keep beside the tab bar within the tab widget (frame, margins).
+constexpr int tabBarMargin = 40;
 
 QString text(const char16_t *s) {
     return QString::fromUtf16(s);
@@ -175,10 +177,12 @@ MainWindow::MainWindow(QWidget *parent)
     // Every tab caption stays whole: the window is widened where the tabs need more room
     // (longer captions, larger fonts), and the whole window stays on a small screen, status
     // bar included.
-    const int wantedWidth = std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12);
+    const int wantedWidth =
+        std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + tabBarMargin);
     fitTabCaptions(std::min(wantedWidth, clientRoom(screenFor(this)).width()));
-    fitToScreen(this, QSize(std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12),
-                            clientHeight + menuBar()->sizeHint().height()));
+    fitToScreen(this,
+                QSize(std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + tabBarMargin),
+                      clientHeight + menuBar()->sizeHint().height()));
 }
 
 MainWindow::~MainWindow() = default;
@@ -488,7 +492,7 @@ void MainWindow::fitTabCaptions(int width) {
     // names every engine.
     bar->setElideMode(Qt::ElideNone);
     bar->setUsesScrollButtons(true);
-    if (bar->sizeHint().width() + 12 > width) {
+    if (bar->sizeHint().width() + tabBarMargin > width) {
         // The larger caption font is a nicety a small screen cannot afford.
         bar->setFont(QFont());
         m_tabs->setIconSize(QSize(16, 16));
@@ -526,8 +530,7 @@ void MainWindow::updateTabOverflow() {
     // The tab bar's size hint is every visible tab at its whole width. Its room is measured on
     // the tab widget, which the list does not change (the bar's own width would, back and
     // forth), less what styles keep beside the bar.
-    constexpr int styleMargin = 40;
-    const bool overflow = m_tabs->tabBar()->sizeHint().width() > m_tabs->width() - styleMargin;
+    const bool overflow = m_tabs->tabBar()->sizeHint().width() > m_tabs->width() - tabBarMargin;
     if (overflow != m_tabListButton->isVisible())
         m_tabListButton->setVisible(overflow);
 }
