@@ -1,8 +1,9 @@
-// Draws the README's screenshots from the window program's own classes, offscreen: the
-// Apertium tab with the shipped sample loaded, then translated into Spanish. Then, on the
-// screen the offscreen platform was given (800x600), in English, German and Japanese: the main
-// window, its settings panels and the glossary editor, each as it lies on that screen.
-//   mirelund-screenshots SAMPLE-FILE OUTPUT-FOLDER LANGUAGES-FOLDER
+// Draws the README's screenshots from the window program's own classes, offscreen:
+//   mirelund-screenshots readme SAMPLE-FILE OUTPUT-FOLDER
+// the Apertium tab with the shipped sample loaded, then translated into Spanish;
+//   mirelund-screenshots small SAMPLE-FILE OUTPUT-FOLDER LANGUAGES-FOLDER
+// on the screen the offscreen platform was given (800x600), in English, German and Japanese,
+// the main window, its settings panels and the glossary editor, each as it lies on that screen.
 // Run it through scripts/screenshots, which gives it a throw-away data folder and the
 // offscreen platform.
 
@@ -161,13 +162,15 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(App::ProductInfo::companyName());
     QApplication::setWindowIcon(Gui::bundledIcon(QStringLiteral("mirelund")));
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 4) {
-        err() << "Usage: mirelund-screenshots SAMPLE-FILE OUTPUT-FOLDER LANGUAGES-FOLDER\n";
+    const QString mode = arguments.value(1);
+    if (!((mode == u"readme" && arguments.size() == 4) ||
+          (mode == u"small" && arguments.size() == 5))) {
+        err() << "Usage: mirelund-screenshots readme SAMPLE-FILE OUTPUT-FOLDER\n"
+                 "       mirelund-screenshots small SAMPLE-FILE OUTPUT-FOLDER LANGUAGES-FOLDER\n";
         return 2;
     }
-    const QString sample = arguments.at(1);
-    const QDir output(arguments.at(2));
-    const QString languages = arguments.at(3);
+    const QString sample = arguments.at(2);
+    const QDir output(arguments.at(3));
 
     // Nobody is there to answer a box: say what it said and go on.
     Gui::setMessageHook([](QWidget *, const Gui::MessageRequest &request) {
@@ -176,58 +179,59 @@ int main(int argc, char *argv[]) {
         return QMessageBox::Ok;
     });
 
-    {
-        Gui::MainWindow window;
-        window.restoreSettings(App::SettingsStore::instance());
-        Gui::RunController *runs = Gui::installTranslationRuns(window);
-        Gui::FileCommands *files = Gui::installFileCommands(window);
-        window.resize(980, 600);
-        window.show();
-
-        window.setActiveWorkspace(Engines::EngineId::Apertium);
-        Gui::WorkspacePage *page = window.activeWorkspace();
-        // Positions in the workspace's whole lists, as the command-line batch gives them (the
-        // To box itself shows only the targets installed for the chosen source).
-        const int from = Engines::findEntryByLanguageName(page->description().fromEntries,
-                                                          QStringLiteral("English"));
-        const int to = Engines::findEntryByLanguageName(page->description().toEntries,
-                                                        QStringLiteral("Spanish"));
-        if (from < 0 || to < 0) {
-            err() << "Apertium's English-Spanish pair is not installed (apt install "
-                     "apertium-eng-spa)\n";
-            return 1;
+    if (mode == u"small") {
+        // LANGIDs as LanguageCodes.csv maps them: English (none loaded), German, Japanese.
+        const std::pair<const char *, quint16> variants[] = {
+            {"en_US", 0}, {"de_DE", 1031}, {"ja_JP", 1041}};
+        for (const auto &[code, langId] : variants) {
+            if (!drawSmallScreen(sample, output, arguments.at(4), QString::fromLatin1(code),
+                                 langId)) {
+                err() << "The " << code << " pictures could not be drawn\n";
+                return 1;
+            }
         }
-        page->selectLanguages(from, to);
-
-        if (!waitFor(files, &Gui::FileCommands::loadFinished,
-                     [&] { files->loadFiles({sample}); })) {
-            err() << "The sample did not load\n";
-            return 1;
-        }
-        if (!save(window, output.filePath(QStringLiteral("window-text.png"))))
-            return 1;
-
-        bool started = false;
-        if (!waitFor(runs, &Gui::RunController::runFinished,
-                     [&] { started = runs->translateActivePage(); }) ||
-            !started) {
-            err() << "The translation did not run\n";
-            return 1;
-        }
-        if (!page->isResultView())
-            page->showResultView();
-        if (!save(window, output.filePath(QStringLiteral("window-results.png"))))
-            return 1;
+        return 0;
     }
 
-    // LANGIDs as LanguageCodes.csv maps them: English (none loaded), German, Japanese.
-    const std::pair<const char *, quint16> variants[] = {
-        {"en_US", 0}, {"de_DE", 1031}, {"ja_JP", 1041}};
-    for (const auto &[code, langId] : variants) {
-        if (!drawSmallScreen(sample, output, languages, QString::fromLatin1(code), langId)) {
-            err() << "The " << code << " pictures could not be drawn\n";
-            return 1;
-        }
+    Gui::MainWindow window;
+    window.restoreSettings(App::SettingsStore::instance());
+    Gui::RunController *runs = Gui::installTranslationRuns(window);
+    Gui::FileCommands *files = Gui::installFileCommands(window);
+    window.resize(980, 600);
+    window.show();
+
+    window.setActiveWorkspace(Engines::EngineId::Apertium);
+    Gui::WorkspacePage *page = window.activeWorkspace();
+    // Positions in the workspace's whole lists, as the command-line batch gives them (the To
+    // box itself shows only the targets installed for the chosen source).
+    const int from = Engines::findEntryByLanguageName(page->description().fromEntries,
+                                                      QStringLiteral("English"));
+    const int to =
+        Engines::findEntryByLanguageName(page->description().toEntries, QStringLiteral("Spanish"));
+    if (from < 0 || to < 0) {
+        err()
+            << "Apertium's English-Spanish pair is not installed (apt install apertium-eng-spa)\n";
+        return 1;
     }
+    page->selectLanguages(from, to);
+
+    if (!waitFor(files, &Gui::FileCommands::loadFinished, [&] { files->loadFiles({sample}); })) {
+        err() << "The sample did not load\n";
+        return 1;
+    }
+    if (!save(window, output.filePath(QStringLiteral("window-text.png"))))
+        return 1;
+
+    bool started = false;
+    if (!waitFor(runs, &Gui::RunController::runFinished,
+                 [&] { started = runs->translateActivePage(); }) ||
+        !started) {
+        err() << "The translation did not run\n";
+        return 1;
+    }
+    if (!page->isResultView())
+        page->showResultView();
+    if (!save(window, output.filePath(QStringLiteral("window-results.png"))))
+        return 1;
     return 0;
 }
