@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -290,19 +291,74 @@ QString FileCommands::suggestedSaveName(const WorkspacePage *page, const QString
     return QDir(folder).filePath(base + u'.' + suffix);
 }
 
-bool FileCommands::confirmAnsi(const QString &path, const QString &content, int *encodingIndex) {
-    const Platform::LegacyCodec &codec = Platform::LegacyCodec::system();
-    qsizetype lost = 0;
-    const QString missing = codec.unrepresentable(content, &lost);
+namespace {
+
+// What an ANSI save would lose, gathered a slice at a time, so that a long list is never held
+// twice more in memory to find out.
+class AnsiLoss {
+public:
+    explicit AnsiLoss(const Platform::LegacyCodec &codec)
+        : m_codec(codec) {}
+
+    void add(QStringView text) {
+        constexpr qsizetype slice = 1 << 16;
+        while (!text.isEmpty()) {
+            qsizetype size = std::min(slice, text.size());
+            // A pair of surrogates stays whole.
+            if (size < text.size() && text[size - 1].isHighSurrogate())
+                --size;
+            addSlice(text.first(size));
+            text = text.sliced(size);
+        }
+    }
+    /// Adds a row's text to the slice being gathered.
+    void addRowText(const QString &text) {
+        m_pending += text;
+        if (m_pending.size() >= 1 << 16)
+            flush();
+    }
+    void flush() {
+        add(m_pending);
+        m_pending.clear();
+    }
+
+    QString characters() const { return m_characters; }
+    qsizetype count() const { return m_count; }
+
+private:
+    void addSlice(QStringView text) {
+        qsizetype count = 0;
+        const QString lost = m_codec.unrepresentable(text, &count);
+        m_count += count;
+        for (qsizetype i = 0; i < lost.size(); ++i) {
+            const bool pair = lost[i].isHighSurrogate() && i + 1 < lost.size();
+            const QString one = lost.mid(i, pair ? 2 : 1);
+            if (!m_seen.contains(one)) {
+                m_seen.insert(one);
+                m_characters += one;
+            }
+            if (pair)
+                ++i;
+        }
+    }
+
+    const Platform::LegacyCodec &m_codec;
+    QString m_pending;
+    QString m_characters;
+    QSet<QString> m_seen;
+    qsizetype m_count = 0;
+};
+
+} // namespace
+
+bool FileCommands::confirmAnsi(const QString &path, const QString &missing, qsizetype lost,
+                               int *encodingIndex) {
     if (missing.isEmpty())
         return true;
-    // A few of them, so the user sees what is meant ("日本語…").
-    QString sample;
-    for (const QChar c : missing) {
-        if (sample.size() >= 8)
-            break;
-        sample += c;
-    }
+    // A few of them, so the user sees what is meant ("日本語…"), never half a pair.
+    QString sample = missing.left(8);
+    if (sample.size() < missing.size() && sample.back().isHighSurrogate())
+        sample.chop(1);
     const QString name = encodingNames().constFirst();
     const QString message =
         Localisation::tr(text(u"\"%1\" would be saved in %2, which has no place for %3 of its "
@@ -383,18 +439,19 @@ void FileCommands::save() {
     const bool exchangeFile = suffix == u"tmx" || suffix == u"xlf" || suffix == u"xliff";
     if (encodingIndex == int(Batch::OutputEncoding::Ansi) &&
         (format == Format::PaneText || (format == Format::Results && !exchangeFile))) {
-        QString content;
+        AnsiLoss loss(Platform::LegacyCodec::system());
         if (format == Format::PaneText) {
-            content = page->textPane()->toPlainText();
+            loss.add(page->textPane()->toPlainText());
         } else {
             const bool csvFile = Batch::isCsvPath(path);
             for (const Batch::Row &row : page->rows()->rows()) {
                 if (csvFile)
-                    content += row.source;
-                content += row.translation;
+                    loss.addRowText(row.source);
+                loss.addRowText(row.translation);
             }
+            loss.flush();
         }
-        if (!confirmAnsi(path, content, &encodingIndex))
+        if (!confirmAnsi(path, loss.characters(), loss.count(), &encodingIndex))
             return;
         // What was written is what the dialog offers next time.
         m_encodingIndex = encodingIndex;

@@ -70,9 +70,11 @@ signals:
 private:
     void showLoadingFile(const QString &path);
     void startLoading(WorkspacePage *page, const QString &firstPath);
-    /// Before an ANSI save that would turn characters into "?": says how many and which, and
-    /// offers UTF-8. False when the user cancels; *encodingIndex becomes UTF-8's on that choice.
-    bool confirmAnsi(const QString &path, const QString &content, int *encodingIndex);
+    /// Before an ANSI save that would turn @p lost characters into "?" (@p missing, each once):
+    /// says how many and which, and offers UTF-8. False when the user cancels; *encodingIndex
+    /// becomes UTF-8's on that choice. Nothing lost: true at once.
+    bool confirmAnsi(const QString &path, const QString &missing, qsizetype lost,
+                     int *encodingIndex);
     void finishWorker();
     void finishLoad();
 
