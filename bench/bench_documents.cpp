@@ -3,8 +3,8 @@
 // converting the same files. Engine time is not part of it.
 // Run: build/release/bench/bench_documents [docx|xlsx]
 
-#include "batch/office/officeconverter.h"
-#include "batch/office/translatabledocument.h"
+#include "formats/office/officeconverter.h"
+#include "formats/office/translatabledocument.h"
 #include "officepackages.h"
 
 #include <QCoreApplication>
@@ -34,9 +34,9 @@ template <typename Fn> double bestOf(int runs, Fn &&fn) {
 
 void measure(const QTemporaryDir &dir, const QString &path, const QString &target) {
     QString error;
-    std::shared_ptr<const Batch::TranslatableDocument> document;
+    std::shared_ptr<const Formats::TranslatableDocument> document;
     const double open =
-        bestOf(3, [&] { document = Batch::TranslatableDocument::open(path, &error); });
+        bestOf(3, [&] { document = Formats::TranslatableDocument::open(path, &error); });
     if (!document)
         qFatal("%s", qPrintable(error));
     QStringList translations;
@@ -51,12 +51,12 @@ void measure(const QTemporaryDir &dir, const QString &path, const QString &targe
                 qPrintable(QFileInfo(path).fileName()), qlonglong(document->segments().size()),
                 open, save, open + save);
 
-    const QString soffice = Batch::OfficeConverter::findProgram();
+    const QString soffice = Formats::OfficeConverter::findProgram();
     if (soffice.isEmpty()) {
         std::printf("  LibreOffice not installed: no comparison\n");
         return;
     }
-    const Batch::OfficeConverter converter(soffice, std::chrono::minutes(5));
+    const Formats::OfficeConverter converter(soffice, std::chrono::minutes(5));
     const QString folder = dir.filePath(u"converted"_s);
     QDir().mkpath(folder);
     QElapsedTimer timer;

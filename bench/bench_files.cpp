@@ -3,12 +3,12 @@
 // Run: build/release/bench/bench_files [megabytes of text, default 100]
 //      [text|workbook|hostile|slow]
 
-#include "batch/filereader.h"
-#include "batch/office/numberformat.h"
-#include "batch/office/officeconverter.h"
-#include "batch/office/xlsxreader.h"
 #include "batch/rowmodel.h"
-#include "batch/textfilereader.h"
+#include "formats/filereader.h"
+#include "formats/office/numberformat.h"
+#include "formats/office/officeconverter.h"
+#include "formats/office/xlsxreader.h"
+#include "formats/text/textfilereader.h"
 #include "officepackages.h"
 #include "platform/legacycodec.h"
 
@@ -74,15 +74,15 @@ void plainText(const QTemporaryDir &dir, int megabytes) {
         }
     }
     const double size = double(QFileInfo(path).size()) / (1 << 20);
-    Batch::LoadOptions options;
+    Formats::LoadOptions options;
     options.officeProgram = QString();
-    const Batch::FileLoader loader(options);
+    const Formats::FileLoader loader(options);
     qsizetype lineCount = 0;
     loader.load(path); // a first read brings the file into the system's cache
     const Timing load = bestOf(3, [&] { lineCount = loader.load(path).lines.size(); });
     Batch::RowModel model;
     const Timing rows = bestOf(3, [&] {
-        const Batch::LoadResult result = loader.load(path);
+        const Formats::LoadResult result = loader.load(path);
         QList<Batch::Row> list;
         list.reserve(result.lines.size());
         for (const QString &line : result.lines)
@@ -134,11 +134,11 @@ void workbook(const QTemporaryDir &dir) {
 
     qsizetype lines = 0;
     const Timing native =
-        bestOf(3, [&] { lines = Batch::XlsxReader(QLocale::c()).read(path, path).lines.size(); });
+        bestOf(3, [&] { lines = Formats::XlsxReader(QLocale::c()).read(path, path).lines.size(); });
     std::printf("  native reader            %7.3f s processor, %7.3f s wall  (%lld lines)\n",
                 native.processor, native.wall, static_cast<long long>(lines));
 
-    const QString program = Batch::OfficeConverter::findProgram();
+    const QString program = Formats::OfficeConverter::findProgram();
     if (program.isEmpty()) {
         std::printf("  LibreOffice to CSV       not installed\n");
         return;
@@ -146,8 +146,9 @@ void workbook(const QTemporaryDir &dir) {
     QTemporaryDir out;
     QElapsedTimer timer;
     timer.start();
-    const Batch::OfficeConverter converter(program, std::chrono::minutes(10));
-    const Batch::OfficeConverter::Result converted = converter.convert(path, u"csv"_s, out.path());
+    const Formats::OfficeConverter converter(program, std::chrono::minutes(10));
+    const Formats::OfficeConverter::Result converted =
+        converter.convert(path, u"csv"_s, out.path());
     const double office = seconds(timer);
     if (!converted.error.isEmpty()) {
         std::printf("  LibreOffice to CSV       failed: %s\n", qPrintable(converted.error));
@@ -161,8 +162,8 @@ void workbook(const QTemporaryDir &dir) {
 
 void hostile(const QTemporaryDir &dir) {
     std::printf("\nrefusing hostile packages\n");
-    const Batch::FileLoader loader([] {
-        Batch::LoadOptions o;
+    const Formats::FileLoader loader([] {
+        Formats::LoadOptions o;
         o.officeProgram = QString();
         return o;
     }());
@@ -207,14 +208,14 @@ void slowInputs(const QTemporaryDir &dir) {
         const QByteArray text = QByteArray(QByteArray("3a") + ending).repeated(700'000);
         report(*ending == '\r' ? "2 MB of text, lines ending in CR alone"
                                : "2 MB of text, lines ending in LF",
-               bestOf(3, [&] { Batch::TextFileReader::plainTextLines(text, false, legacy); }));
+               bestOf(3, [&] { Formats::TextFileReader::plainTextLines(text, false, legacy); }));
     }
-    const Batch::NumberFormat::Context context;
+    const Formats::NumberFormat::Context context;
     report("format code \"0\" and 80,000 commas", bestOf(3, [&] {
-               Batch::NumberFormat(QString(u"0"_s + QString(80'000, u','))).format(1, context);
+               Formats::NumberFormat(QString(u"0"_s + QString(80'000, u','))).format(1, context);
            }));
-    const Batch::NumberFormat sixDigits(u"# ??????"
-                                        "/??????"_s);
+    const Formats::NumberFormat sixDigits(u"# ??????"
+                                          "/??????"_s);
     report("six-digit fraction, 10,000 cells", bestOf(3, [&] {
                for (int i = 0; i < 10'000; ++i)
                    sixDigits.format(i * 0.7316, context);
@@ -232,7 +233,7 @@ void slowInputs(const QTemporaryDir &dir) {
         }
         return path;
     };
-    const Batch::XlsxReader reader(QLocale::c());
+    const Formats::XlsxReader reader(QLocale::c());
     for (const char *name : {"slow-sheet-relationship-product", "crash-utf16-pieces"}) {
         const QString path = workbookOf(QString::fromLatin1(name), {});
         report(name, bestOf(3, [&] { reader.read(path, path); }));

@@ -160,7 +160,8 @@ int main(int argc, char **argv) {
         rows.append({p.source, {}});
     Batch::RowModel model;
     model.setRows(std::move(rows));
-    model.setColumnCaptions(QStringLiteral("English [en]"), QStringLiteral("German [de]"));
+    model.setColumnCaptions(QStringLiteral("English [en]"), QStringLiteral("German [de]"),
+                            QStringLiteral("en"), QStringLiteral("de"));
     model.setQualityChecks(true);
     const double cpuBefore = cpuMs();
     QElapsedTimer timer;

@@ -99,11 +99,11 @@ QString usageText() {
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
     // The window program's switches are single-dash words; they take precedence so that the
     // same line works for both programs.
-    const QStringList &switches = App::batchSwitches();
+    const QStringList &switches = Jobs::batchSwitches();
     const bool windowStyle = std::any_of(arguments.cbegin(), arguments.cend(),
                                          [&](const QString &a) { return switches.contains(a); });
     if (windowStyle) {
-        const auto parsed = App::parseBatchSwitches(arguments);
+        const auto parsed = Jobs::parseBatchSwitches(arguments);
         if (!parsed)
             return usageError(streams, QStringLiteral("Invalid Command Line Arguments!"));
         CommandLine c;
@@ -176,7 +176,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         (parser.isSet(exportTmx) && c.exportTmx.isEmpty()))
         return usageError(streams, QStringLiteral("Missing the TMX file name."));
     // An import or an export alone needs no run.
-    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == App::BatchArguments{}) {
+    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == Jobs::BatchArguments{}) {
         c.action = CommandLine::Action::Exchange;
         return c;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/batcharguments.h"
 #include "engines/engineid.h"
+#include "jobs/batcharguments.h"
 #include "terminalbatch.h"
 
 #include <QStringList>
@@ -19,7 +19,7 @@ struct CommandLine {
     enum class Action { Run, Exchange, ListLanguages, Exit };
     Action action = Action::Exit;
     int exitCode = ExitSuccess;
-    App::BatchArguments batch;
+    Jobs::BatchArguments batch;
     /// --qa REPORT.csv: where the flagged rows go; empty when not asked for.
     QString qaReport;
     /// --qa-strict: a flagged row makes the exit code 1.

@@ -1,7 +1,7 @@
-#include "app/batcharguments.h"
 #include "app/productinfo.h"
 #include "commandline.h"
 #include "engines/web/deeplengine.h"
+#include "jobs/batcharguments.h"
 #include "localisation/interfacetexts.h"
 #include "memoryexchange.h"
 #include "terminalbatch.h"

@@ -17,18 +17,18 @@ QString forTerminal(QString text) {
 
 } // namespace
 
-TerminalBatch::TerminalBatch(App::BatchArguments arguments, Streams streams, QObject *parent)
+TerminalBatch::TerminalBatch(Jobs::BatchArguments arguments, Streams streams, QObject *parent)
     : QObject(parent)
     , m_streams(streams)
-    , m_job(std::move(arguments), Batch::BatchJob::Streams{streams.in, streams.out}) {
-    connect(&m_job, &Batch::BatchJob::message, this, &TerminalBatch::print);
-    connect(&m_job, &Batch::BatchJob::rowFailed, this, [this](int row, const QString &text) {
+    , m_job(std::move(arguments), Jobs::BatchJob::Streams{streams.in, streams.out}) {
+    connect(&m_job, &Jobs::BatchJob::message, this, &TerminalBatch::print);
+    connect(&m_job, &Jobs::BatchJob::rowFailed, this, [this](int row, const QString &text) {
         print(QString(), QStringLiteral("Row %1 (input line %2): %3")
                              .arg(row + 1)
                              .arg(m_job.inputLineOf(row))
                              .arg(text));
     });
-    connect(&m_job, &Batch::BatchJob::runStarted, this, [this](int total) {
+    connect(&m_job, &Jobs::BatchJob::runStarted, this, [this](int total) {
         m_progress = std::make_unique<ProgressReporter>(*m_streams.err, m_streams.errIsTerminal);
         m_progress->start(total);
     });
@@ -36,7 +36,7 @@ TerminalBatch::TerminalBatch(App::BatchArguments arguments, Streams streams, QOb
         if (m_progress)
             m_progress->update(done);
     });
-    connect(&m_job, &Batch::BatchJob::runEnded, this, [this](const Engines::RunOutcome &outcome) {
+    connect(&m_job, &Jobs::BatchJob::runEnded, this, [this](const Engines::RunOutcome &outcome) {
         if (m_progress)
             m_progress->finish(outcome.rowsTranslated + outcome.rowsFailed);
         if (outcome.rowsKnown > 0)
@@ -44,7 +44,7 @@ TerminalBatch::TerminalBatch(App::BatchArguments arguments, Streams streams, QOb
                                  .arg(outcome.rowsKnown)
                                  .arg(outcome.rowsTranslated + outcome.rowsFailed));
     });
-    connect(&m_job, &Batch::BatchJob::finished, this, &TerminalBatch::finished);
+    connect(&m_job, &Jobs::BatchJob::finished, this, &TerminalBatch::finished);
 }
 
 TerminalBatch::~TerminalBatch() = default;

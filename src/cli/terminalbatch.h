@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/batcharguments.h"
-#include "batch/batchjob.h"
+#include "jobs/batcharguments.h"
+#include "jobs/batchjob.h"
 
 #include <QObject>
 #include <QTextStream>
@@ -12,11 +12,11 @@ namespace Cli {
 
 class ProgressReporter;
 
-using Batch::ExitEngineNotReady;
-using Batch::ExitFileError;
-using Batch::ExitPartial;
-using Batch::ExitSuccess;
-using Batch::ExitUsage;
+using Jobs::ExitEngineNotReady;
+using Jobs::ExitFileError;
+using Jobs::ExitPartial;
+using Jobs::ExitSuccess;
+using Jobs::ExitUsage;
 
 /// Where the command line reads and writes besides files: replaceable so tests run it
 /// in-process.
@@ -32,14 +32,14 @@ struct Streams {
 class TerminalBatch : public QObject {
     Q_OBJECT
 public:
-    TerminalBatch(App::BatchArguments arguments, Streams streams, QObject *parent = nullptr);
+    TerminalBatch(Jobs::BatchArguments arguments, Streams streams, QObject *parent = nullptr);
     ~TerminalBatch() override;
 
     void start();
     /// Ctrl-C: the first stops the run before its next row, the second ends it at once.
     void interrupt();
 
-    Batch::BatchJob &job() { return m_job; }
+    Jobs::BatchJob &job() { return m_job; }
 
 signals:
     void finished(int exitCode);
@@ -48,7 +48,7 @@ private:
     void print(const QString &title, const QString &text);
 
     Streams m_streams;
-    Batch::BatchJob m_job;
+    Jobs::BatchJob m_job;
     std::unique_ptr<ProgressReporter> m_progress;
     int m_interrupts = 0;
 };

@@ -1,8 +1,8 @@
 #include "commandlinerun.h"
 
-#include "batch/batchjob.h"
-#include "batch/filewriter.h"
-#include "batch/office/translatabledocument.h"
+#include "formats/office/translatabledocument.h"
+#include "formats/text/filewriter.h"
+#include "jobs/batchjob.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -33,16 +33,16 @@ void CommandLineRun::schedule() {
 void CommandLineRun::start() {
     if (m_arguments.isEmpty())
         return;
-    const auto parsed = App::parseBatchSwitches(m_arguments);
+    const auto parsed = Jobs::parseBatchSwitches(m_arguments);
     if (!parsed) {
         QApplication::beep();
         m_window.setStatusText(0, QStringLiteral("Invalid Command Line Arguments!"));
-        m_exitCode = Batch::ExitUsage;
+        m_exitCode = Jobs::ExitUsage;
         return;
     }
 
     // An id outside the known engines leaves the active page as it is.
-    const auto engine = Batch::BatchJob::engineNamed(parsed->engine);
+    const auto engine = Jobs::BatchJob::engineNamed(parsed->engine);
     if (engine)
         m_window.setActiveWorkspace(*engine);
     WorkspacePage *page = m_window.activeWorkspace();
@@ -53,7 +53,7 @@ void CommandLineRun::start() {
         Engines::LanguageBoxes boxes{page->description().fromEntries, page->description().toEntries,
                                      page->fromBox()->currentIndex(),
                                      page->toBox()->currentIndex()};
-        Batch::BatchJob::selectLanguages(boxes, parsed->from, parsed->to);
+        Jobs::BatchJob::selectLanguages(boxes, parsed->from, parsed->to);
         page->selectLanguages(boxes.fromIndex, boxes.toIndex);
     }
 
@@ -64,23 +64,23 @@ void CommandLineRun::start() {
 
     // A document translated into a document of its kind: its segments are the lines.
     QString documentError;
-    m_document = Batch::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
-    Batch::LoadResult loaded;
+    m_document = Jobs::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
+    Formats::LoadResult loaded;
     if (m_document)
         loaded.lines = m_document->segments();
     else if (!documentError.isEmpty())
         loaded.error = documentError;
     else
-        loaded = Batch::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
+        loaded = Jobs::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
-        m_exitCode = Batch::ExitFileError;
+        m_exitCode = Jobs::ExitFileError;
         showError(&m_window, loaded.error);
         return;
     }
     // Checked before the first request, so a wrong name costs no translation.
-    if (const QString problem = Batch::outputProblem(parsed->output); !problem.isEmpty()) {
-        m_exitCode = Batch::ExitFileError;
+    if (const QString problem = Formats::outputProblem(parsed->output); !problem.isEmpty()) {
+        m_exitCode = Jobs::ExitFileError;
         showError(&m_window, problem);
         return;
     }
@@ -97,7 +97,7 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     // An error that ended the run is reported by the window; the batch then stays open with
     // nothing saved, so the user can see what happened and try again.
     using Kind = Engines::RunOutcome::Kind;
-    m_exitCode = Batch::BatchJob::exitCodeOf(outcome);
+    m_exitCode = Jobs::BatchJob::exitCodeOf(outcome);
     if (outcome.kind == Kind::Failed) {
         m_outputFile.clear();
         return;
@@ -108,11 +108,11 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     QString error;
     const bool written =
         m_document
-            ? m_document->save(path, Batch::BatchJob::translationsOf(page->rows()->rows()), &error)
-            : Batch::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
-                                           nullptr, &error);
+            ? m_document->save(path, Jobs::BatchJob::translationsOf(page->rows()->rows()), &error)
+            : Jobs::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
+                                          nullptr, &error);
     if (!written) {
-        m_exitCode = Batch::ExitFileError;
+        m_exitCode = Jobs::ExitFileError;
         showError(&m_window, error);
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/batcharguments.h"
 #include "engines/engineid.h"
 #include "engines/rundriver.h"
+#include "jobs/batcharguments.h"
 
 #include <QObject>
 #include <QStringList>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace Batch {
+namespace Formats {
 class TranslatableDocument;
 }
 
@@ -53,7 +53,7 @@ private:
     RunController &m_runs;
     QStringList m_arguments;
     QString m_outputFile;
-    std::shared_ptr<const Batch::TranslatableDocument> m_document;
+    std::shared_ptr<const Formats::TranslatableDocument> m_document;
     std::function<void(int)> m_finish;
     int m_exitCode = 0;
 };

@@ -9,10 +9,10 @@
 #include "platform/legacycodec.h"
 #include "workspacepage.h"
 
-#include "batch/filereader.h"
-#include "batch/filewriter.h"
-#include "batch/office/officeconverter.h"
 #include "batch/rowmodel.h"
+#include "formats/filereader.h"
+#include "formats/office/officeconverter.h"
+#include "formats/text/filewriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,7 +79,7 @@ private:
 };
 
 struct FileCommands::Outcome {
-    Batch::LoadResult result;
+    Formats::LoadResult result;
     QPlainTextEdit *pane = nullptr;
     QPointer<WorkspacePage> page;
     QStringList paths;
@@ -112,7 +112,7 @@ void FileCommands::load() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.objectName = text(u"OpenDialog1");
-    request.filters = loadFilters(!Batch::OfficeConverter::findProgram().isEmpty());
+    request.filters = loadFilters(!Formats::OfficeConverter::findProgram().isEmpty());
     request.defaultSuffix = text(u"txt");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())
@@ -148,7 +148,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
     page->textPane()->clear();
     m_documents.remove(page);
 
-    Batch::LoadOptions options;
+    Formats::LoadOptions options;
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     m_outcome = std::make_unique<Outcome>();
     m_outcome->pane = page->textPane();
@@ -158,12 +158,12 @@ void FileCommands::loadFiles(const QStringList &paths) {
 
     Outcome *outcome = m_outcome.get();
     m_thread = QThread::create([this, outcome, paths, options] {
-        const Batch::FileLoader loader(options);
-        Batch::LoadResult &total = outcome->result;
+        const Formats::FileLoader loader(options);
+        Formats::LoadResult &total = outcome->result;
         for (const QString &path : paths) {
             QMetaObject::invokeMethod(
                 this, [this, path] { showLoadingFile(path); }, Qt::QueuedConnection);
-            Batch::LoadResult one = loader.load(path);
+            Formats::LoadResult one = loader.load(path);
             if (one.marker)
                 total.marker = one.marker;
             total.lines += one.lines;
@@ -194,7 +194,7 @@ void FileCommands::finishLoad() {
     finishWorker();
 
     const std::unique_ptr<Outcome> outcome = std::move(m_outcome);
-    const Batch::LoadResult &result = outcome->result;
+    const Formats::LoadResult &result = outcome->result;
     if (result.marker)
         m_marker = *result.marker;
     if (!result.lines.isEmpty())
@@ -216,9 +216,9 @@ void FileCommands::openDocument() {
     request.filters = {
         text(u"Documents (*.docx *.xlsx *.pptx *.odt *.ods *.odp *.doc *.xls *.ppt)")};
     for (const auto kind :
-         {Batch::DocumentKind::Docx, Batch::DocumentKind::Xlsx, Batch::DocumentKind::Pptx,
-          Batch::DocumentKind::Odt, Batch::DocumentKind::Ods, Batch::DocumentKind::Odp})
-        request.filters.append(Batch::TranslatableDocument::filterOf(kind));
+         {Formats::DocumentKind::Docx, Formats::DocumentKind::Xlsx, Formats::DocumentKind::Pptx,
+          Formats::DocumentKind::Odt, Formats::DocumentKind::Ods, Formats::DocumentKind::Odp})
+        request.filters.append(Formats::TranslatableDocument::filterOf(kind));
     request.defaultSuffix = text(u"docx");
     const FileDialogAnswer answer = runFileDialog(&m_window, request);
     if (!answer.files.isEmpty())
@@ -233,13 +233,13 @@ void FileCommands::openDocumentFile(const QString &path) {
         return;
     }
     struct Opened {
-        std::shared_ptr<const Batch::TranslatableDocument> document;
+        std::shared_ptr<const Formats::TranslatableDocument> document;
         QString error;
     };
     auto opened = std::make_shared<Opened>();
     startLoading(page, path);
     m_thread = QThread::create([opened, path] {
-        opened->document = Batch::TranslatableDocument::open(path, &opened->error);
+        opened->document = Formats::TranslatableDocument::open(path, &opened->error);
     });
     const QPointer<WorkspacePage> target(page);
     connect(m_thread, &QThread::finished, this, [this, opened, target] {
@@ -258,7 +258,7 @@ void FileCommands::openDocumentFile(const QString &path) {
     m_thread->start();
 }
 
-std::shared_ptr<const Batch::TranslatableDocument>
+std::shared_ptr<const Formats::TranslatableDocument>
 FileCommands::documentOf(const WorkspacePage *page) const {
     return m_documents.value(page);
 }
@@ -371,7 +371,7 @@ bool FileCommands::confirmAnsi(const QString &path, const QString &missing, qsiz
                  {QMessageBox::No, Localisation::tr(text(u"Save as ANSI"))},
                  {QMessageBox::Cancel, Localisation::tr(text(u"Cancel"))}})) {
     case QMessageBox::Yes:
-        *encodingIndex = int(Batch::OutputEncoding::Utf8);
+        *encodingIndex = int(Formats::OutputEncoding::Utf8);
         return true;
     case QMessageBox::No:
         return true;
@@ -403,11 +403,11 @@ void FileCommands::save() {
         // The document's own format first; the other result files stay on offer.
         format = Format::Results;
         request.filters =
-            QStringList{Batch::TranslatableDocument::filterOf(document->kind()), csv, txt} +
+            QStringList{Formats::TranslatableDocument::filterOf(document->kind()), csv, txt} +
             exchange;
         request.encodingFilters = {csv, txt};
-        request.defaultSuffix = Batch::TranslatableDocument::suffixOf(document->kind());
-    } else if (m_marker != Batch::languageFileMarker) {
+        request.defaultSuffix = Formats::TranslatableDocument::suffixOf(document->kind());
+    } else if (m_marker != Formats::languageFileMarker) {
         format = Format::Results;
         request.filters = QStringList{csv, txt} + exchange;
         request.encodingFilters = {csv, txt};
@@ -430,20 +430,20 @@ void FileCommands::save() {
     m_encodingIndex = answer.encodingIndex == 0 ? 0 : 1;
     const QString path = answer.files.first();
     if (format == Format::Results && document &&
-        Batch::TranslatableDocument::kindOf(path) == document->kind())
+        Formats::TranslatableDocument::kindOf(path) == document->kind())
         format = Format::Document;
 
     // Characters the code page cannot hold would be lost without a word: ask first.
     int encodingIndex = m_encodingIndex;
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool exchangeFile = suffix == u"tmx" || suffix == u"xlf" || suffix == u"xliff";
-    if (encodingIndex == int(Batch::OutputEncoding::Ansi) &&
+    if (encodingIndex == int(Formats::OutputEncoding::Ansi) &&
         (format == Format::PaneText || (format == Format::Results && !exchangeFile))) {
         AnsiLoss loss(Platform::LegacyCodec::system());
         if (format == Format::PaneText) {
             loss.add(page->textPane()->toPlainText());
         } else {
-            const bool csvFile = Batch::isCsvPath(path);
+            const bool csvFile = Formats::isCsvPath(path);
             for (const Batch::Row &row : page->rows()->rows()) {
                 if (csvFile)
                     loss.addRowText(row.source);
@@ -459,8 +459,8 @@ void FileCommands::save() {
     m_lastSaveName = path;
     m_lastSaveNames.insert(page, path);
 
-    const Batch::FileWriter writer;
-    const auto encoding = Batch::OutputEncoding(encodingIndex);
+    const Formats::FileWriter writer;
+    const auto encoding = Formats::OutputEncoding(encodingIndex);
     QString error;
     bool written = false;
     switch (format) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/office/translatabledocument.h"
+#include "formats/office/translatabledocument.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,7 +49,8 @@ public:
     /// A failure is reported. loadFinished() follows in either case.
     void openDocumentFile(const QString &path);
     /// The document the workspace's lines came from, or nullptr.
-    std::shared_ptr<const Batch::TranslatableDocument> documentOf(const WorkspacePage *page) const;
+    std::shared_ptr<const Formats::TranslatableDocument>
+    documentOf(const WorkspacePage *page) const;
 
     bool isLoading() const { return m_thread != nullptr; }
     /// ".lang.txt" after an interface language file was loaded, empty after plain text.
@@ -84,7 +85,7 @@ private:
     QString m_lastSaveName;
     QHash<const WorkspacePage *, QString> m_lastSaveNames;
     QPointer<WorkspacePage> m_loadingPage;
-    QHash<const WorkspacePage *, std::shared_ptr<const Batch::TranslatableDocument>> m_documents;
+    QHash<const WorkspacePage *, std::shared_ptr<const Formats::TranslatableDocument>> m_documents;
 
     QThread *m_thread = nullptr;
     InputBlocker *m_blocker = nullptr;

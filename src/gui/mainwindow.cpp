@@ -32,7 +32,6 @@
 
 #include "aboutdialog.h"
 #include "apertiumworkspace.h"
-#include "app/batcharguments.h"
 #include "app/credentialstore.h"
 #include "app/endpoints.h"
 #include "app/productinfo.h"
@@ -43,6 +42,7 @@
 #include "engines/apertium/apertiuminstallation.h"
 #include "engines/web/libretranslatelanguages.h"
 #include "icons.h"
+#include "jobs/batcharguments.h"
 #include "libretranslatelanguageupdater.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
@@ -541,12 +541,12 @@ bool MainWindow::preserveEmptyLines() const {
     return m_preserveEmptyLinesAction->isChecked();
 }
 
-Batch::LineEnding MainWindow::lineEnding() const {
+App::LineEnding MainWindow::lineEnding() const {
     if (m_lfAction->isChecked())
-        return Batch::LineEnding::Lf;
+        return App::LineEnding::Lf;
     if (m_crAction->isChecked())
-        return Batch::LineEnding::Cr;
-    return Batch::LineEnding::CrLf;
+        return App::LineEnding::Cr;
+    return App::LineEnding::CrLf;
 }
 
 void MainWindow::restoreSettings(App::SettingsStore &store) {
@@ -554,13 +554,13 @@ void MainWindow::restoreSettings(App::SettingsStore &store) {
 
     m_preserveEmptyLinesAction->setChecked(settings.preserveEmptyLines);
     switch (settings.lineEnding) {
-    case Batch::LineEnding::CrLf:
+    case App::LineEnding::CrLf:
         m_crLfAction->setChecked(true);
         break;
-    case Batch::LineEnding::Lf:
+    case App::LineEnding::Lf:
         m_lfAction->setChecked(true);
         break;
-    case Batch::LineEnding::Cr:
+    case App::LineEnding::Cr:
         m_crAction->setChecked(true);
         break;
     }
@@ -824,7 +824,7 @@ bool MainWindow::openFilesFromArguments(const QStringList &arguments) {
     QStringList paths;
     for (const QString &argument : arguments) {
         const QFileInfo file(argument);
-        if (App::batchSwitches().contains(argument) || !file.isFile())
+        if (Jobs::batchSwitches().contains(argument) || !file.isFile())
             return false;
         paths.append(file.absoluteFilePath());
     }

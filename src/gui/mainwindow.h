@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/lineending.h"
+#include "app/lineending.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -58,7 +58,7 @@ public:
 
     bool preserveEmptyLines() const;
     /// The chosen line ending: "\r\n", "\n" or "\r".
-    Batch::LineEnding lineEnding() const;
+    App::LineEnding lineEnding() const;
 
     /// Applies the stored settings to every control without writing any of them back, except
     /// where the store's start-up rules ask for it.

@@ -1,16 +1,16 @@
 #include "memorycommands.h"
 
 #include "app/settingkeys.h"
-#include "batch/batchjob.h"
 #include "batch/rowmodel.h"
 #include "engines/languageentry.h"
 #include "filedialogs.h"
+#include "formats/xliff/xliffwriter.h"
+#include "jobs/batchjob.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "memory/memorystore.h"
 #include "memory/tmxreader.h"
 #include "memory/tmxwriter.h"
-#include "memory/xliffwriter.h"
 #include "messagebox.h"
 #include "settingwriter.h"
 #include "workspaceinputs.h"
@@ -45,7 +45,7 @@ MemoryCommands::MemoryCommands(MainWindow &window)
     m_useAction = new QAction(QStringLiteral("Use Translation &Memory"), &window);
     m_useAction->setObjectName(QStringLiteral("UseMemory1"));
     m_useAction->setCheckable(true);
-    m_useAction->setChecked(Batch::BatchJob::memorySetting());
+    m_useAction->setChecked(Jobs::BatchJob::memorySetting());
     connect(m_useAction, &QAction::triggered, this, [this](bool checked) {
         if (!writeSetting(&m_window, QString::fromLatin1(App::Keys::UseMemory),
                           checked ? QStringLiteral("ON") : QStringLiteral("OFF")))
@@ -84,7 +84,7 @@ Memory::MemoryKey MemoryCommands::runKey(WorkspacePage *page) {
 
 void MemoryCommands::storeEdit(MainWindow *window, WorkspacePage *page, const QString &source,
                                const QString &translation) {
-    if (!page || !Batch::BatchJob::memorySetting() || translation.isEmpty())
+    if (!page || !Jobs::BatchJob::memorySetting() || translation.isEmpty())
         return;
     const WorkspaceInputs inputs(page);
     // The list's captions name the pair its translations were made for.
@@ -112,7 +112,7 @@ bool MemoryCommands::writeExchangeFile(WorkspacePage *page, const QString &path,
     const QString to = Engines::languageCodeOf(rows->columnCaption(1));
     if (suffix == u"tmx")
         return Memory::TmxWriter::writeRows(rows->rows(), from, to, path, errorMessage);
-    return Memory::XliffWriter::write(rows->rows(), from, to, path, errorMessage);
+    return Formats::XliffWriter::write(rows->rows(), from, to, path, errorMessage);
 }
 
 void MemoryCommands::importTmx() {

@@ -1,9 +1,9 @@
 #include "runcontroller.h"
 
 #include "argosbridge.h"
-#include "batch/batchjob.h"
 #include "batch/textlines.h"
 #include "glossarycommands.h"
+#include "jobs/batchjob.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "memory/runmemory.h"
@@ -129,7 +129,7 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     page->rows()->setGlossary(options.glossary);
     // Selected rows are asked again and replace what the memory holds (prepare() knows).
     m_memory.reset();
-    if (Batch::BatchJob::memorySetting()) {
+    if (Jobs::BatchJob::memorySetting()) {
         m_memory = std::make_unique<Memory::RunMemory>();
         connect(m_memory.get(), &Memory::RunMemory::message, this, [this](const QString &text) {
             showWarning(&m_window, Localisation::tr(QStringLiteral("Translation Memory")), text);

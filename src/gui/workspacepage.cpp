@@ -1,5 +1,7 @@
 #include "workspacepage.h"
 
+#include "engines/languageentry.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -727,7 +729,8 @@ void WorkspacePage::rebuildPaneFromRows() {
 }
 
 void WorkspacePage::updateColumnCaptions() {
-    m_rows->setColumnCaptions(fromEntry(), toEntry());
+    m_rows->setColumnCaptions(fromEntry(), toEntry(), Engines::languageCodeOf(fromEntry()),
+                              Engines::languageCodeOf(toEntry()));
 }
 
 void WorkspacePage::clear() {

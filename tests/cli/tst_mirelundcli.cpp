@@ -14,10 +14,10 @@
 #include <sys/types.h>
 
 #include "badtranslations.h"
-#include "batch/filewriter.h"
-#include "batch/office/translatabledocument.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
+#include "formats/office/translatabledocument.h"
+#include "formats/text/filewriter.h"
 #include "glossary/glossarystore.h"
 #include "memory/memorystore.h"
 #include "testfiles.h"
@@ -217,8 +217,8 @@ private slots:
             run({"-i", source, "-o", output, "-e", "azure", "-f", "English", "-t", "Spanish"});
         QCOMPARE(r.exitCode, 0);
         QString error;
-        const auto before = Batch::TranslatableDocument::open(source, &error);
-        const auto after = Batch::TranslatableDocument::open(output, &error);
+        const auto before = Formats::TranslatableDocument::open(source, &error);
+        const auto after = Formats::TranslatableDocument::open(output, &error);
         QVERIFY2(before && after, qPrintable(error));
         QStringList expected;
         for (const QString &segment : before->segments())
@@ -392,7 +392,7 @@ private slots:
             const QStringList fields{QString::number(i + 1), row.source, row.answer, row.flags};
             QStringList quoted;
             for (const QString &field : fields)
-                quoted.append(Batch::quoteCsvField(field, u','));
+                quoted.append(Formats::quoteCsvField(field, u','));
             expected += quoted.join(u',').toUtf8() + "\r\n";
         }
         const CliRun r = run(QStringList{"-i", "-", "-o", path("qa-out.txt"), "-e", "azure", "-f",

@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "app/batcharguments.h"
+#include "jobs/batcharguments.h"
 
-using App::BatchArguments;
-Q_DECLARE_METATYPE(App::BatchArguments)
+using Jobs::BatchArguments;
+Q_DECLARE_METATYPE(Jobs::BatchArguments)
 
 class TestBatchArguments : public QObject {
     Q_OBJECT
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, valid);
         QFETCH(BatchArguments, expected);
-        const auto parsed = App::parseBatchSwitches(arguments);
+        const auto parsed = Jobs::parseBatchSwitches(arguments);
         QCOMPARE(parsed.has_value(), valid);
         if (valid)
             QCOMPARE(*parsed, expected);

@@ -1,10 +1,10 @@
 // TMX and XLIFF files: their published structure, round trips with awkward text, and files
 // that must be refused.
 #include "batch/rowmodel.h"
+#include "formats/xliff/xliffwriter.h"
 #include "memory/memorystore.h"
 #include "memory/tmxreader.h"
 #include "memory/tmxwriter.h"
-#include "memory/xliffwriter.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -273,7 +273,7 @@ void TestMemoryExchange::xliffNamesEveryRow() {
         rows.append({text, u"DE "_s + text});
     rows.append({u"not yet"_s, QString()});
     QString error;
-    QVERIFY2(Memory::XliffWriter::write(rows, u"en"_s, u"de"_s, path(u"rows.xlf"_s), &error),
+    QVERIFY2(Formats::XliffWriter::write(rows, u"en"_s, u"de"_s, path(u"rows.xlf"_s), &error),
              qPrintable(error));
 
     QFile file(path(u"rows.xlf"_s));

@@ -5,7 +5,7 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "engines/rundriver.h"
-#include "quality/qualityreport.h"
+#include "formats/text/qualityreport.h"
 #include "runrecorder.h"
 #include "scriptedengine.h"
 
@@ -23,7 +23,7 @@ const QString japanese = u"Japanese [ja]"_s;
 // A list of English lines to Japanese with checks on.
 void fill(RowModel &rows, const QStringList &sources) {
     rows.setRowsFromLines(sources, false);
-    rows.setColumnCaptions(english, japanese);
+    rows.setColumnCaptions(english, japanese, u"en"_s, u"ja"_s);
     rows.setQualityChecks(true);
 }
 
@@ -58,13 +58,13 @@ private slots:
 
     // The language pair is the captions'; without a source language nothing says the line
     // should have changed.
-    void thePairComesFromTheCaptions() {
+    void thePairComesFromTheColumns() {
         RowModel rows;
         fill(rows, {u"Open the file"_s});
-        rows.setColumnCaptions(u"Auto Detect"_s, japanese);
+        rows.setColumnCaptions(u"Auto Detect"_s, japanese, QString(), u"ja"_s);
         rows.setTranslation(0, u"Open the file"_s);
         QCOMPARE(rows.rowFlags(0), Quality::Flags());
-        rows.setColumnCaptions(english, u"Russian [ru]"_s);
+        rows.setColumnCaptions(english, u"Russian [ru]"_s, u"en"_s, u"ru"_s);
         rows.setTranslation(0, u"Open it"_s);
         QCOMPARE(flagsOf(rows, 0), QStringList{u"script"_s});
     }
@@ -180,7 +180,7 @@ private slots:
             QCOMPARE(flagsOf(rows, i).join(u' '), badTranslations().at(i).flags);
 
         // The report lists those rows, numbered from 1.
-        const QByteArray report = Quality::QualityReport(u',').bytes(rows);
+        const QByteArray report = Formats::QualityReport(u',').bytes(rows);
         QCOMPARE(report.count("\r\n"), 1 + 5);
         QVERIFY(report.startsWith("Row,Source,Translation,Flags\r\n2,Open the settings window.,"));
     }
@@ -189,10 +189,10 @@ private slots:
         RowModel rows;
         fill(rows, {u"Say \"1, 2\""_s});
         rows.setTranslation(0, u"「1、3」と言って"_s);
-        QCOMPARE(Quality::QualityReport(u',').bytes(rows),
+        QCOMPARE(Formats::QualityReport(u',').bytes(rows),
                  QByteArray("Row,Source,Translation,Flags\r\n"
                             "1,\"Say \"\"1, 2\"\"\",「1、3」と言って,numbers\r\n"));
-        QCOMPARE(Quality::QualityReport::countText(1), u"1 row flagged by the quality checks."_s);
+        QCOMPARE(Formats::QualityReport::countText(1), u"1 row flagged by the quality checks."_s);
     }
 };
 

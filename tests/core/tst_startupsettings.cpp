@@ -27,7 +27,7 @@ QMap<QString, QString> described(const StartupSettings &s) {
         writeBack << key + u'=' + value;
     return {
         {"preserveEmptyLines", s.preserveEmptyLines ? "on" : "off"},
-        {"lineEndings", Batch::lineEndingSetting(s.lineEnding)},
+        {"lineEndings", App::lineEndingSetting(s.lineEnding)},
         {"ibmUrl", s.ibmUrl},
         {"azureRegion", s.azureRegion},
         {"openAIModel", s.openAIModel},

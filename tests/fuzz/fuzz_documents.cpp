@@ -7,7 +7,7 @@
 // Missing or empty parts after the first are left out. The document is read, written with
 // every segment replaced, and the copy read again: it must give exactly the translations.
 
-#include "batch/office/translatabledocument.h"
+#include "formats/office/translatabledocument.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
 
@@ -28,8 +28,8 @@ QByteArray relationships(const QList<QPair<QByteArray, QByteArray>> &typeAndTarg
 }
 
 // The package of a kind around the parts; its file name, or empty when it cannot be written.
-QString writePackage(Batch::DocumentKind kind, const QList<QByteArray> &parts, bool compress) {
-    using Batch::DocumentKind;
+QString writePackage(Formats::DocumentKind kind, const QList<QByteArray> &parts, bool compress) {
+    using Formats::DocumentKind;
     ZipMaker zip;
     const auto add = [&](const QString &name, const QByteArray &bytes) {
         zip.add(name, bytes, compress);
@@ -100,14 +100,14 @@ QString writePackage(Batch::DocumentKind kind, const QList<QByteArray> &parts, b
     }
     }
     const QString path =
-        Fuzz::folder().filePath(u"fuzz."_s + Batch::TranslatableDocument::suffixOf(kind));
+        Fuzz::folder().filePath(u"fuzz."_s + Formats::TranslatableDocument::suffixOf(kind));
     return zip.write(path) ? path : QString();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    using Batch::DocumentKind;
+    using Formats::DocumentKind;
     if (size < 1)
         return 0;
     static const DocumentKind kinds[] = {DocumentKind::Docx, DocumentKind::Xlsx, DocumentKind::Pptx,
@@ -117,12 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = writePackage(kind, parts, data[0] & 0x40);
     if (path.isEmpty())
         return 0;
-    Batch::ZipArchive::Limits limits;
+    Formats::ZipArchive::Limits limits;
     limits.maxPartSize = 4 << 20;
     limits.maxTotalSize = 16 << 20;
     QString error;
-    const std::shared_ptr<const Batch::TranslatableDocument> document =
-        Batch::TranslatableDocument::open(path, &error, limits);
+    const std::shared_ptr<const Formats::TranslatableDocument> document =
+        Formats::TranslatableDocument::open(path, &error, limits);
     if (!document)
         return 0;
 
@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         translations.append(u"\u00AB%1<&>\"'\u00E9\U0001D11E\u00BB"_s.arg(i));
     const QString copy = Fuzz::folder().filePath(u"copy."_s + path.section(u'.', -1));
     Fuzz::check(document->save(copy, translations, &error), "a document read is written");
-    const std::shared_ptr<const Batch::TranslatableDocument> written =
-        Batch::TranslatableDocument::open(copy, &error, limits);
+    const std::shared_ptr<const Formats::TranslatableDocument> written =
+        Formats::TranslatableDocument::open(copy, &error, limits);
     Fuzz::check(written != nullptr, "the written copy reads");
     Fuzz::check(written->segments() == translations, "the copy holds the translations");
     return 0;

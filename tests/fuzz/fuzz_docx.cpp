@@ -1,7 +1,7 @@
 // Word documents: the input is word/document.xml, then optionally "\n--PART--\n" and
 // word/styles.xml.
 
-#include "batch/office/docxreader.h"
+#include "formats/office/docxreader.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = Fuzz::folder().filePath(QStringLiteral("fuzz.docx"));
     if (!zip.write(path))
         return 0;
-    const Batch::ReadResult result = Batch::DocxReader::read(path, path);
+    const Formats::ReadResult result = Formats::DocxReader::read(path, path);
     Fuzz::check(result.ok() || result.lines.isEmpty(), "a failed read gives no lines");
     return 0;
 }

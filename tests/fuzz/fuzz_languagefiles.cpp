@@ -1,7 +1,7 @@
 // Interface language files and LanguageCodes.csv: the input is the list, then
 // "\n--PART--\n" and the language file (named fuzz.lang.txt; LANGID 1033 is looked up).
 
-#include "batch/textfilereader.h"
+#include "formats/text/textfilereader.h"
 #include "fuzzsupport.h"
 #include "localisation/interfacetexts.h"
 
@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Localisation::tr(QStringLiteral("Translate"));
     Localisation::formatText(Localisation::tr(QStringLiteral("About %s")),
                              QStringLiteral("Mirelund"));
-    Batch::TextFileReader::readLanguageFile(languageFile);
+    Formats::TextFileReader::readLanguageFile(languageFile);
     return 0;
 }

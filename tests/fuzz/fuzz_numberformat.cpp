@@ -1,7 +1,7 @@
 // Number formats: eight bytes of a double (little-endian), one byte of flags (bit 0: the
 // 1904 date system, bits 1-2: the locale), then the format code in UTF-8.
 
-#include "batch/office/numberformat.h"
+#include "formats/office/numberformat.h"
 #include "fuzzsupport.h"
 
 #include <QtEndian>
@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
                                       QLocale(QLocale::French, QLocale::France),
                                       QLocale(QLocale::Japanese, QLocale::Japan)};
-    Batch::NumberFormat::Context context;
+    Formats::NumberFormat::Context context;
     context.date1904 = flags & 1;
     context.locale = locales[(flags >> 1) & 3];
     const QString code = QString::fromUtf8(Fuzz::bytesOf(data + 9, size - 9));
-    const Batch::NumberFormat format(code);
+    const Formats::NumberFormat format(code);
     format.format(value, context);
     format.formatText(QStringLiteral("text"));
     format.isDateTime();
-    Batch::NumberFormat::formatGeneral(value, context.locale);
+    Formats::NumberFormat::formatGeneral(value, context.locale);
     return 0;
 }

@@ -3,10 +3,10 @@
 // with every row as it was (controls XML cannot hold excepted), and so must the TMX file.
 
 #include "batch/rowmodel.h"
+#include "formats/xliff/xliffwriter.h"
 #include "fuzzsupport.h"
 #include "memory/tmxreader.h"
 #include "memory/tmxwriter.h"
-#include "memory/xliffwriter.h"
 #include "xmllinetext.h"
 
 #include <QXmlStreamReader>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QString error;
     const QString xliff = Fuzz::folder().filePath(u"rows.xlf"_s);
-    Fuzz::check(Memory::XliffWriter::write(rows, u"en"_s, QString(), xliff, &error),
+    Fuzz::check(Formats::XliffWriter::write(rows, u"en"_s, QString(), xliff, &error),
                 "the rows are written as XLIFF");
     QStringList sources, targets;
     Fuzz::check(readXliff(xliff, &sources, &targets), "the XLIFF file reads");

@@ -1,7 +1,7 @@
 // Excel workbooks: the input is a flags byte and the workbook's parts (see makeXlsxFromParts).
 // Flag 0x02 shows numbers in a German locale.
 
-#include "batch/office/xlsxreader.h"
+#include "formats/office/xlsxreader.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
 
@@ -10,13 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = Fuzz::folder().filePath(QStringLiteral("fuzz.xlsx"));
     if (!makeXlsxFromParts(path, input))
         return 0;
-    Batch::XlsxReader::Limits limits;
+    Formats::XlsxReader::Limits limits;
     // Enough for every sheet the fuzzer writes; a larger used range is refused quickly
     // instead of spending each run on a million empty lines.
     limits.maxCells = 100'000;
     const bool german = !input.isEmpty() && (input[0] & 0x02);
     const QLocale locale = german ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
-    const Batch::ReadResult result = Batch::XlsxReader(locale, limits).read(path, path);
+    const Formats::ReadResult result = Formats::XlsxReader(locale, limits).read(path, path);
     Fuzz::check(result.ok() || result.lines.isEmpty(), "a failed read gives no lines");
     return 0;
 }

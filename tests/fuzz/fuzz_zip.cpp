@@ -1,21 +1,21 @@
 // The zip layer and the package's relationships: the input is the archive's bytes.
 
-#include "batch/office/ooxmlpackage.h"
+#include "formats/office/ooxmlpackage.h"
 #include "fuzzsupport.h"
 
 #include <QIODevice>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString path = Fuzz::writeFile(QStringLiteral("fuzz.zip"), Fuzz::bytesOf(data, size));
-    Batch::ZipArchive::Limits limits;
+    Formats::ZipArchive::Limits limits;
     limits.maxPartSize = 4 << 20;
     limits.maxTotalSize = 16 << 20;
-    Batch::OoxmlPackage package;
+    Formats::OoxmlPackage package;
     if (!package.open(path, limits))
         return 0;
     QStringList parts = {package.mainPart(), QStringLiteral("word/document.xml"),
                          QStringLiteral("xl/workbook.xml")};
-    for (const Batch::OoxmlPackage::Relationship &relationship : package.relationships({}))
+    for (const Formats::OoxmlPackage::Relationship &relationship : package.relationships({}))
         parts.append(relationship.target);
     for (const QString &part : std::as_const(parts)) {
         if (part.isEmpty() || !package.hasPart(part))

@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "batch/office/translatabledocument.h"
 #include "commandlinerun.h"
 #include "fakehttpserver.h"
+#include "formats/office/translatabledocument.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "runcontroller.h"
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(saved.wait(10000));
         QCOMPARE(m_finishCode, 0);
         QString error;
-        const auto document = Batch::TranslatableDocument::open(path("prices.de.xlsx"), &error);
+        const auto document = Formats::TranslatableDocument::open(path("prices.de.xlsx"), &error);
         QVERIFY2(document, qPrintable(error));
         QCOMPARE(document->segments().first(), QStringLiteral("<de>Apple"));
         QVERIFY(document->segments().contains(QStringLiteral("<de>Second sheet")));

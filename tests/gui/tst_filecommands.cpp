@@ -13,11 +13,11 @@
 
 #include <memory>
 
-#include "batch/office/officeconverter.h"
 #include "batch/rowmodel.h"
 #include "engines/languageentry.h"
 #include "filecommands.h"
 #include "filedialogs.h"
+#include "formats/office/officeconverter.h"
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "platform/locale.h"
@@ -79,8 +79,8 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, FileDialogRequest::Kind::Open);
         QCOMPARE(m_requests[0].objectName, u"OpenDialog1"_s);
-        QCOMPARE(m_requests[0].filters,
-                 Gui::FileCommands::loadFilters(!Batch::OfficeConverter::findProgram().isEmpty()));
+        QCOMPARE(m_requests[0].filters, Gui::FileCommands::loadFilters(
+                                            !Formats::OfficeConverter::findProgram().isEmpty()));
         QCOMPARE(m_requests[0].defaultSuffix, u"txt"_s);
         QVERIFY(!azure->isResultView());
         QCOMPARE(azure->textPane()->toPlainText(), u"1\n2\n3"_s);
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(m_window->windowTitle(), u"report.docx - TELVARO - Mirelund"_s);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
         QString error;
-        const auto translated = Batch::TranslatableDocument::open(output, &error);
+        const auto translated = Formats::TranslatableDocument::open(output, &error);
         QVERIFY2(translated, qPrintable(error));
         QCOMPARE(translated->segments().first(), u"ES Plain paragraph"_s);
         QCOMPARE(translated->segments().size(), lines.size());

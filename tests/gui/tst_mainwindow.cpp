@@ -241,7 +241,7 @@ void MainWindowTest::menusCarryTheirCaptionsAndStates() {
     action(QStringLiteral("Chr10Only1"))->trigger();
     QVERIFY(action(QStringLiteral("Chr10Only1"))->isChecked());
     QVERIFY(!action(QStringLiteral("Chr13Chr101"))->isChecked());
-    QCOMPARE(m_window->lineEnding(), Batch::LineEnding::Lf);
+    QCOMPARE(m_window->lineEnding(), App::LineEnding::Lf);
 
     // Separators where the menus have them.
     auto separatorsIn = [](QMenu *menu) {
@@ -518,7 +518,8 @@ void MainWindowTest::swapExchangesSelectedRowsOnly() {
     WorkspacePage *openAI = page(EngineId::OpenAI);
     openAI->textPane()->setPlainText(QStringLiteral("pane"));
     openAI->rows()->setColumnCaptions(QStringLiteral("English [en]"),
-                                      QStringLiteral("Japanese [ja]"));
+                                      QStringLiteral("Japanese [ja]"), QStringLiteral("en"),
+                                      QStringLiteral("ja"));
     fillRows(openAI, {{QStringLiteral("one"), QStringLiteral("uno")},
                       {QStringLiteral("two"), QStringLiteral("dos")},
                       {QStringLiteral("three"), QString()}});
@@ -678,7 +679,8 @@ void MainWindowTest::rightToLeftOnlyAligns() {
 void MainWindowTest::editorWritesBackToItsRow() {
     m_window->setActiveWorkspace(EngineId::Azure);
     WorkspacePage *azure = page(EngineId::Azure);
-    azure->rows()->setColumnCaptions(QStringLiteral("German [de]"), QStringLiteral("French [fr]"));
+    azure->rows()->setColumnCaptions(QStringLiteral("German [de]"), QStringLiteral("French [fr]"),
+                                     QStringLiteral("de"), QStringLiteral("fr"));
     fillRows(azure, {{QStringLiteral("eins"), QStringLiteral("un")},
                      {QStringLiteral("zwei"), QStringLiteral("deux")},
                      {QStringLiteral(" "), QString()},

@@ -61,7 +61,7 @@ QString rateLabel(int delayMs) {
 StartupSettings StartupSettings::defaults() {
     StartupSettings s;
     s.preserveEmptyLines = defaultText(Keys::PreserveEmptyLines) == u"ON";
-    s.lineEnding = Batch::lineEndingFromSetting(defaultText(Keys::LineEndings));
+    s.lineEnding = App::lineEndingFromSetting(defaultText(Keys::LineEndings));
     s.ibmUrl = defaultText(Keys::IBMURL);
     s.azureRegion = defaultText(Keys::AzureRegion);
     s.openAIModel = defaultText(Keys::OpenAIModel);
@@ -93,7 +93,7 @@ StartupSettings StartupSettings::read(const SettingsStore &store) {
 
     s.preserveEmptyLines = store.readString(QLatin1StringView(Keys::PreserveEmptyLines)) == u"ON";
     s.lineEnding =
-        Batch::lineEndingFromSetting(store.readString(QLatin1StringView(Keys::LineEndings)));
+        App::lineEndingFromSetting(store.readString(QLatin1StringView(Keys::LineEndings)));
 
     readText(store, Keys::IBMURL, s.ibmUrl);
     readText(store, Keys::AzureRegion, s.azureRegion);

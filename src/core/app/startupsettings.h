@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/lineending.h"
+#include "app/lineending.h"
 
 #include <QHash>
 #include <QList>
@@ -25,7 +25,7 @@ inline constexpr auto InitialRateLabel = "600 RPM";
 /// are not here: they come from the credential store.
 struct StartupSettings {
     bool preserveEmptyLines = false;
-    Batch::LineEnding lineEnding = Batch::LineEnding::CrLf;
+    App::LineEnding lineEnding = App::LineEnding::CrLf;
 
     QString ibmUrl;
     QString azureRegion;

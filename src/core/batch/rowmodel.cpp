@@ -1,7 +1,6 @@
 #include "batch/rowmodel.h"
 
 #include "batch/textlines.h"
-#include "engines/languageentry.h"
 
 namespace Batch {
 
@@ -98,12 +97,13 @@ template <typename Value> void RowModel::shiftRows(QMap<int, Value> &map, int ro
     map = std::move(shifted);
 }
 
-void RowModel::setColumnCaptions(const QString &from, const QString &to) {
+void RowModel::setColumnCaptions(const QString &from, const QString &to, const QString &fromCode,
+                                 const QString &toCode) {
     if (m_captions[0] == from && m_captions[1] == to)
         return;
     m_captions[0] = from;
     m_captions[1] = to;
-    m_checker = Quality::Checker(Engines::languageCodeOf(from), Engines::languageCodeOf(to));
+    m_checker = Quality::Checker(fromCode, toCode);
     m_checker.setGlossary(m_glossary);
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }

@@ -44,8 +44,10 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
-    /// Captions of the two columns; "From" and "To" until set.
-    void setColumnCaptions(const QString &from, const QString &to);
+    /// Captions of the two columns ("From" and "To" until set), and the codes of their
+    /// languages, which the checks judge by (empty: not known).
+    void setColumnCaptions(const QString &from, const QString &to, const QString &fromCode,
+                           const QString &toCode);
     QString columnCaption(int column) const;
 
     /// Replaces every row by rows made from the pane text's lines. Without preserveEmpty,

@@ -91,7 +91,9 @@ bool RunDriver::start(Engine *engine, const RunOptions &options) {
     emit resultViewRequested();
     if (!options.selectedOnly)
         options.rows->setRowsFromLines(options.lines, options.preserveEmptyLines);
-    options.rows->setColumnCaptions(options.fromEntry, options.toEntry);
+    options.rows->setColumnCaptions(options.fromEntry, options.toEntry,
+                                    languageCodeOf(options.fromEntry),
+                                    languageCodeOf(options.toEntry));
 
     m_stopFlag = false;
     m_running = true;

@@ -1,6 +1,6 @@
 #include "glossary/tbxwriter.h"
 
-#include "memory/xmltext.h"
+#include "xml/xmltext.h"
 
 #include <QXmlStreamWriter>
 
@@ -14,7 +14,7 @@ void writeLangSet(QXmlStreamWriter &xml, const QString &language, const QString 
     xml.writeAttribute(QStringLiteral("xml:lang"), language);
     xml.writeStartElement(QStringLiteral("tig"));
     xml.writeStartElement(QStringLiteral("term"));
-    Memory::writeLineText(xml, term);
+    Xml::writeLineText(xml, term);
     xml.writeEndElement();
     if (ignoreCase) {
         xml.writeStartElement(QStringLiteral("termNote"));

@@ -1,6 +1,7 @@
 #include "memory/tmxreader.h"
 
 #include "memory/tmxwriter.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ struct Variant {
 };
 
 QString codeOf(const QString &language) {
-    return language == TmxWriter::undetermined() ? QString() : language;
+    return language == Xml::undeterminedLanguage() ? QString() : language;
 }
 
 class Reader {

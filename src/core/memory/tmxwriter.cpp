@@ -2,7 +2,7 @@
 
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
-#include "memory/xmltext.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -17,7 +17,7 @@ QString tmxTime(const QDateTime &time) {
 }
 
 QString language(const QString &code) {
-    return code.isEmpty() ? TmxWriter::undetermined() : code;
+    return code.isEmpty() ? Xml::undeterminedLanguage() : code;
 }
 
 class TmxFile {
@@ -96,7 +96,7 @@ private:
         m_xml.writeStartElement(QStringLiteral("tuv"));
         m_xml.writeAttribute(QStringLiteral("xml:lang"), language(code));
         m_xml.writeStartElement(QStringLiteral("seg"));
-        writeLineText(m_xml, text);
+        Xml::writeLineText(m_xml, text);
         m_xml.writeEndElement();
         m_xml.writeEndElement();
     }
@@ -130,7 +130,7 @@ bool TmxWriter::writeMemory(MemoryStore &store, const QString &path, QString *er
 bool TmxWriter::writeRows(const QList<Batch::Row> &rows, const QString &sourceLanguage,
                           const QString &targetLanguage, const QString &path,
                           QString *errorMessage) {
-    TmxFile file(path, sourceLanguage.isEmpty() ? undetermined() : sourceLanguage);
+    TmxFile file(path, sourceLanguage.isEmpty() ? Xml::undeterminedLanguage() : sourceLanguage);
     if (!file.isOpen())
         return file.finish(errorMessage);
     for (const Batch::Row &row : rows) {

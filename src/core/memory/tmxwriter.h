@@ -23,9 +23,6 @@ public:
     static bool writeRows(const QList<Batch::Row> &rows, const QString &sourceLanguage,
                           const QString &targetLanguage, const QString &path,
                           QString *errorMessage);
-
-    /// The language a file names for an empty code (a run from "Auto Detect").
-    static QString undetermined() { return QStringLiteral("und"); }
 };
 
 } // namespace Memory

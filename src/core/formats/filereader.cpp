@@ -1,0 +1,126 @@
+#include "formats/filereader.h"
+
+#include "formats/office/docxreader.h"
+#include "formats/office/officeconverter.h"
+#include "formats/office/xlsxreader.h"
+#include "formats/text/textfilereader.h"
+#include "platform/legacycodec.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace Formats {
+
+namespace {
+
+// The extension from the last dot of the file name on, in lower case.
+QString extensionOf(const QString &path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot).toLower();
+}
+
+} // namespace
+
+FileLoader::FileLoader(LoadOptions options)
+    : m_options(std::move(options)) {
+    if (!m_options.officeProgram)
+        m_options.officeProgram = OfficeConverter::findProgram();
+}
+
+FileLoader::Kind FileLoader::kindOf(const QString &path) const {
+    if (QFileInfo(path).fileName().endsWith(languageFileMarker, Qt::CaseSensitive))
+        return Kind::LanguageFile;
+    const QString extension = extensionOf(path);
+    const bool converter = !m_options.officeProgram->isEmpty();
+    if (extension == u".docx")
+        return Kind::Word;
+    if (extension == u".xlsx")
+        return Kind::Excel;
+    if (converter && (extension == u".doc" || extension == u".odt"))
+        return Kind::ConvertedWord;
+    if (converter && (extension == u".xls" || extension == u".ods"))
+        return Kind::ConvertedExcel;
+    return Kind::PlainText;
+}
+
+LoadResult FileLoader::load(const QString &path) const {
+    LoadResult result;
+    ReadResult read;
+    const QLocale locale = m_options.numberLocale.value_or(QLocale::system());
+    const Kind kind = kindOf(path);
+    switch (kind) {
+    case Kind::LanguageFile:
+        result.marker = languageFileMarker;
+        read = TextFileReader::readLanguageFile(path);
+        break;
+    case Kind::PlainText: {
+        result.marker = QString();
+        const Platform::LegacyCodec legacy(m_options.legacyCodePage
+                                               ? m_options.legacyCodePage
+                                               : Platform::LegacyCodec::system().codePage());
+        read = TextFileReader::readPlainText(path, m_options.preserveEmptyLines, legacy);
+        break;
+    }
+    case Kind::Word:
+        read = DocxReader::read(path, path);
+        break;
+    case Kind::Excel:
+        read = XlsxReader(locale).read(path, path);
+        break;
+    case Kind::ConvertedWord:
+    case Kind::ConvertedExcel: {
+        const bool word = kind == Kind::ConvertedWord;
+        if (!QFileInfo(path).isFile()) {
+            // Say so plainly rather than through LibreOffice's words.
+            QByteArray unused;
+            QString error;
+            TextFileReader::readWholeFile(path, &unused, &error);
+            read = ReadResult::failure(error);
+            break;
+        }
+        QTemporaryDir folder;
+        const OfficeConverter converter(*m_options.officeProgram, m_options.officeTimeout);
+        const OfficeConverter::Result converted =
+            folder.isValid() ? converter.convert(path, word ? u"docx"_s : u"xlsx"_s, folder.path())
+                             : OfficeConverter::Result{{}, folder.errorString()};
+        if (!converted.error.isEmpty()) {
+            read = ReadResult::failure(
+                u"Unable to read the file \"%1\": %2."_s.arg(displayPath(path), converted.error));
+        } else {
+            read = word ? DocxReader::read(converted.convertedFile, path)
+                        : XlsxReader(locale).read(converted.convertedFile, path);
+        }
+        break;
+    }
+    }
+    result.lines = std::move(read.lines);
+    if (read.ok()) {
+        result.filesRead = 1;
+    } else {
+        result.error = read.error;
+        result.failedFile = path;
+    }
+    return result;
+}
+
+LoadResult FileLoader::load(const QStringList &paths) const {
+    LoadResult total;
+    for (const QString &path : paths) {
+        LoadResult one = load(path);
+        if (one.marker)
+            total.marker = one.marker;
+        if (!one.ok()) {
+            total.error = one.error;
+            total.failedFile = one.failedFile;
+            break;
+        }
+        total.lines += one.lines;
+        total.filesRead += 1;
+    }
+    return total;
+}
+
+} // namespace Formats

@@ -1,0 +1,445 @@
+// Documents translated in place: the segments found in documents made by LibreOffice, the
+// translated document written back, and damaged or hostile packages refused.
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "formats/office/officeconverter.h"
+#include "formats/office/translatabledocument.h"
+#include "formats/office/ziparchive.h"
+#include "officepackages.h"
+#include "testfiles.h"
+#include "zipparts.h"
+
+using Formats::TranslatableDocument;
+
+namespace {
+
+const QString fixtures = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/");
+
+// A translation that shows it was written: markup characters test the escaping.
+QString translated(const QString &segment) {
+    return QStringLiteral("<%1 & ü>").arg(segment.toUpper());
+}
+
+QStringList translationsOf(const QStringList &segments) {
+    QStringList out;
+    for (const QString &segment : segments)
+        out.append(translated(segment));
+    return out;
+}
+
+} // namespace
+
+class TestTranslatedDocuments : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void segments_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("segments");
+        // Body in order (mixed formatting as one segment, a line break splitting, hidden text
+        // and a number left out, the text box before the paragraph it is anchored to, a
+        // repeated paragraph once), then header, footer, footnote and comment.
+        QTest::newRow("docx") << "report.docx"
+                              << QStringList{"Plain paragraph",  "Mixed bold and italic text",
+                                             "First line",       "Second line",
+                                             "Visible",          "Table cell",
+                                             "Noted sentence",   "Commented paragraph",
+                                             "Picture",          "Box text",
+                                             "Anchor paragraph", "Header text",
+                                             "Footer text",      "Footnote text",
+                                             "Comment text"};
+        // Notes and comments come before the paragraph holding them, headers and footers
+        // (the styles part) last.
+        QTest::newRow("odt") << "report.odt"
+                             << QStringList{"Plain paragraph",
+                                            "Mixed bold and italic text",
+                                            "First line",
+                                            "Second line",
+                                            "Visible hidden words",
+                                            "Table cell",
+                                            "Footnote text",
+                                            "Noted sentence",
+                                            "Comment text",
+                                            "Commented paragraph",
+                                            "Picture",
+                                            "Box text",
+                                            "Anchor paragraph",
+                                            "Header text",
+                                            "Footer text"};
+        // A cell's comment comes before its text; the default footer "Page <page number>"
+        // gives "Page" and the field stays.
+        QTest::newRow("ods") << "prices.ods" << QStringList{"Apple",        "Check the pear price",
+                                                            "Pear",         "Red fruit",
+                                                            "Green fruit",  "Very fresh pears",
+                                                            "Second sheet", "Page"};
+        // Shared strings (one used twice, a rich string, a cell with a line break), then the
+        // sheets' comments; numbers, dates, booleans and formulas give nothing, a formula's
+        // text result neither.
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << QStringList{"Apple",
+                                             "Pear",
+                                             "Red fruit",
+                                             "Green fruit",
+                                             "Very fresh pears",
+                                             "Second sheet",
+                                             "Check the pear price"};
+    }
+
+    void segments() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, segments);
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), segments);
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rewritten");
+        QTest::newRow("docx") << "report.docx"
+                              << QStringList{"word/document.xml", "word/header1.xml",
+                                             "word/footer1.xml", "word/footnotes.xml",
+                                             "word/comments.xml"};
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << QStringList{"xl/sharedStrings.xml", "xl/comments1.xml"};
+        QTest::newRow("odt") << "report.odt" << QStringList{"content.xml", "styles.xml"};
+        QTest::newRow("ods") << "prices.ods" << QStringList{"content.xml", "styles.xml"};
+    }
+
+    // The translated document reads back as the translations, and every part without
+    // segments keeps its stored bytes.
+    void roundTrip() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rewritten);
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QString output = m_dir.filePath(QStringLiteral("out-") + file);
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+
+        const QMap<QString, QByteArray> before = storedZipEntries(fixtures + file);
+        const QMap<QString, QByteArray> after = storedZipEntries(output);
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (rewritten.contains(it.key()))
+                QVERIFY2(after.value(it.key()) != it.value(), qPrintable(it.key()));
+            else
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+    }
+
+    // A row without a translation keeps its source; the rest of the piece's runs are emptied,
+    // so the source text is not doubled.
+    void missingTranslationKeepsSource() {
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + "report.docx", &error);
+        QVERIFY2(document, qPrintable(error));
+        QStringList translations = translationsOf(document->segments());
+        translations[1].clear();
+        translations.removeLast();
+        const QString output = m_dir.filePath("partial.docx");
+        QVERIFY2(document->save(output, translations, &error), qPrintable(error));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments().at(1), QStringLiteral("Mixed bold and italic text"));
+        QCOMPARE(back->segments().last(), QStringLiteral("Comment text"));
+        QCOMPARE(back->segments().size(), document->segments().size());
+    }
+
+    // LibreOffice opens the translated document and shows every translation.
+    void opensInLibreOffice_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format");
+        // Flat OpenDocument shows every part's text: headers, notes, comments, text boxes.
+        QTest::newRow("docx") << "report.docx"
+                              << "fodt";
+        QTest::newRow("xlsx") << "prices.xlsx"
+                              << "fods";
+    }
+
+    void opensInLibreOffice() {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        const QString soffice = Formats::OfficeConverter::findProgram();
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + file, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QString folder = m_dir.filePath("lo-" + file);
+        QDir().mkpath(folder);
+        const QString output = folder + "/translated." + QFileInfo(file).suffix();
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+
+        QTemporaryDir profile;
+        QProcess process;
+        process.start(soffice,
+                      {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                       "--headless", "--norestore", "--convert-to", format, "--outdir", folder,
+                       output});
+        QVERIFY(process.waitForFinished(120'000));
+        const QString text = QString::fromUtf8(readTestFile(folder + "/translated." + format));
+        for (const QString &segment : document->segments())
+            QVERIFY2(text.contains(translated(segment).toHtmlEscaped()),
+                     qPrintable(segment + " in " + text));
+    }
+
+    // Word's hidden text (directly or through a character or paragraph style), deleted
+    // revisions, field codes and content-control properties give no segment, and the
+    // translation keeps them where they were.
+    void wordTextThatIsNotShown() {
+        const QString styles =
+            "<w:style w:type=\"character\" w:styleId=\"Secret\"><w:rPr><w:vanish/></w:rPr>"
+            "</w:style><w:style w:type=\"paragraph\" w:styleId=\"HiddenPara\"><w:rPr>"
+            "<w:vanish/></w:rPr></w:style><w:style w:type=\"paragraph\" "
+            "w:styleId=\"Shown\"><w:basedOn w:val=\"HiddenPara\"/><w:rPr><w:vanish "
+            "w:val=\"0\"/></w:rPr></w:style>";
+        const QString body =
+            "<w:p><w:r><w:t>Visible</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Secret\"/>"
+            "</w:rPr><w:t>secret</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"HiddenPara\"/></w:pPr><w:r><w:t>Hidden "
+            "paragraph</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Shown\"/></w:pPr><w:r><w:t>Shown again</w:t>"
+            "</w:r></w:p>"
+            "<w:p><w:r><w:t xml:space=\"preserve\">Kept </w:t></w:r><w:del w:id=\"1\">"
+            "<w:r><w:delText>removed</w:delText></w:r></w:del><w:ins w:id=\"2\"><w:r>"
+            "<w:t>added</w:t></w:r></w:ins></w:p>"
+            "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>"
+            "HYPERLINK \"x\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
+            "</w:r><w:r><w:t>Link text</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/>"
+            "</w:r></w:p>"
+            "<w:p><w:r><w:tab/><w:t>Tabbed</w:t><w:tab/><w:t>columns</w:t></w:r></w:p>";
+        const QString path = m_dir.filePath("hidden.docx");
+        QVERIFY(makeDocx(path, body, styles));
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), (QStringList{"Visible", "Shown again", "Kept added",
+                                                    "Link text", "Tabbed\tcolumns"}));
+
+        const QString output = m_dir.filePath("hidden.es.docx");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> device = archive.openPart("word/document.xml");
+        QVERIFY(device);
+        const QByteArray xml = device->readAll();
+        for (const QByteArray &kept :
+             {QByteArray("<w:t>secret</w:t>"), QByteArray("<w:t>Hidden paragraph</w:t>"),
+              QByteArray("<w:delText>removed</w:delText>"),
+              QByteArray("<w:instrText>HYPERLINK \"x\"</w:instrText>"),
+              // The leading tab stays; the one inside goes with the translation.
+              QByteArray("<w:r><w:tab/><w:t xml:space=\"preserve\">&lt;TABBED</w:t><w:tab/>"
+                         "<w:t xml:space=\"preserve\">COLUMNS &amp; \xC3\xBC&gt;</w:t><w:t/>"
+                         "</w:r>")})
+            QVERIFY2(xml.contains(kept), kept.constData());
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+    }
+
+    // Slides in the order of the slide list, each followed by its notes; shapes, tables and
+    // groups; a line break splits a paragraph; fields (slide numbers) are left alone.
+    // (No LibreOffice presentation program here, so the package is made by hand.)
+    void presentation() {
+        const QByteArray a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                             "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/"
+                             "main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships\"";
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                "package/2006/relationships\">";
+        const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/";
+        ZipMaker maker;
+        maker.add("[Content_Types].xml", "<Types/>");
+        maker.add("_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                     "officeDocument\" Target=\"ppt/presentation.xml\"/>"
+                                     "</Relationships>");
+        maker.add("ppt/presentation.xml",
+                  "<p:presentation " + a +
+                      "><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId3\"/>"
+                      "<p:sldId id=\"257\" r:id=\"rId2\"/></p:sldIdLst></p:presentation>");
+        maker.add("ppt/_rels/presentation.xml.rels",
+                  rels + "<Relationship Id=\"rId2\" Type=\"" + type +
+                      "slide\" Target=\"slides/slide2.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+                      type + "slide\" Target=\"slides/slide1.xml\"/></Relationships>");
+        const QByteArray picture =
+            "<p:pic><p:blipFill><a:blip r:embed=\"rId9\"/></p:blipFill></p:pic>";
+        maker.add(
+            "ppt/slides/slide1.xml",
+            "<p:sld " + a +
+                "><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>Mixed "
+                "</a:t></a:r><a:r><a:rPr b=\"1\"/><a:t>bold</a:t></a:r><a:r><a:t> words</a:t>"
+                "</a:r></a:p><a:p><a:r><a:t>Line one</a:t></a:r><a:br/><a:r><a:t>Line two"
+                "</a:t></a:r><a:fld id=\"{1}\" type=\"slidenum\"><a:t>1</a:t></a:fld></a:p>"
+                "</p:txBody></p:sp>" +
+                picture +
+                "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc>"
+                "<a:txBody><a:p><a:r><a:t>Table cell</a:t></a:r></a:p></a:txBody></a:tc></a:tr>"
+                "</a:tbl></a:graphicData></a:graphic></p:graphicFrame></p:spTree></p:cSld>"
+                "</p:sld>");
+        maker.add("ppt/slides/_rels/slide1.xml.rels",
+                  rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                      "notesSlide\" Target=\"../notesSlides/notesSlide1.xml\"/></Relationships>");
+        maker.add("ppt/notesSlides/notesSlide1.xml",
+                  "<p:notes " + a +
+                      "><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>Speaker "
+                      "note</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:notes>");
+        maker.add(
+            "ppt/slides/slide2.xml",
+            "<p:sld " + a +
+                "><p:cSld><p:spTree><p:grpSp><p:sp><p:txBody><a:p><a:r><a:t>"
+                "Grouped text</a:t></a:r></a:p></p:txBody></p:sp></p:grpSp></p:spTree></p:cSld>"
+                "</p:sld>");
+        maker.add("ppt/media/image1.png", QByteArray(300, 'x'));
+        const QString path = m_dir.filePath("slides.pptx");
+        QVERIFY(maker.write(path));
+
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), (QStringList{"Mixed bold words", "Line one", "Line two",
+                                                    "Table cell", "Speaker note", "Grouped text"}));
+        const QString output = m_dir.filePath("slides.es.pptx");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->segments(), translationsOf(document->segments()));
+        const QMap<QString, QByteArray> before = storedZipEntries(path);
+        const QMap<QString, QByteArray> after = storedZipEntries(output);
+        for (const char *part : {"ppt/presentation.xml", "ppt/media/image1.png"})
+            QCOMPARE(after.value(QString::fromLatin1(part)),
+                     before.value(QString::fromLatin1(part)));
+        // The slide number field and the bold run's properties are still there.
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        QByteArray slide;
+        std::unique_ptr<QIODevice> device = archive.openPart("ppt/slides/slide1.xml");
+        QVERIFY(device);
+        slide = device->readAll();
+        QVERIFY2(slide.contains("<a:fld id=\"{1}\" type=\"slidenum\"><a:t>1</a:t></a:fld>"),
+                 slide.constData());
+        QVERIFY2(slide.contains("<a:r><a:rPr b=\"1\"/><a:t/></a:r>"), slide.constData());
+    }
+
+    // An older format is read and written through LibreOffice.
+    void olderFormatThroughLibreOffice() {
+        if (Formats::OfficeConverter::findProgram().isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QString error;
+        const auto document = TranslatableDocument::open(fixtures + "report.doc", &error);
+        QVERIFY2(document, qPrintable(error));
+        for (const QString &segment : QStringList{"Plain paragraph", "Mixed bold and italic text",
+                                                  "Second line", "Table cell", "Header text"})
+            QVERIFY2(document->segments().contains(segment), qPrintable(segment));
+        const QString output = m_dir.filePath("report.es.doc");
+        QVERIFY2(document->save(output, translationsOf(document->segments()), &error),
+                 qPrintable(error));
+        QVERIFY(readTestFile(output).startsWith("\xD0\xCF\x11\xE0")); // a compound file
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        for (const QString &segment : QStringList{"Plain paragraph", "Table cell", "Header text"})
+            QVERIFY2(back->segments().contains(translated(segment)), qPrintable(segment));
+
+        // Without LibreOffice the older format is refused, naming the file.
+        QVERIFY(!TranslatableDocument::open(fixtures + "report.doc", &error, {},
+                                            "/nonexistent/soffice"));
+        QVERIFY2(error.contains("report.doc"), qPrintable(error));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a zip") << "plain.docx" << QByteArray("just text") << "not a valid";
+        QTest::newRow("encrypted")
+            << "locked.docx"
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                   QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
+            << "password";
+        QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+        QFile workbook(fixtures + "prices.xlsx");
+        QVERIFY(workbook.open(QIODevice::ReadOnly));
+        QTest::newRow("workbook named as a Word document")
+            << "renamed.docx" << workbook.readAll() << "not a Word document";
+    }
+
+    void refused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = writeTestFile(m_dir, name, bytes);
+        QString error;
+        QVERIFY(!TranslatableDocument::open(path, &error));
+        QVERIFY2(error.contains(name) && error.contains(reason), qPrintable(error));
+    }
+
+    // A part with a document type declaration (the way to entity expansion) is refused, and a
+    // part that inflates past the bounds is refused before it is read.
+    void hostilePackages() {
+        const QString dtd = m_dir.filePath("dtd.docx");
+        ZipMaker maker;
+        maker.add("[Content_Types].xml", "<Types/>");
+        maker.add("word/document.xml",
+                  "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaa\">]>"
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                  "2006/main\"><w:body><w:p><w:r><w:t>&a;</w:t></w:r></w:p></w:body>"
+                  "</w:document>");
+        QVERIFY(maker.write(dtd));
+        QString error;
+        QVERIFY(!TranslatableDocument::open(dtd, &error));
+        QVERIFY2(error.contains("dtd.docx"), qPrintable(error));
+
+        // A part cut off in the middle names the part.
+        const QString cut = m_dir.filePath("cut.docx");
+        QVERIFY(makeDocx(cut, "<w:p><w:r><w:t>cut off"));
+        QVERIFY(!TranslatableDocument::open(cut, &error));
+        QVERIFY2(error.contains("cut.docx") && error.contains("word/document.xml"),
+                 qPrintable(error));
+
+        Formats::ZipArchive::Limits limits;
+        limits.maxPartSize = 1000;
+        QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
+        QVERIFY2(error.contains("unpack"), qPrintable(error));
+    }
+
+    // Saving refuses to overwrite the document being translated, and a failed save leaves
+    // nothing behind.
+    void saveRefusals() {
+        const QString copy = m_dir.filePath("own.docx");
+        QFile::copy(fixtures + "report.docx", copy);
+        QString error;
+        const auto document = TranslatableDocument::open(copy, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QByteArray original = readTestFile(copy);
+        QVERIFY(!document->save(copy, document->segments(), &error));
+        QVERIFY2(error.contains("being translated"), qPrintable(error));
+        QCOMPARE(readTestFile(copy), original);
+
+        const QString missingFolder = m_dir.filePath("no/such/folder/out.docx");
+        QVERIFY(!document->save(missingFolder, document->segments(), &error));
+        QVERIFY(!QFileInfo::exists(missingFolder));
+        QVERIFY(!document->matches(document->segments().mid(1)));
+        QVERIFY(document->matches(document->segments()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslatedDocuments)
+#include "tst_translateddocuments.moc"
