@@ -93,6 +93,7 @@ void CommandLineRun::start() {
         return;
     }
     page->textPane()->setPlainText(loaded.lines.join(u'\n'));
+    m_window.setSourceFiles(page, {parsed->input});
 
     m_outputFile = parsed->output;
     m_runs.translateActivePage();

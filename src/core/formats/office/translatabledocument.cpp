@@ -27,22 +27,25 @@ namespace Formats {
 
 namespace {
 
-// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any)
-// and its name in messages and file dialogs.
+// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any),
+// its name in messages ("the Word document") and its name in file dialogs, in title case as
+// the other file kinds there ("Word Document").
 struct KindRow {
     DocumentKind kind;
     const char16_t *suffix;
     const char16_t *olderSuffix;
     const char16_t *name;
+    const char16_t *filterName;
 };
 
 constexpr KindRow kindRows[] = {
-    {DocumentKind::Docx, u"docx", u"doc", u"Word document"},
-    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook"},
-    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation"},
-    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text"},
-    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet"},
-    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation"},
+    {DocumentKind::Docx, u"docx", u"doc", u"Word document", u"Word Document"},
+    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook", u"Excel Workbook"},
+    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation", u"PowerPoint Presentation"},
+    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text", u"OpenDocument Text"},
+    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet", u"OpenDocument Spreadsheet"},
+    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation",
+     u"OpenDocument Presentation"},
 };
 
 const KindRow &rowOf(DocumentKind kind) {
@@ -162,7 +165,7 @@ QStringList TranslatableDocument::pieceLines() const {
 }
 
 QString TranslatableDocument::filterOf(DocumentKind kind) {
-    return u"%1 (*.%2)"_s.arg(formatName(kind), suffixOf(kind));
+    return u"%1 (*.%2)"_s.arg(QString::fromUtf16(rowOf(kind).filterName), suffixOf(kind));
 }
 
 std::shared_ptr<const TranslatableDocument>

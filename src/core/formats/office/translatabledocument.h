@@ -35,7 +35,7 @@ public:
     /// letter case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice
     /// as the first three).
     static std::optional<DocumentKind> kindOf(const QString &path);
-    /// The file dialog filter of a kind ("Word document (*.docx)").
+    /// The file dialog filter of a kind ("Word Document (*.docx)").
     static QString filterOf(DocumentKind kind);
     /// The suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
