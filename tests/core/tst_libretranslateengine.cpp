@@ -102,6 +102,7 @@ private slots:
     void languagesFromTheServer();
     void languagesThatCannotBeHad_data();
     void languagesThatCannotBeHad();
+    void largeListOfLanguages();
     void languagesAreKeptPerServer();
 };
 
@@ -538,6 +539,17 @@ void TestLibreTranslateEngine::languagesThatCannotBeHad_data() {
         << Answer::text(200, "<html>Hello</html>", "text/html") << u"not a list of languages"_s;
     QTest::newRow("an empty list") << Answer::json(200, "[]") << u"offers no languages"_s;
     QTest::newRow("no answer") << Answer::closeAtOnce() << u"did not give its languages"_s;
+    // 600 languages with 600 targets each, every target another code: 3.8 MB of codes.
+    QByteArray many = "[";
+    for (int l = 0; l < 600; ++l) {
+        many += QByteArray(l ? ",{" : "{") + R"("code":"l)" + QByteArray::number(l) +
+                R"(","targets":[)";
+        for (int t = 0; t < 600; ++t)
+            many += (t ? ",\"" : "\"") + QByteArray::number(l * 600 + t) + '"';
+        many += "]}";
+    }
+    QTest::newRow("more targets than any server has")
+        << Answer::json(200, many + "]") << u"languages, more than the 1000 a list may hold"_s;
 }
 
 void TestLibreTranslateEngine::languagesThatCannotBeHad() {
@@ -558,6 +570,29 @@ void TestLibreTranslateEngine::languagesThatCannotBeHad() {
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY(message.contains(server.urlText()));
     QVERIFY(!QFile::exists(dir.filePath(u"languages.json"_s)));
+}
+
+void TestLibreTranslateEngine::largeListOfLanguages() {
+    // Every one of 600 languages into every other: each target listed once, in order.
+    QByteArray answer = "[";
+    for (int l = 0; l < 600; ++l) {
+        answer += QByteArray(l ? ",{" : "{") + R"("code":"l)" + QByteArray::number(l) +
+                  R"(","name":"L)" + QByteArray::number(l) + R"(","targets":[)";
+        for (int t = 0; t < 600; ++t)
+            answer += (t ? ",\"l" : "\"l") + QByteArray::number(t) + '"';
+        answer += "]}";
+    }
+    // A language listed twice counts once.
+    answer += R"(,{"code":"l0","name":"Again","targets":["x"]}])";
+    const auto languages = LibreTranslateLanguages::fromAnswer(answer);
+    QVERIFY(languages);
+    QCOMPARE(languages->fromEntries().size(), 600);
+    QCOMPARE(languages->toEntries().size(), 600);
+    QCOMPARE(languages->toEntries().at(599), u"L599 [l599]"_s);
+    const QStringList targets = languages->toEntriesFor(u"L7 [l7]"_s);
+    QCOMPARE(targets.size(), 599);
+    QVERIFY(!targets.contains(u"L7 [l7]"_s));
+    QVERIFY(!languages->offers(u"l0"_s, u"x"_s));
 }
 
 void TestLibreTranslateEngine::languagesAreKeptPerServer() {

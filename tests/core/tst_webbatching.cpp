@@ -356,16 +356,17 @@ void TestWebBatching::stopWithRequestsInFlight() {
         sent += lines.at(row).size();
     QCOMPARE(run.rec.outcome.sentCharacters, sent);
 
-    // A second STOP drops the answers in flight at once.
+    // They are paid for and come within the time-out: however often STOP is pressed, they
+    // are kept, never dropped.
     server.clearRequests();
     Run again;
     QVERIFY(again.start(engine, lines));
     QVERIFY(server.waitForRequests(3));
     again.driver.stop();
-    QVERIFY(again.driver.secondStopAborts());
-    again.driver.abort();
-    QVERIFY(again.rec.done);
-    QCOMPARE(again.rec.outcome.rowsTranslated, 0);
+    again.driver.stop();
+    QVERIFY(!again.driver.secondStopAborts());
+    QVERIFY(again.rec.wait());
+    QCOMPARE(again.rec.outcome.rowsTranslated, 6);
 }
 
 // One 429 with Retry-After holds back every request of the engine, those already waiting to
@@ -521,7 +522,7 @@ void TestWebBatching::factoryDefaultMatchesRowByRow() {
     services.network = &network;
     auto batched = Engines::EngineFactory().create(engine, inputs, services);
     QVERIFY(batched);
-    QCOMPARE(batched->traits().secondStopAborts, true);
+    QCOMPARE(batched->traits().secondStopAborts, false);
     Run fast;
     QVERIFY(fast.start(*batched, lines));
     QVERIFY(fast.rec.wait());

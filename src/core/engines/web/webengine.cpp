@@ -30,8 +30,8 @@ EngineTraits WebEngine::baseTraits() const {
         // not wait for the slowest of a handful at each hand-over.
         t.maxLinesPerExchange =
             std::max(256, m_throughput.parallel * m_throughput.linesPerRequest * 4);
-        // Answers in flight are stored after STOP; a second STOP drops them.
-        t.secondStopAborts = true;
+        // Answers in flight are stored after STOP, however often it is pressed: they are paid
+        // for, and they come within the network time-out.
     }
     return t;
 }
