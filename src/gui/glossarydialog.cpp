@@ -224,7 +224,6 @@ void GlossaryDialog::deleteEntries() {
 
 bool GlossaryDialog::entries(Glossary::TermList *terms, QStringList *notices, QString *problem) {
     terms->clear();
-    QList<int> rowOfEntry;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         Glossary::Entry e;
         e.source = cellText(m_table, row, SourceColumn).trimmed();
@@ -239,16 +238,13 @@ bool GlossaryDialog::entries(Glossary::TermList *terms, QStringList *notices, QS
             *problem = text("Row %1 has a target term but no source term.").arg(row + 1);
             return false;
         }
-        int replaced = -1;
-        const QString source = e.source;
-        if (terms->add(std::move(e), &replaced) == Glossary::TermList::Added::Replaced) {
+        QList<Glossary::TermList::Replaced> replaced;
+        terms->add(std::move(e), row, &replaced);
+        for (const Glossary::TermList::Replaced &earlier : std::as_const(replaced))
             notices->append(text("\"%1\" is in rows %2 and %3; row %3 is kept.")
-                                .arg(source, QString::number(rowOfEntry.at(replaced) + 1),
-                                     QString::number(row + 1)));
-            rowOfEntry[replaced] = row;
-        } else {
-            rowOfEntry.append(row);
-        }
+                                .arg(earlier.source)
+                                .arg(earlier.from + 1)
+                                .arg(row + 1));
     }
     return true;
 }

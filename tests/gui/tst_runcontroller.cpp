@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "app/settingsstore.h"
 #include "batch/rowmodel.h"
 #include "fakehttpserver.h"
 #include "mainwindow.h"
@@ -223,6 +224,8 @@ void RunControllerTest::serviceRefusalShowsResponseWarning() {
 
 void RunControllerTest::serverErrorIsReported() {
     azurePage(u"Hello."_s);
+    // A server error is sent again for a second here, not for the two minutes of a real run.
+    QVERIFY(App::SettingsStore::instance().writeInt(u"RetrySeconds"_s, 1));
     m_server.setHandler([](const FakeHttpServer::Request &) {
         return Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})");
     });

@@ -147,6 +147,23 @@ QString TranslatableDocument::suffixOf(DocumentKind kind) {
     return QString::fromUtf16(rowOf(kind).suffix);
 }
 
+QString TranslatableDocument::nameOf(DocumentKind kind) {
+    return formatName(kind);
+}
+
+QStringList TranslatableDocument::pieceLines() const {
+    QStringList lines;
+    for (const Part &part : m_parts) {
+        for (const Piece &piece : part.pieces) {
+            QString text;
+            for (const Fragment &fragment : piece.fragments)
+                text += fragment.segment >= 0 ? m_segments.at(fragment.segment) : fragment.literal;
+            lines += text.split(u'\n');
+        }
+    }
+    return lines;
+}
+
 QString TranslatableDocument::filterOf(DocumentKind kind) {
     return u"%1 (*.%2)"_s.arg(QString::fromUtf16(rowOf(kind).filterName), suffixOf(kind));
 }
@@ -422,19 +439,28 @@ QString rootElementOf(const QString &partText) {
     return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes) {
     std::unique_ptr<QIODevice> device = package.openPart(name);
     if (!device)
         return false;
-    const QByteArray bytes = device->readAll();
+    *bytes = device->readAll();
     if (!package.errorString().isEmpty())
         return false;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
         package.setError(u"the part \"%1\" is not in UTF-8"_s.arg(name));
         return false;
     }
     // A byte-order mark is optional in UTF-8 and would stand before the declaration.
-    *text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+    return true;
+}
+
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+    QByteArray bytes;
+    if (!readPartBytes(package, name, &bytes))
+        return false;
+    *text = QString::fromUtf8(bytes);
     return true;
 }
 
