@@ -127,7 +127,8 @@ private slots:
         options.rows = &again;
         const Run second = run(options, 1500, engine);
         QCOMPARE(second.outcome.rowsKnown, 1);
-        QCOMPARE(second.sent, (QStringList{u"Open <g id=\"1\">the</g> menu"_s, u"Open the menu"_s}));
+        QCOMPARE(second.sent,
+                 (QStringList{u"Open <g id=\"1\">the</g> menu"_s, u"Open the menu"_s}));
         QCOMPARE(second.translations.at(0), first.translations.at(0));
     }
 

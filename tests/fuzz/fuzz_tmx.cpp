@@ -1,8 +1,9 @@
 // Translation memory files: the input is a TMX file. It is read; the pairs it gave are written
 // as TMX again and read back, which must give the same texts (controls XML cannot hold
-// excepted).
+// excepted) with as many inline codes, numbered anew.
 
 #include "batch/rowmodel.h"
+#include "formats/inline/segment.h"
 #include "fuzzsupport.h"
 #include "memory/tmxreader.h"
 #include "memory/tmxwriter.h"
@@ -50,12 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     QFile copy(path);
     Fuzz::check(copy.open(QIODevice::ReadOnly), "the copy opens");
-    const QList<Batch::Row> again = pairsIn(&copy, &ok);
+    const QList<Batch::Row> read = pairsIn(&copy, &ok);
     Fuzz::check(ok, "the copy reads");
+    // A unit with codes also gives its text without them, right after it.
+    using Formats::Inline::codeIds;
+    using Formats::Inline::plainText;
+    QList<Batch::Row> again;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        again.append(read[i]);
+        const bool codes =
+            !codeIds(read[i].source).isEmpty() || !codeIds(read[i].translation).isEmpty();
+        if (codes && i + 1 < read.size() && read[i + 1].source == plainText(read[i].source) &&
+            read[i + 1].translation == plainText(read[i].translation))
+            ++i;
+    }
     Fuzz::check(again.size() == expected.size(), "the copy holds every translated pair");
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        Fuzz::check(again[i].source == expected[i].source, "a source reads back");
-        Fuzz::check(again[i].translation == expected[i].translation, "a target reads back");
+        Fuzz::check(plainText(again[i].source) == plainText(expected[i].source) &&
+                        codeIds(again[i].source).size() == codeIds(expected[i].source).size(),
+                    "a source reads back");
+        Fuzz::check(plainText(again[i].translation) == plainText(expected[i].translation) &&
+                        codeIds(again[i].translation).size() ==
+                            codeIds(expected[i].translation).size(),
+                    "a target reads back");
     }
     return 0;
 }
