@@ -19,6 +19,7 @@
 #include "zipparts.h"
 
 using Formats::TranslatableDocument;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -276,6 +277,73 @@ private slots:
         const auto back = TranslatableDocument::open(output, &error);
         QVERIFY2(back, qPrintable(error));
         QCOMPARE(back->segments(), translationsOf(document->segments()));
+    }
+
+    // Characters beyond ASCII before, inside and after codes (two-byte, three-byte and
+    // four-byte UTF-8) are read and written in their places, whatever encoding the part's
+    // declaration names: parts are UTF-8.
+    void textBeyondAsciiAroundCodes_data() {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::newRow("UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QTest::newRow("no declaration") << QByteArray();
+        QTest::newRow("declared ISO-8859-1")
+            << QByteArray("<?xml version='1.0' encoding='ISO-8859-1' standalone='yes'?>");
+    }
+
+    void textBeyondAsciiAroundCodes() {
+        QFETCH(QByteArray, declaration);
+        const QString body = u"<w:p><w:r><w:t xml:space=\"preserve\">Größe der </w:t></w:r><w:r>"
+                             u"<w:rPr><w:b/></w:rPr><w:t>Übersetzung 😀</w:t></w:r><w:r><w:t "
+                             u"xml:space=\"preserve\"> für 日本語 </w:t></w:r><w:r><w:rPr><w:i/>"
+                             u"</w:rPr><w:t>naïve</w:t></w:r><w:r><w:tab/><w:t>€ — Ende</w:t>"
+                             u"</w:r></w:p><w:p><w:r><w:t>Zweite Zeile ✓</w:t></w:r></w:p>"_s;
+        const QString made = m_dir.filePath("beyond-ascii-made.docx");
+        QVERIFY(makeDocx(made, body));
+        ZipMaker maker;
+        Formats::ZipArchive source;
+        QVERIFY(source.open(made));
+        for (const QString name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml"}) {
+            std::unique_ptr<QIODevice> part = source.openPart(name);
+            QVERIFY(part);
+            QByteArray bytes = part->readAll();
+            if (name == "word/document.xml")
+                bytes.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", declaration);
+            maker.add(name, bytes);
+        }
+        const QString path = m_dir.filePath("beyond-ascii.docx");
+        QVERIFY(maker.write(path));
+
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QStringList segments{u"Größe der {f1}Übersetzung 😀{/f1} für 日本語 "
+                                   u"{f2}naïve{/f2}{t3}€ — Ende"_s,
+                                   u"Zweite Zeile ✓"_s};
+        QCOMPARE(notations(document->segments()), segments);
+
+        const QString output = m_dir.filePath("beyond-ascii.out.docx");
+        const QStringList translations{
+            marked(u"Ä {f2}ñaïf{/f2} — 😀 {f1}Übersetzung ✓{/f1}{t3}€ 終"_s),
+            marked(u"Second line ✓"_s)};
+        QVERIFY2(document->save(output, translations, &error), qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> device = archive.openPart("word/document.xml");
+        QVERIFY(device);
+        const QString xml = QString::fromUtf8(device->readAll());
+        QVERIFY2(
+            xml.contains(
+                u"<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">ñaïf</w:t></w:r>"_s) &&
+                xml.contains(
+                    u"<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">Übersetzung ✓</w:t></w:r>"_s),
+            qPrintable(xml));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        // Read back, the text is the translation's (which formatting is the base may change).
+        QCOMPARE(back->segments().size(), 2);
+        QCOMPARE(Formats::Inline::plainText(back->segments().at(0)),
+                 u"Ä ñaïf — 😀 Übersetzung ✓\t€ 終"_s);
+        QCOMPARE(back->segments().at(1), u"Second line ✓"_s);
     }
 
     // Slides in the order of the slide list, each followed by its notes; shapes, tables and

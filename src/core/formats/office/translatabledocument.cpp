@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
@@ -385,13 +386,40 @@ bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes
     return true;
 }
 
+namespace {
+
+// Whether an XML reader given the bytes decodes them as UTF-8, as the text is decoded: it
+// follows the encoding a declaration names.
+bool readAsUtf8(const QByteArray &bytes) {
+    if (!bytes.startsWith("<?xml"))
+        return true;
+    const QByteArrayView declaration =
+        QByteArrayView(bytes).first(std::max<qsizetype>(0, bytes.indexOf("?>")));
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    static const QRegularExpression named(u"^encoding\\s*=\\s*[\"']([^\"']*)[\"']"_s);
+    const QRegularExpressionMatch m = named.match(QString::fromLatin1(declaration.sliced(at)));
+    if (!m.hasMatch())
+        return false;
+    const QString encoding = m.captured(1);
+    return encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0 ||
+           encoding.compare(u"UTF8", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text, QByteArray *utf8) {
     QByteArray bytes;
     if (!readPartBytes(package, name, &bytes))
         return false;
     *text = QString::fromUtf8(bytes);
-    if (utf8)
-        *utf8 = std::move(bytes);
+    if (utf8) {
+        if (readAsUtf8(bytes))
+            *utf8 = std::move(bytes);
+        else
+            utf8->clear();
+    }
     return true;
 }
 

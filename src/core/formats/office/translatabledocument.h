@@ -143,7 +143,9 @@ bool writePackageCopy(const QString &source, const QString &output,
 /// a byte-order mark); on failure returns false.
 class OoxmlPackage;
 /// With @p utf8, its bytes too (without a byte-order mark), which an XML reader reads faster
-/// than the text; offsets into either are the same.
+/// than the text (it turns text into UTF-8 first). An XML reader's character offsets count
+/// the characters it decoded, so offsets read from the bytes index the text; a part whose
+/// declaration names another encoding (the reader would follow it) leaves @p utf8 empty.
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text,
                   QByteArray *utf8 = nullptr);
 bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes);
