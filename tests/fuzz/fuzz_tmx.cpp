@@ -11,6 +11,7 @@
 #include "xmllinetext.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -34,10 +35,13 @@ QList<Batch::Row> pairsIn(QIODevice *device, bool *ok, qint64 *stored = nullptr)
     return pairs;
 }
 
-// How many units a file can hold at most: every unit begins with "<tu".
+// How many units a file can hold at most: every unit begins with "<tu", in the file's own
+// encoding (UTF-16 as well).
 qint64 unitsAtMost(const QByteArray &bytes) {
+    const auto encoding = QStringConverter::encodingForData(bytes, u'<');
+    const QString text = QStringDecoder(encoding.value_or(QStringConverter::Utf8)).decode(bytes);
     qint64 count = 0;
-    for (qsizetype at = bytes.indexOf("<tu"); at >= 0; at = bytes.indexOf("<tu", at + 3))
+    for (qsizetype at = text.indexOf(u"<tu"); at >= 0; at = text.indexOf(u"<tu", at + 3))
         ++count;
     return count;
 }
