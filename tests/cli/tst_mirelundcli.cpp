@@ -875,11 +875,12 @@ private slots:
         // DeepL's sources name languages, its targets their variants.
         r = run({"--list-languages", "deepl"});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.startsWith("From:\nArabic [AR]\n"));
-        QVERIFY(r.out.contains("\nTo:\nArabic [AR]\n"));
-        for (const char *variant : {"English (British) [EN-GB]", "English (American) [EN-US]",
-                                    "Portuguese (Brazil) [PT-BR]", "Portuguese (Portugal) [PT-PT]",
-                                    "Chinese (Simplified) [ZH-HANS]"})
+        QVERIFY(r.out.startsWith("From:\nAcehnese [ACE]\n"));
+        QVERIFY(r.out.contains("\nTo:\nAcehnese [ACE]\n"));
+        for (const char *variant :
+             {"English (British) [EN-GB]", "English (American) [EN-US]",
+              "Portuguese (Brazil) [PT-BR]", "Portuguese (Portugal) [PT-PT]",
+              "Chinese (Simplified) [ZH-HANS]", "Croatian [HR]", "German (Swiss) [DE-CH]"})
             QVERIFY2(r.out.contains(QByteArray('\n' + QByteArray(variant) + '\n')), variant);
     }
 };

@@ -375,6 +375,11 @@ void TestDeepLEngine::languagesAsDocumented() {
     const QStringList &to = Engines::LanguageLists::deepLTo();
     QCOMPARE(from.size(), 114);
     QCOMPARE(to.size(), 120);
+    // A fresh start still offers English into Japanese, wherever the lists put them.
+    QCOMPARE(from.at(Engines::LanguageLists::defaultFromIndex(Engines::EngineId::DeepL)),
+             u"English [EN]"_s);
+    QCOMPARE(to.at(Engines::LanguageLists::defaultToIndex(Engines::EngineId::DeepL)),
+             u"Japanese [JA]"_s);
     const auto codeOf = [](const QStringList &entries, const QString &languageName) {
         const int at = Engines::findEntryByLanguageName(entries, Engines::asciiLower(languageName));
         return at < 0 ? QString() : Engines::languageCodeOf(entries.at(at));

@@ -261,7 +261,7 @@ void TestFailurePolicy::runs_data() {
     for (int i = 0; i < 40; ++i)
         busy.append(deepLError(503, "Service unavailable"));
     QTest::newRow("busy past the budget")
-        << u"deepl"_s << 1 << busy << QString() << none << RunOutcome::Kind::Failed << u"---"_s
+        << u"deepl"_s << 1 << busy << QString() << none << RunOutcome::Kind::Failed << u"F--"_s
         << u"DeepL answered with the status 503.\r\rService unavailable"_s << -1;
 
     // A row the service refuses fails alone; the rest of its batch goes again line by line.
@@ -280,61 +280,61 @@ void TestFailurePolicy::runs_data() {
         << QList<Answer>{azureError(400, "The target language is not valid."),
                          azureError(400, "The target language is not valid."),
                          azureError(400, "The target language is not valid.")}
-        << QString() << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
+        << QString() << none << RunOutcome::Kind::EndedByWarning << u"FF-"_s
         << u"The target language is not valid."_s << 3;
 
     // What refuses the account, the key or the address ends the run at once, in the
     // service's words.
     QTest::newRow("deepl quota") << u"deepl"_s << 3
                                  << QList<Answer>{deepLError(456, "Quota exceeded")} << QString()
-                                 << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+                                 << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
                                  << u"quota"_s << 1;
     QTest::newRow("deepl wrong endpoint")
         << u"deepl"_s << 3
         << QList<Answer>{deepLError(403, "Wrong endpoint. Use https://api.deepl.com")} << QString()
-        << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+        << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
         << u"Wrong endpoint. Use https://api.deepl.com"_s << 1;
     QTest::newRow("deepl key refused")
         << u"deepl"_s << 3
         << QList<Answer>{deepLError(403, "Authorization failed. Please supply a valid auth_key "
                                          "parameter.")}
-        << QString() << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+        << QString() << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
         << u"Authorization failed. Please supply a valid auth_key parameter.\r\r"_s +
                Engines::DeepLEngine::credentialsPrompt()
         << 1;
     QTest::newRow("deepl unknown target")
         << u"deepl"_s << 3
         << QList<Answer>{deepLError(400, "Value for 'target_lang' not supported.")} << QString()
-        << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+        << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
         << u"Value for 'target_lang' not supported."_s << 1;
     QTest::newRow("libretranslate needs a key")
         << u"libretranslate"_s << 3
         << QList<Answer>{libreError(400, "Visit https://portal.libretranslate.com to get an "
                                          "API key")}
-        << QString() << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+        << QString() << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
         << u"Visit https://portal.libretranslate.com to get an API key"_s << 1;
     QTest::newRow("libretranslate banned")
         << u"libretranslate"_s << 3
         << QList<Answer>{libreError(403, "Too many request limits violations")} << QString() << none
-        << RunOutcome::Kind::EndedByWarning << u"---"_s << u"Too many request limits violations"_s
+        << RunOutcome::Kind::EndedByWarning << u"F--"_s << u"Too many request limits violations"_s
         << 1;
     QTest::newRow("openai quota used up")
         << u"openai"_s << 1
         << QList<Answer>{Answer::json(429, R"({"error":{"message":"You exceeded your current )"
                                            R"(quota.","type":"insufficient_quota","param":)"
                                            R"(null,"code":"insufficient_quota"}})")}
-        << QString() << none << RunOutcome::Kind::EndedByWarning << u"---"_s
+        << QString() << none << RunOutcome::Kind::EndedByWarning << u"F--"_s
         << u"You exceeded your current quota."_s << 1;
     QTest::newRow("an address that is not there")
         << u"azure"_s << 3 << QList<Answer>{azureError(404, "Resource not found")} << QString()
-        << none << RunOutcome::Kind::EndedByWarning << u"---"_s << u"Resource not found"_s << 1;
+        << none << RunOutcome::Kind::EndedByWarning << u"F--"_s << u"Resource not found"_s << 1;
     QTest::newRow("501 is no passing error")
         << u"deepl"_s << 3 << QList<Answer>{deepLError(501, "Not implemented")} << QString() << none
-        << RunOutcome::Kind::Failed << u"---"_s << u"Not implemented"_s << 1;
+        << RunOutcome::Kind::Failed << u"F--"_s << u"Not implemented"_s << 1;
     QTest::newRow("a redirect is not followed")
         << u"azure"_s << 3
         << QList<Answer>{Answer::text(307, "").withHeader("Location", "https://elsewhere.example/")}
-        << QString() << none << RunOutcome::Kind::Failed << u"---"_s
+        << QString() << none << RunOutcome::Kind::Failed << u"F--"_s
         << u"redirect (status 307) to https://elsewhere.example/"_s << 1;
 }
 

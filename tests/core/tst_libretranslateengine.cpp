@@ -93,6 +93,7 @@ private slots:
     void serverLimits_data();
     void serverLimits();
     void oneLongLineInARun();
+    void limitIsKeptWithTheLanguages();
     void keyRules_data();
     void keyRules();
     void rateLimitPerWindow();
@@ -339,6 +340,47 @@ void TestLibreTranslateEngine::oneLongLineInARun() {
         if (row != 10)
             QCOMPARE(rows.translation(row), FakeServices::translated(run.lines.at(row), u"de"_s));
     }
+}
+
+// The limit a server told is kept beside its languages: a later run whose question goes
+// unanswered still keeps the long line back.
+void TestLibreTranslateEngine::limitIsKeptWithTheLanguages() {
+    QTemporaryDir dir;
+    const QString cache = dir.filePath(u"languages.json"_s);
+    FakeHttpServer fake;
+    QVERIFY(fake.listen());
+    LibreOptions options;
+    options.charLimit = 1000;
+    fake.setHandler(FakeServices::libreTranslate(options));
+    Engines::LibreTranslateSettings s = settingsFor(fake);
+    s.cacheFile = cache;
+    s.throughput = {1, 25};
+    QNetworkAccessManager network;
+    {
+        LibreTranslateEngine engine(&network, s);
+        EngineProbe probe(engine);
+        QVERIFY(probe.translateOne(u"Hello"_s).isTranslated());
+    }
+    QCOMPARE(Engines::LibreTranslateLanguages::cachedCharLimit(fake.urlText(), cache), 1000);
+    // New languages of the server keep its limit.
+    const auto languages =
+        LibreTranslateLanguages::fromAnswer(FakeServices::libreTranslateLanguages());
+    QVERIFY(languages && languages->store(fake.urlText(), nullptr, cache));
+    QCOMPARE(Engines::LibreTranslateLanguages::cachedCharLimit(fake.urlText(), cache), 1000);
+
+    options.frontendSettings = false;
+    fake.setHandler(FakeServices::libreTranslate(options));
+    fake.clearRequests();
+    LibreTranslateEngine engine(&network, s);
+    Results results(engine);
+    QVERIFY(engine.beginRun().isEmpty());
+    engine.translate({u"short"_s, QString(2000, u'x'), u"also short"_s});
+    QTRY_COMPARE(results.byLine.size(), 3);
+    engine.endRun();
+    QCOMPARE(results.byLine.value(1).kind, LineResult::Kind::LineFailed);
+    QVERIFY(results.byLine.value(1).message.startsWith(u"This line was not sent"_s));
+    for (const FakeHttpServer::Request &r : translateRequests(fake))
+        QVERIFY(r.body.size() < 1000); // the long line never went out
 }
 
 // A server without keys ignores one; with keys, an unknown one is refused, and a missing one

@@ -7,6 +7,7 @@
 #include "engines/web/deeplengine.h"
 #include "engines/web/ibmengine.h"
 #include "engines/web/libretranslateengine.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "engines/web/openaiengine.h"
 
 namespace Engines {
@@ -105,6 +106,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
         LibreTranslateSettings s;
         s.retry = retry;
         s.serverUrl = settings.libreTranslateUrl;
+        s.cacheFile = LibreTranslateLanguages::cacheFile();
         s.key = settings.libreTranslateKey;
         s.fromCode = languageCodeOf(fromEntry);
         s.toCode = languageCodeOf(toEntry);

@@ -2,9 +2,9 @@
 
 #include "app/productinfo.h"
 #include "app/transportpolicy.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "engines/web/webservice.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <QJsonArray>
@@ -98,18 +98,6 @@ QString LibreTranslateEngine::beginRun() {
         return QStringLiteral("The address of %1 has no host name: %2")
             .arg(displayName(), m_settings.serverUrl);
     return {};
-}
-
-namespace {
-// The last charLimit each server gave, for a run whose question goes unanswered.
-QHash<QString, int> &knownLimits() {
-    static QHash<QString, int> limits;
-    return limits;
-}
-} // namespace
-
-int LibreTranslateEngine::knownCharLimit(const QString &server) {
-    return knownLimits().value(WebService::endpointBase(server, {}), -1);
 }
 
 qsizetype LibreTranslateEngine::characterCount(const QString &text) {
@@ -219,10 +207,13 @@ void LibreTranslateEngine::onSettings(const HttpResult &result) {
     const QJsonValue limit = doc.object().value(u"charLimit");
     if (result.answered() && result.status == 200 && doc.isObject() && limit.isDouble()) {
         m_charLimit = limit.toInteger() > 0 ? limit.toInteger() : -1;
-        knownLimits().insert(server(), int(m_charLimit));
         m_keyRequired = doc.object().value(u"keyRequired").toBool();
-    } else {
-        m_charLimit = knownCharLimit(server());
+        // Kept with the server's languages, for a run it does not answer this question.
+        if (!m_settings.cacheFile.isEmpty())
+            LibreTranslateLanguages::storeCharLimit(server(), int(m_charLimit),
+                                                    m_settings.cacheFile);
+    } else if (!m_settings.cacheFile.isEmpty()) {
+        m_charLimit = LibreTranslateLanguages::cachedCharLimit(server(), m_settings.cacheFile);
     }
     m_settingsState = SettingsState::Known;
     sendQueued();

@@ -19,6 +19,9 @@ struct LibreTranslateSettings {
     QString fromCode;
     QString toCode;
     int timeoutMs = 60000; ///< a server on a small machine takes its time
+    /// Where the server's limit is kept beside its languages, for a run whose question about
+    /// it goes unanswered (empty: nowhere).
+    QString cacheFile;
     RetryPolicy retry;
     AnswerLimits limits;
     /// Lines per request are capped at MaxTexts whatever this says.
@@ -51,9 +54,6 @@ public:
     /// The sizes a refusal names: "request (6000) exceeds text limit (5000)" gives 6000 and
     /// 5000; nullopt when the words are not such a refusal.
     static std::optional<std::pair<qsizetype, qsizetype>> namedLimit(const QString &said);
-    /// The server's limit for one text as its last answer to /frontend/settings gave it
-    /// (-1: none, or not known).
-    static int knownCharLimit(const QString &server);
 
     QString displayName() const override;
     EngineTraits traits() const override;

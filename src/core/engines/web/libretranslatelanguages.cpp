@@ -23,6 +23,29 @@ QString serverKey(QString server) {
     return server;
 }
 
+// The member that keeps the servers' limits beside their lists: no server address reads so.
+constexpr auto LimitsMember = u"#charLimits";
+
+QJsonObject readCache(const QString &file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(in.readAll()).object();
+}
+
+bool writeCache(const QString &file, const QJsonObject &servers, QString *error) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(QJsonDocument(servers).toJson(QJsonDocument::Indented)) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("The languages of LibreTranslate could not be kept in \"%1\": "
+                                    "%2")
+                         .arg(file, out.errorString());
+        return false;
+    }
+    return true;
+}
+
 // Brackets in a name would cut the entry's code short.
 QString cleanName(QString name) {
     name.replace(u'[', u'(').replace(u']', u')');
@@ -189,23 +212,24 @@ std::optional<LibreTranslateLanguages> LibreTranslateLanguages::cached(const QSt
 
 bool LibreTranslateLanguages::store(const QString &server, QString *error,
                                     const QString &file) const {
-    QJsonObject servers;
-    {
-        QFile in(file);
-        if (in.open(QIODevice::ReadOnly))
-            servers = QJsonDocument::fromJson(in.readAll()).object();
-    }
+    QJsonObject servers = readCache(file);
     servers.insert(serverKey(server), QJsonDocument::fromJson(m_answer).array());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(QJsonDocument(servers).toJson(QJsonDocument::Indented)) < 0 || !out.commit()) {
-        if (error)
-            *error = QStringLiteral("The languages of LibreTranslate could not be kept in \"%1\": "
-                                    "%2")
-                         .arg(file, out.errorString());
-        return false;
-    }
-    return true;
+    return writeCache(file, servers, error);
+}
+
+int LibreTranslateLanguages::cachedCharLimit(const QString &server, const QString &file) {
+    return readCache(file).value(LimitsMember).toObject().value(serverKey(server)).toInt(-1);
+}
+
+bool LibreTranslateLanguages::storeCharLimit(const QString &server, int limit,
+                                             const QString &file) {
+    QJsonObject servers = readCache(file);
+    QJsonObject limits = servers.value(LimitsMember).toObject();
+    if (limits.value(serverKey(server)).toInt(-2) == limit)
+        return true;
+    limits.insert(serverKey(server), limit);
+    servers.insert(LimitsMember, limits);
+    return writeCache(file, servers, nullptr);
 }
 
 } // namespace Engines

@@ -52,6 +52,12 @@ public:
     bool store(const QString &server, QString *error = nullptr,
                const QString &file = cacheFile()) const;
 
+    /// The limit on one text @p server gave last (its charLimit), kept beside its languages;
+    /// -1 when it has none or none is kept.
+    static int cachedCharLimit(const QString &server, const QString &file = cacheFile());
+    /// Keeps @p limit (-1: none) as @p server's. False when the file cannot be written.
+    static bool storeCharLimit(const QString &server, int limit, const QString &file = cacheFile());
+
 private:
     QString entryOf(const Language &language) const;
     void makeEntries();
