@@ -1,5 +1,6 @@
 #include "runcontroller.h"
 
+#include "app/productinfo.h"
 #include "argosbridge.h"
 #include "batch/textlines.h"
 #include "glossarycommands.h"
@@ -122,6 +123,11 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     options.selectedOnly = selectedOnly;
     options.selection = page->selectionModel();
     options.lines = Batch::splitLines(page->textPane()->markedText());
+    // Loaded files are made valid as they are read; pasted text (a Windows clipboard may hold
+    // half a UTF-16 pair) is made valid here. Inline codes are whole pairs and stay.
+    if (const qsizetype replaced = Batch::replaceLoneSurrogates(options.lines); replaced > 0)
+        showWarning(&m_window, App::ProductInfo::productName(),
+                    Batch::loneSurrogatesNotice(QStringLiteral("The text pane"), replaced));
     options.preserveEmptyLines = m_window.preserveEmptyLines();
     options.fromEntry = page->fromEntry();
     options.toEntry = page->toEntry();

@@ -102,6 +102,8 @@ Formats::LoadResult BatchJob::loadInput(const QString &input, bool preserveEmpty
         const QByteArray bytes = standardInput->readAll();
         result.lines = Formats::TextFileReader::plainTextLines(bytes, preserveEmptyLines,
                                                                Platform::LegacyCodec::system());
+        if (const qsizetype replaced = Batch::replaceLoneSurrogates(result.lines); replaced > 0)
+            result.notices.append(Batch::loneSurrogatesNotice(u"The standard input"_s, replaced));
         return result;
     }
     Formats::LoadOptions options;
@@ -315,6 +317,8 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
         fail(ExitFileError, loaded.error);
         return;
     }
+    for (const QString &notice : std::as_const(loaded.notices))
+        emit message(QString(), notice);
     m_inputLineOfRow.clear();
     for (qsizetype i = 0; i < loaded.lines.size(); ++i) {
         if (settings.preserveEmptyLines || !Batch::isBlank(loaded.lines.at(i)))
