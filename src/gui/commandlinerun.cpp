@@ -64,6 +64,14 @@ void CommandLineRun::start() {
                                   QStringLiteral("\"..."));
 
     // A document translated into a document of its kind: its segments are the lines.
+    if (const QString problem =
+            Jobs::BatchJob::documentOutputProblem(parsed->input, parsed->output);
+        !problem.isEmpty()) {
+        m_window.setStatusText(1, QString());
+        m_exitCode = Jobs::ExitUsage;
+        showError(&m_window, problem);
+        return;
+    }
     QString documentError;
     m_document = Jobs::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
     Formats::LoadResult loaded;
@@ -88,6 +96,7 @@ void CommandLineRun::start() {
         return;
     }
     page->textPane()->setMarkedText(loaded.lines.join(u'\n'));
+    m_window.setSourceFiles(page, {parsed->input});
 
     m_outputFile = parsed->output;
     m_runs.translateActivePage();

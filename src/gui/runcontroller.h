@@ -56,6 +56,7 @@ signals:
 
 private:
     void onStop();
+    void showProgress();
     void onNotReady(const Engines::Readiness &readiness, const QString &title);
     void onFinished(const Engines::RunOutcome &outcome);
 
@@ -68,6 +69,7 @@ private:
     const Engines::EngineFactory *m_factory = &m_ownFactory;
     QProgressBar *m_progress = nullptr;
     std::unique_ptr<Memory::RunMemory> m_memory;
+    bool m_stopping = false;
 };
 
 /// Creates the window's run controller (owned by the window) and wires it in.

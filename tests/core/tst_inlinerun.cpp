@@ -45,6 +45,9 @@ struct Sent {
 QList<Sent> sentRequests(const QString &engine, const FakeHttpServer &server) {
     QList<Sent> sent;
     for (const FakeHttpServer::Request &r : server.requests()) {
+        // Questions about the service (a server's settings) are no translations.
+        if (r.method != "POST")
+            continue;
         const QJsonDocument doc = QJsonDocument::fromJson(r.body);
         Sent one;
         if (engine == u"azure") {

@@ -3,6 +3,7 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "engines/rundriver.h"
+#include "markednotation.h"
 #include "memory/runmemory.h"
 #include "runrecorder.h"
 #include "scriptedengine.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -51,8 +54,11 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 
-    Run run(RunOptions options, int busyTimeoutMs = 1500) {
+    Run run(RunOptions options, int busyTimeoutMs = 1500,
+            const std::function<void(ScriptedEngine &)> &configure = {}) {
         ScriptedEngine engine;
+        if (configure)
+            configure(engine);
         RunDriver driver;
         RunRecorder recorder(driver);
         Memory::RunMemory memory;
@@ -93,6 +99,37 @@ private slots:
         QCOMPARE(second.outcome.sentCharacters, 0);
         QCOMPARE(second.translations, first.translations);
         QCOMPARE(second.messages, QStringList());
+    }
+
+    // A line's inline codes go into the memory with it, so a second run keeps the formatting
+    // too; a translation that lost its codes (translated again in pieces, with a notice) is
+    // not kept, and goes to the engine again.
+    void codesAreRemembered() {
+        const QString kept = marked(u"Press {f1}Save{/f1} now"_s);
+        const QString lost = marked(u"Open {f1}the{/f1} menu"_s);
+        const auto engine = [](ScriptedEngine &e) {
+            e.setInlineForm(Engines::InlineForm::Tags);
+            e.setScript([](const QString &line) {
+                if (line.contains(u"menu"_s) && line.contains(u"<g"_s))
+                    return Engines::LineResult::translated(u"Ouvrir le menu"_s);
+                return Engines::LineResult::translated(line + u'!');
+            });
+        };
+        Batch::RowModel rows;
+        RunOptions options = fullRun(&rows, QString());
+        options.lines = {kept, lost};
+        const Run first = run(options, 1500, engine);
+        QCOMPARE(notation(first.translations.at(0)), u"Press {f1}Save{/f1} now!"_s);
+        QCOMPARE(notation(first.translations.at(1)), u"Open the menu!"_s);
+        QVERIFY(!rows.rowNotice(1).isEmpty());
+
+        Batch::RowModel again;
+        options.rows = &again;
+        const Run second = run(options, 1500, engine);
+        QCOMPARE(second.outcome.rowsKnown, 1);
+        QCOMPARE(second.sent,
+                 (QStringList{u"Open <g id=\"1\">the</g> menu"_s, u"Open the menu"_s}));
+        QCOMPARE(second.translations.at(0), first.translations.at(0));
     }
 
     void onlyLinesNotInTheMemoryAreSent() {

@@ -79,7 +79,7 @@ private slots:
             QCOMPARE(TranslatableDocument::filterOf(*kind.document), kind.dialogFilter());
         }
         QCOMPARE(TranslatableDocument::filterOf(DocumentKind::Po),
-                 u"gettext catalogue (*.po *.pot)"_s);
+                 u"Gettext Catalogue (*.po *.pot)"_s);
         QCOMPARE(TranslatableDocument::suffixOf(DocumentKind::Xliff), u"xlf"_s);
     }
 

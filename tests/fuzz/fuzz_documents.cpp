@@ -5,11 +5,16 @@
 //   pptx: the slide, its notes
 //   odt, ods, odp: content.xml, styles.xml
 // Missing or empty parts after the first are left out. The document is read, written with
-// every segment replaced, and the copy read again: it must give exactly the translations.
+// every segment replaced, and the copy read again: it must give exactly the translations, and
+// every part that was rewritten must be well-formed XML.
 
+#include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
+#include "zipparts.h"
+
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -117,12 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = writePackage(kind, parts, data[0] & 0x40);
     if (path.isEmpty())
         return 0;
-    Formats::ZipArchive::Limits limits;
-    limits.maxPartSize = 4 << 20;
-    limits.maxTotalSize = 16 << 20;
+    // The fuzz work sizes bound the parts to a few megabytes.
     QString error;
     const std::shared_ptr<const Formats::TranslatableDocument> document =
-        Formats::TranslatableDocument::open(path, &error, limits);
+        Formats::TranslatableDocument::open(path, &error);
     if (!document)
         return 0;
 
@@ -134,8 +137,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString copy = Fuzz::folder().filePath(u"copy."_s + path.section(u'.', -1));
     Fuzz::check(document->save(copy, translations, &error), "a document read is written");
     const std::shared_ptr<const Formats::TranslatableDocument> written =
-        Formats::TranslatableDocument::open(copy, &error, limits);
+        Formats::TranslatableDocument::open(copy, &error);
     Fuzz::check(written != nullptr, "the written copy reads");
     Fuzz::check(written->segments() == translations, "the copy holds the translations");
+
+    // The parts that differ from the input's were rewritten; they were read as well-formed XML,
+    // so they must still be. (Prefixes are not checked here: a part that declares its text's
+    // namespace below the root is not yet written back with it declared.)
+    const QMap<QString, QByteArray> before = storedZipEntries(path);
+    const QMap<QString, QByteArray> after = storedZipEntries(copy);
+    Fuzz::check(before.keys() == after.keys(), "the copy has the input's parts");
+    Formats::OoxmlPackage package;
+    Fuzz::check(package.open(copy), "the copy opens");
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) == it.value())
+            continue;
+        const std::unique_ptr<QIODevice> part = package.openPart(it.key());
+        Fuzz::check(part != nullptr, "a rewritten part opens");
+        QXmlStreamReader xml(part.get());
+        xml.setNamespaceProcessing(false);
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            std::fprintf(stderr, "%s: %s\n", qPrintable(it.key()), qPrintable(xml.errorString()));
+        Fuzz::check(!xml.hasError(), "a rewritten part is well-formed");
+    }
     return 0;
 }

@@ -53,6 +53,10 @@ GlossaryHandling InlineEngine::glossaryHandling() const {
     return m_inner ? m_inner->glossaryHandling() : GlossaryHandling::Placeholders;
 }
 
+bool InlineEngine::holdsGlossaryEntry(const Glossary::Entry &entry) const {
+    return m_inner ? m_inner->holdsGlossaryEntry(entry) : true;
+}
+
 void InlineEngine::setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
     if (m_inner)
         m_inner->setGlossary(std::move(glossary));

@@ -30,6 +30,7 @@ public:
     Readiness readiness() const override;
     void answerQuestion(bool yes) override;
     GlossaryHandling glossaryHandling() const override;
+    bool holdsGlossaryEntry(const Glossary::Entry &entry) const override;
     void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override;
     InlineForm inlineForm() const override;
 

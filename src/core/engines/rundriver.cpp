@@ -302,25 +302,35 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         m_count += m_inFlightSizes.at(index);
 
     switch (result.kind) {
-    case LineResult::Kind::Translated:
+    case LineResult::Kind::Translated: {
+        // An answer is made valid here, once, so the rows, the memory and every file written
+        // hold text.
+        QString translation = result.translation;
+        QString notice = result.notice;
+        if (const qsizetype replaced = Batch::replaceLoneSurrogates(translation); replaced > 0) {
+            const QString valid =
+                Batch::loneSurrogatesNotice(QStringLiteral("The engine's answer"), replaced);
+            notice = notice.isEmpty() ? valid : notice + u' ' + valid;
+        }
         if (row >= 0) {
-            rows->setTranslation(row, result.translation);
-            if (!result.notice.isEmpty())
-                rows->setRowNotice(row, result.notice);
+            rows->setTranslation(row, translation);
+            if (!notice.isEmpty())
+                rows->setRowNotice(row, notice);
         }
         ++m_translated;
-        if (!result.notice.isEmpty())
+        if (!notice.isEmpty())
             ++m_noticed;
         if (m_traits.showsCount) {
             emit statusText(0, countText(m_count, m_locale));
             emit countChanged(m_count);
         }
         if (row >= 0) {
-            emit rowTranslated(row, result.translation);
-            if (!result.notice.isEmpty())
-                emit rowNoticed(row, result.notice);
+            emit rowTranslated(row, translation);
+            if (!notice.isEmpty())
+                emit rowNoticed(row, notice);
         }
         break;
+    }
     case LineResult::Kind::LineFailed:
         if (row >= 0) {
             rows->setRowError(row, result.message);
@@ -330,8 +340,15 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         break;
     case LineResult::Kind::NoTranslation: {
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            // The row the service refused carries why, like any failed row.
+            const QString why = result.message.trimmed().isEmpty()
+                                    ? QStringLiteral("The service answered without a translation.")
+                                    : result.message.trimmed();
+            rows->setRowError(
+                row, m_traits.responseTitle.isEmpty() ? why : m_traits.responseTitle + u' ' + why);
             emit rowFailed(row, result.message);
+        }
         const QString text = responseWarningText(
             result.warningText, languageCodeOf(m_options.fromEntry),
             languageCodeOf(m_options.toEntry), m_traits.responseTitle, result.responseBody);
@@ -341,15 +358,19 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
     }
     case LineResult::Kind::ExchangeError:
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            rows->setRowError(row, result.message);
             emit rowFailed(row, result.message);
+        }
         emit errorBox(QStringLiteral("ERROR"), result.message);
         finish(RunOutcome::Kind::EndedByWarning, result.message);
         return;
     case LineResult::Kind::TransportError:
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            rows->setRowError(row, result.message);
             emit rowFailed(row, result.message);
+        }
         finish(RunOutcome::Kind::Failed, result.message);
         return;
     case LineResult::Kind::Stopped:

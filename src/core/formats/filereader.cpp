@@ -1,8 +1,9 @@
 #include "formats/filereader.h"
 
-#include "formats/inline/segment.h"
+#include "batch/textlines.h"
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
+#include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
 #include "formats/office/xlsxreader.h"
 #include "formats/text/textfilereader.h"
@@ -59,10 +60,9 @@ LoadResult FileLoader::load(const QString &path) const {
         options.officeTimeout = m_options.officeTimeout;
         // Every piece, also one a translated catalogue has a translation for.
         options.retranslate = true;
-        const auto document = TranslatableDocument::open(path, &read.error, options);
-        if (document)
-            for (const QString &line : document->pieceLines())
-                read.lines.append(Inline::plainText(line));
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error, options);
+        read = document ? ReadResult{document->pieceLines(), {}} : ReadResult::failure(error);
         break;
     }
     case Kind::Excel:
@@ -78,6 +78,17 @@ LoadResult FileLoader::load(const QString &path) const {
             TextFileReader::readWholeFile(path, &unused, &error);
             read = ReadResult::failure(error);
             break;
+        }
+        // An OpenDocument file protected by a password is told as such, rather than in
+        // LibreOffice's words.
+        if (const auto document = TranslatableDocument::kindOf(path);
+            document == DocumentKind::Odt || document == DocumentKind::Ods) {
+            OoxmlPackage package;
+            if (!package.open(path) && package.isPasswordProtected()) {
+                read = ReadResult::failure(u"Unable to read the file \"%1\": %2."_s.arg(
+                    displayPath(path), package.errorString()));
+                break;
+            }
         }
         QTemporaryDir folder;
         const OfficeConverter converter(*m_options.officeProgram, m_options.officeTimeout);
@@ -95,6 +106,9 @@ LoadResult FileLoader::load(const QString &path) const {
     }
     }
     result.lines = std::move(read.lines);
+    if (const qsizetype replaced = Batch::replaceLoneSurrogates(result.lines); replaced > 0)
+        result.notices.append(
+            Batch::loneSurrogatesNotice(u"The file \"%1\""_s.arg(displayPath(path)), replaced));
     if (read.ok()) {
         result.filesRead = 1;
     } else {
@@ -110,6 +124,7 @@ LoadResult FileLoader::load(const QStringList &paths) const {
         LoadResult one = load(path);
         if (one.marker)
             total.marker = one.marker;
+        total.notices += one.notices;
         if (!one.ok()) {
             total.error = one.error;
             total.failedFile = one.failedFile;

@@ -43,6 +43,8 @@ struct LoadResult {
     QString failedFile;
     /// How many files were read completely.
     int filesRead = 0;
+    /// What the user should know about files that were read (text made valid), naming them.
+    QStringList notices;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -54,9 +56,9 @@ struct LoadResult {
 /// - ".xlsx": every worksheet's used rows, cells as displayed, joined by ",";
 /// - ".doc", ".odt" and ".xls", ".ods": converted by LibreOffice, then as above; without
 ///   LibreOffice as plain text;
-/// - the other kinds translated in place (".pptx", ".srt", ".po", ".html", ...): the pieces
-///   translating the document would translate, one a line, without their inline codes (a
-///   line break in a piece is a space); ".ppt" only through LibreOffice;
+/// - the other kinds translated in place (".pptx", ".odp", ".srt", ".po", ".html", ...): the
+///   pieces translating the document would translate, one a line, without their inline codes
+///   (a presentation gives each slide's text, then its notes); ".ppt" only through LibreOffice;
 /// - anything else: plain text; empties the marker.
 ///
 /// A load is synchronous and keeps no state, so a loader may run on a worker thread.

@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace Jobs {
 
 BatchJob::BatchJob(BatchArguments arguments, Streams streams, QObject *parent)
@@ -100,6 +102,8 @@ Formats::LoadResult BatchJob::loadInput(const QString &input, bool preserveEmpty
         const QByteArray bytes = standardInput->readAll();
         result.lines = Formats::TextFileReader::plainTextLines(bytes, preserveEmptyLines,
                                                                Platform::LegacyCodec::system());
+        if (const qsizetype replaced = Batch::replaceLoneSurrogates(result.lines); replaced > 0)
+            result.notices.append(Batch::loneSurrogatesNotice(u"The standard input"_s, replaced));
         return result;
     }
     Formats::LoadOptions options;
@@ -121,6 +125,33 @@ bool BatchJob::saveResults(const QString &output, const QList<Batch::Row> &rows,
     }
     return writer.writeResults(output, rows, Formats::OutputEncoding::Utf8, lineEnding,
                                errorMessage);
+}
+
+QString BatchJob::documentOutputProblem(const QString &input, const QString &output) {
+    const auto outputKind = Formats::TranslatableDocument::kindOf(output);
+    if (!outputKind || output == QLatin1String("-"))
+        return {};
+    const auto inputKind = Formats::TranslatableDocument::kindOf(input);
+    if (inputKind != outputKind) {
+        const auto withArticle = [](const QString &name) {
+            return (QStringView(u"AEIOU").contains(name.front()) ? u"an "_s : u"a "_s) + name;
+        };
+        const QString outputName = withArticle(Formats::TranslatableDocument::nameOf(*outputKind));
+        return u"The output \"%1\" is %2, which is written only from %2; the input \"%3\" is "
+               u"%4. Name an output of the input's kind, or a .txt or .csv file for the lines."_s
+                   .arg(output, outputName, input,
+                        inputKind ? withArticle(Formats::TranslatableDocument::nameOf(*inputKind))
+                                  : u"not a document"_s);
+    }
+    // A link or another name for the input is the input: writing the document reads it.
+    const QFileInfo in(input);
+    const QFileInfo out(output);
+    if (out.absoluteFilePath() == in.absoluteFilePath() ||
+        (out.exists() && in.exists() && out.canonicalFilePath() == in.canonicalFilePath()))
+        return QStringLiteral("The output \"%1\" is the document being translated; choose "
+                              "another name.")
+            .arg(output);
+    return {};
 }
 
 std::shared_ptr<const Formats::TranslatableDocument> BatchJob::documentFor(const QString &input,
@@ -267,6 +298,11 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
     }
 
     // A document translated into a document: its segments are the lines.
+    if (const QString problem = documentOutputProblem(m_arguments.input, m_arguments.output);
+        !problem.isEmpty()) {
+        fail(ExitUsage, problem);
+        return;
+    }
     QString documentError;
     m_document = documentFor(m_arguments.input, m_arguments.output, &documentError, m_retranslate);
     if (!documentError.isEmpty()) {
@@ -281,13 +317,6 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
             return;
         }
     }
-    if (m_document && QFileInfo(m_arguments.output).absoluteFilePath() ==
-                          QFileInfo(m_arguments.input).absoluteFilePath()) {
-        fail(ExitUsage, QStringLiteral("The output \"%1\" is the document being translated; "
-                                       "choose another name.")
-                            .arg(m_arguments.output));
-        return;
-    }
 
     // Read with every line, so each row knows its line in the input; the run drops the blank
     // ones by the setting, as loading would have.
@@ -300,6 +329,8 @@ void BatchJob::runWith(Engines::EngineId engine, Engines::LanguageBoxes boxes,
         fail(ExitFileError, loaded.error);
         return;
     }
+    for (const QString &notice : std::as_const(loaded.notices))
+        emit message(QString(), notice);
     m_inputLineOfRow.clear();
     for (qsizetype i = 0; i < loaded.lines.size(); ++i) {
         if (settings.preserveEmptyLines || !Batch::isBlank(loaded.lines.at(i)))

@@ -11,6 +11,7 @@
 
 #include "formats/office/officeconverter.h"
 #include "formats/office/translatabledocument.h"
+#include "formats/office/xlsxreader.h"
 #include "formats/office/ziparchive.h"
 #include "markednotation.h"
 #include "officepackages.h"
@@ -18,6 +19,7 @@
 #include "zipparts.h"
 
 using Formats::TranslatableDocument;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -275,6 +277,73 @@ private slots:
         const auto back = TranslatableDocument::open(output, &error);
         QVERIFY2(back, qPrintable(error));
         QCOMPARE(back->segments(), translationsOf(document->segments()));
+    }
+
+    // Characters beyond ASCII before, inside and after codes (two-byte, three-byte and
+    // four-byte UTF-8) are read and written in their places, whatever encoding the part's
+    // declaration names: parts are UTF-8.
+    void textBeyondAsciiAroundCodes_data() {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::newRow("UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QTest::newRow("no declaration") << QByteArray();
+        QTest::newRow("declared ISO-8859-1")
+            << QByteArray("<?xml version='1.0' encoding='ISO-8859-1' standalone='yes'?>");
+    }
+
+    void textBeyondAsciiAroundCodes() {
+        QFETCH(QByteArray, declaration);
+        const QString body = u"<w:p><w:r><w:t xml:space=\"preserve\">Größe der </w:t></w:r><w:r>"
+                             u"<w:rPr><w:b/></w:rPr><w:t>Übersetzung 😀</w:t></w:r><w:r><w:t "
+                             u"xml:space=\"preserve\"> für 日本語 </w:t></w:r><w:r><w:rPr><w:i/>"
+                             u"</w:rPr><w:t>naïve</w:t></w:r><w:r><w:tab/><w:t>€ — Ende</w:t>"
+                             u"</w:r></w:p><w:p><w:r><w:t>Zweite Zeile ✓</w:t></w:r></w:p>"_s;
+        const QString made = m_dir.filePath("beyond-ascii-made.docx");
+        QVERIFY(makeDocx(made, body));
+        ZipMaker maker;
+        Formats::ZipArchive source;
+        QVERIFY(source.open(made));
+        for (const QString name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml"}) {
+            std::unique_ptr<QIODevice> part = source.openPart(name);
+            QVERIFY(part);
+            QByteArray bytes = part->readAll();
+            if (name == "word/document.xml")
+                bytes.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", declaration);
+            maker.add(name, bytes);
+        }
+        const QString path = m_dir.filePath("beyond-ascii.docx");
+        QVERIFY(maker.write(path));
+
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        const QStringList segments{u"Größe der {f1}Übersetzung 😀{/f1} für 日本語 "
+                                   u"{f2}naïve{/f2}{t3}€ — Ende"_s,
+                                   u"Zweite Zeile ✓"_s};
+        QCOMPARE(notations(document->segments()), segments);
+
+        const QString output = m_dir.filePath("beyond-ascii.out.docx");
+        const QStringList translations{
+            marked(u"Ä {f2}ñaïf{/f2} — 😀 {f1}Übersetzung ✓{/f1}{t3}€ 終"_s),
+            marked(u"Second line ✓"_s)};
+        QVERIFY2(document->save(output, translations, &error), qPrintable(error));
+        Formats::ZipArchive archive;
+        QVERIFY(archive.open(output));
+        std::unique_ptr<QIODevice> device = archive.openPart("word/document.xml");
+        QVERIFY(device);
+        const QString xml = QString::fromUtf8(device->readAll());
+        QVERIFY2(
+            xml.contains(
+                u"<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">ñaïf</w:t></w:r>"_s) &&
+                xml.contains(
+                    u"<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">Übersetzung ✓</w:t></w:r>"_s),
+            qPrintable(xml));
+        const auto back = TranslatableDocument::open(output, &error);
+        QVERIFY2(back, qPrintable(error));
+        // Read back, the text is the translation's (which formatting is the base may change).
+        QCOMPARE(back->segments().size(), 2);
+        QCOMPARE(Formats::Inline::plainText(back->segments().at(0)),
+                 u"Ä ñaïf — 😀 Übersetzung ✓\t€ 終"_s);
+        QCOMPARE(back->segments().at(1), u"Second line ✓"_s);
     }
 
     // Slides in the order of the slide list, each followed by its notes; shapes, tables and
@@ -598,6 +667,8 @@ private slots:
                    QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
             << "password";
         QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+        QTest::newRow("encrypted OpenDocument")
+            << "locked.odt" << encryptedOpenDocumentBytes() << "password";
         QFile workbook(fixtures + "prices.xlsx");
         QVERIFY(workbook.open(QIODevice::ReadOnly));
         QTest::newRow("workbook named as a Word document")
@@ -641,6 +712,61 @@ private slots:
         limits.maxPartSize = 1000;
         QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
         QVERIFY2(error.contains("unpack"), qPrintable(error));
+
+        // A sheet cut off is refused, though it holds nothing to translate, as reading the
+        // workbook for its lines refuses it.
+        const QString cutSheet = m_dir.filePath("cut-sheet.xlsx");
+        QVERIFY(makeXlsxFromParts(
+            cutSheet, "\x01<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                      "2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                      "</row><row r=\"2\"><c r=\"A2\"><v>12\n--PART--\n<sst xmlns=\"http://"
+                      "schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Hello</t>"
+                      "</si></sst>"));
+        QVERIFY(!TranslatableDocument::open(cutSheet, &error));
+        QVERIFY2(error.contains("cut-sheet.xlsx") && error.contains("damaged") &&
+                     error.contains("sheet1.xml"),
+                 qPrintable(error));
+        QVERIFY(!Formats::XlsxReader(QLocale::c()).read(cutSheet, cutSheet).ok());
+    }
+
+    // A repeat count is the file's word only up to what a document may hold: crafted counts
+    // are refused at once, naming the file and the limit; ordinary ones come through.
+    void repeatedSpaces_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("segment"); // empty: refused
+        const QString crafted = fixtures + "crafted/";
+        QTest::newRow("two billion spaces") << crafted + "space-count-huge.odt" << QString();
+        QTest::newRow("a hundred million") << crafted + "space-count-100m.odt" << QString();
+        QTest::newRow("2,000 times 60,000") << crafted + "spaces-many.odt" << QString();
+        const QString ordinary = m_dir.filePath("ordinary-spaces.odt");
+        ZipMaker maker;
+        maker.add("mimetype", "application/vnd.oasis.opendocument.text", false);
+        maker.add("content.xml",
+                  "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                  "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:"
+                  "1.0\"><office:body><office:text><text:p>Hello<text:s text:c=\"3\"/>world"
+                  "<text:s text:c=\"-5\"/>again<text:s text:c=\"99999999999999999999\"/>end"
+                  "</text:p></office:text></office:body></office:document-content>");
+        QVERIFY(maker.write(ordinary));
+        QTest::newRow("ordinary, negative and unreadable counts")
+            << ordinary << "Hello   world again end";
+    }
+
+    void repeatedSpaces() {
+        QFETCH(QString, path);
+        QFETCH(QString, segment);
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        if (segment.isEmpty()) {
+            QVERIFY(!document);
+            QVERIFY2(error.contains(QFileInfo(path).fileName()) &&
+                         error.contains("more repeated spaces than a document may hold") &&
+                         error.contains("content.xml, line 1") && error.contains("1,048,576"),
+                     qPrintable(error));
+            return;
+        }
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), QStringList{segment});
     }
 
     // Saving refuses to overwrite the document being translated, and a failed save leaves

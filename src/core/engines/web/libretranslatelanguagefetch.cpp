@@ -1,6 +1,7 @@
 #include "engines/web/libretranslatelanguagefetch.h"
 
 #include "app/productinfo.h"
+#include "engines/web/httpexchange.h"
 #include "engines/web/webservice.h"
 
 #include <QNetworkAccessManager>
@@ -13,6 +14,9 @@ namespace Engines {
 namespace {
 // A list of languages is a few kilobytes; anything far larger is not one.
 constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+// Set on a reply ended for its size, so that the message says so instead of calling the
+// cut-off answer no list.
+constexpr char TooLargeProperty[] = "mirelundTooLarge";
 } // namespace
 
 LibreTranslateLanguageFetch::LibreTranslateLanguageFetch(QNetworkAccessManager *network,
@@ -28,12 +32,10 @@ LibreTranslateLanguageFetch::~LibreTranslateLanguageFetch() {
 void LibreTranslateLanguageFetch::dropReply() {
     if (!m_reply)
         return;
-    // Aborting finishes the reply at once: nothing of it may reach a receiver any more.
+    // Nothing of it may reach a receiver any more.
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    HttpExchange::dropReply(reply);
 }
 
 QString LibreTranslateLanguageFetch::unreachableMessage(const QString &server,
@@ -68,8 +70,10 @@ void LibreTranslateLanguageFetch::start(const QString &server) {
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > MaxAnswerBytes)
+        if (received > MaxAnswerBytes && !reply->property(TooLargeProperty).toBool()) {
+            reply->setProperty(TooLargeProperty, true);
             reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::finished, this, &LibreTranslateLanguageFetch::onReplyFinished);
 }
@@ -82,6 +86,14 @@ void LibreTranslateLanguageFetch::onReplyFinished() {
     if (reply != m_reply)
         return; // dropped by a later start()
     m_reply = nullptr;
+    if (reply->property(TooLargeProperty).toBool()) {
+        emit finished(std::nullopt,
+                      unreachableMessage(m_server, QStringLiteral("its answer to /languages is "
+                                                                  "larger than %1 MB, more than "
+                                                                  "any server's list")
+                                                       .arg(MaxAnswerBytes >> 20)));
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     if (status == 0) {

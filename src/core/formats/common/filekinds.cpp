@@ -54,7 +54,13 @@ QString FileKind::dialogFilter() const {
     QStringList patterns;
     for (const QString &suffix : suffixList())
         patterns.append(u"*."_s + suffix);
-    return displayName() + u" ("_s + patterns.join(u' ') + u')';
+    // Title case, as the dialogs name every other kind ("Word Document", "CSV File").
+    QString title = displayName();
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (i == 0 || title.at(i - 1) == u' ')
+            title[i] = title.at(i).toUpper();
+    }
+    return title + u" ("_s + patterns.join(u' ') + u')';
 }
 
 std::span<const FileKind> fileKinds() {

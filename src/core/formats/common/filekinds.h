@@ -35,7 +35,7 @@ struct FileKind {
     bool throughLibreOffice = false;      ///< read and written by way of LibreOffice
 
     QStringList suffixList() const;
-    /// The file dialog filter: "Word document (*.docx)".
+    /// The file dialog filter, its name in title case: "Word Document (*.docx)".
     QString dialogFilter() const;
     QString displayName() const { return QString::fromUtf16(name); }
 };

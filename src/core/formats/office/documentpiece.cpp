@@ -48,20 +48,32 @@ QString endTagsOf(QStringView startTags) {
 // before it (or drop at the start) are elements. @p afterSpace says whether what comes
 // before ends in a blank; it is updated.
 void appendOdfText(QString &out, QStringView text, const QString &prefix, bool *afterSpace) {
-    for (const QChar c : text) {
+    // Other characters go in stretches: a surrogate pair must reach the escaping whole.
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > start)
+            Xml::appendEscaped(out, text.sliced(start, end - start));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\t') {
+            flush(i);
             out += u'<' + prefix + "tab/>"_L1;
             *afterSpace = false;
         } else if (c == u'\n') {
+            flush(i);
             out += u'<' + prefix + "line-break/>"_L1;
             *afterSpace = true;
         } else if (c == u' ' && *afterSpace) {
+            flush(i);
             out += u'<' + prefix + "s/>"_L1;
         } else {
-            Xml::appendEscaped(out, QStringView(&c, 1));
             *afterSpace = c == u' ';
+            continue;
         }
+        start = i + 1;
     }
+    flush(text.size());
 }
 
 // Word text: tabs and line breaks are elements of their own in the run.
@@ -275,14 +287,20 @@ QString PartWriter::renderText(const Piece &piece, QStringView translation) {
     case TextStyle::Odf: {
         // Blanks after the first of a row, and tabs, are elements in OpenDocument text.
         text.replace(u'\n', u' ');
+        qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == u'\t')
+            const bool tab = text.at(i) == u'\t';
+            if (!tab && !(text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' '))
+                continue;
+            // Other characters in stretches, so a surrogate pair stays whole.
+            Xml::appendEscaped(out, QStringView(text).sliced(start, i - start));
+            if (tab)
                 out += u'<' + name + "/>"_L1;
-            else if (text.at(i) == u' ' && i > 0 && text.at(i - 1) == u' ')
-                out += u'<' + prefix + "s/>"_L1;
             else
-                Xml::appendEscaped(out, QStringView(text).sliced(i, 1));
+                out += u'<' + prefix + "s/>"_L1;
+            start = i + 1;
         }
+        Xml::appendEscaped(out, QStringView(text).sliced(start));
         return out;
     }
     case TextStyle::Sheet:

@@ -129,7 +129,8 @@ bool readParagraphPart(OoxmlPackage &package, const QString &partName,
                        QString *error) {
     TranslatableDocument::Part part;
     part.name = partName;
-    if (!readPartText(package, partName, &part.text)) {
+    QByteArray utf8;
+    if (!readPartText(package, partName, &part.text, &utf8)) {
         *error = package.errorString();
         return false;
     }
@@ -144,7 +145,7 @@ bool readParagraphPart(OoxmlPackage &package, const QString &partName,
     QList<ParagraphReader::Binding> bindings;
     QString reason;
     if (!ParagraphReader::read(part.text, ParagraphReader::Markup::Word, pieces, &reason, &styles,
-                               &bindings)) {
+                               &bindings, utf8)) {
         QXmlStreamReader xml(part.text);
         while (!xml.atEnd())
             xml.readNext();

@@ -99,6 +99,7 @@ struct Item {
     bool start = false;         // Kept: a range's start
     std::vector<Item> children; // Container
     QString link;               // Text (DrawingML): the hyperlink of its run
+    QString textMarkup;         // Text: its run with it alone, for a field kept whole
     // Container: a content control bound to a property.
     QString bindingStore;
     QString bindingXpath;
@@ -107,15 +108,29 @@ struct Item {
 
 // The items of a field, from its begin to its end, as one code: a hyperlink field around its
 // result, any other field with its result kept whole.
-void joinFields(std::vector<Item> &items) {
+void joinFields(std::vector<Item> &items, const QString &partText) {
     for (Item &item : items) {
         if (item.kind == Item::Kind::Container)
-            joinFields(item.children);
+            joinFields(item.children, partText);
+        // A run's text as markup of its own, for a field that keeps it.
+        if (item.kind == Item::Kind::Text && item.element.from >= 0 && !item.code.close.isEmpty())
+            item.textMarkup = item.code.open + item.properties +
+                              QStringView(partText).sliced(item.element.from,
+                                                           item.element.to - item.element.from) +
+                              item.code.close;
     }
     std::vector<Item> out;
     out.reserve(items.size());
+    // The markup an item stands for inside a field.
+    const auto markupOf = [](const Item &item) {
+        return item.kind == Item::Kind::Kept   ? item.text
+               : item.kind == Item::Kind::Text ? item.textMarkup
+                                               : item.code.open;
+    };
     // Consecutive codes of field parts that stand alone become one code where they can.
     const auto appendCode = [&](Item item) {
+        if (item.kind == Item::Kind::Text || item.kind == Item::Kind::Kept)
+            item.code = Code::standalone(CodeType::Object, markupOf(item));
         item.kind = Item::Kind::Code;
         item.code.type = CodeType::Object;
         if (!out.empty() && out.back().kind == Item::Kind::Code &&
@@ -171,12 +186,12 @@ void joinFields(std::vector<Item> &items) {
             link.kind = Item::Kind::Container;
             link.code.type = CodeType::Element;
             for (std::size_t j = i; j <= separate; ++j)
-                link.code.open += items[j].code.open;
+                link.code.open += markupOf(items[j]);
             link.code.close = items[end].code.open;
             for (std::size_t j = separate + 1; j < end; ++j)
                 link.children.push_back(std::move(items[j]));
             // Parts of fields inside its result.
-            joinFields(link.children);
+            joinFields(link.children, partText);
             out.push_back(std::move(link));
             i = end;
             continue;
@@ -190,14 +205,15 @@ void joinFields(std::vector<Item> &items) {
             field.kind = Item::Kind::Code;
             field.code.type = CodeType::Object;
             for (std::size_t j = i; j <= end; ++j)
-                field.code.open +=
-                    items[j].kind == Item::Kind::Kept ? items[j].text : items[j].code.open;
+                field.code.open += markupOf(items[j]);
             out.push_back(std::move(field));
         } else {
             for (std::size_t j = i; j <= end; ++j) {
                 if (items[j].kind == Item::Kind::Code || items[j].kind == Item::Kind::Text ||
                     items[j].kind == Item::Kind::Kept) {
                     Item part = std::move(items[j]);
+                    if (part.kind != Item::Kind::Code)
+                        part.code = Code::standalone(CodeType::Object, markupOf(part));
                     part.kind = Item::Kind::Code;
                     out.push_back(std::move(part));
                 } else if (items[j].kind == Item::Kind::Container) {
@@ -214,15 +230,19 @@ void joinFields(std::vector<Item> &items) {
 
 class Reader {
 public:
-    Reader(const QString &text, ParagraphReader::Markup markup,
+    Reader(const QString &text, const QByteArray &utf8, ParagraphReader::Markup markup,
            const ParagraphReader::WordStyles *styles, QList<Piece> &pieces,
            QList<ParagraphReader::Binding> *bindings)
         : m_text(text)
-        , m_xml(text)
         , m_word(markup == ParagraphReader::Markup::Word)
         , m_styles(styles)
         , m_pieces(pieces)
-        , m_bindings(bindings) {}
+        , m_bindings(bindings) {
+        if (utf8.isEmpty())
+            m_xml.addData(text);
+        else
+            m_xml.addData(utf8);
+    }
 
     bool run(QString *error) {
         while (!m_xml.atEnd()) {
@@ -364,7 +384,6 @@ private:
         Open open;
         open.start = m_text.lastIndexOf(u'<', offset - 1);
         open.tagEnd = offset;
-        open.qualifiedName = m_xml.qualifiedName().toString();
         for (const QXmlStreamNamespaceDeclaration &d : m_xml.namespaceDeclarations()) {
             open.declarations +=
                 d.prefix().isEmpty() ? u" xmlns=\""_s : u" xmlns:"_s + d.prefix() + u"=\"";
@@ -385,8 +404,10 @@ private:
                     outer.holdsParagraphs = true;
             }
             auto paragraph = std::make_unique<Paragraph>();
+            paragraph->items.reserve(32); // items move as the list grows: they are large
             paragraph->depth = int(m_open.size());
-            paragraph->prefix = open.qualifiedName.left(open.qualifiedName.indexOf(u':') + 1);
+            const QStringView qualified = m_xml.qualifiedName();
+            paragraph->prefix = qualified.first(qualified.indexOf(u':') + 1).toString();
             paragraph->styleHidden = m_word && styleHides(QString(), false);
             m_paragraphs.push_back(std::move(paragraph));
             open.role = Role::Paragraph;
@@ -481,6 +502,7 @@ private:
         const QXmlStreamAttributes attributes = m_xml.attributes();
         if (mine && name == u"r") {
             open.role = Role::Run;
+            open.qualifiedName = m_xml.qualifiedName().toString();
             // Made anew without revision ids, with the namespaces it may need.
             p.runOpen =
                 u'<' + open.qualifiedName +
@@ -583,13 +605,13 @@ private:
             Item item;
             item.kind = Item::Kind::Text;
             item.text = text;
-            item.key = keyOf(p.properties);
+            item.key = key(p.properties);
             item.properties = p.properties;
             item.element = {start, qsizetype(m_xml.characterOffset()), false};
             item.link = p.link;
-            // As it stands, for a field that keeps its result whole.
-            item.code.open = runMarkup(withDeclarations(slice(start, item.element.to),
-                                                        declarationsFor(int(m_open.size()) - 1)));
+            // Its run, for a field that keeps its result whole (made when one does).
+            item.code.open = p.runOpen;
+            item.code.close = p.runClose;
             p.list().push_back(std::move(item));
             return;
         }
@@ -600,11 +622,12 @@ private:
             item.kind = Item::Kind::Text;
             item.text =
                 name == u"noBreakHyphen" ? QStringLiteral("\u2011") : QStringLiteral("\u00AD");
-            item.key = keyOf(p.properties);
+            item.key = key(p.properties);
             item.properties = p.properties;
             // Written as text with the rest: the element goes.
             item.element = {start, qsizetype(m_xml.characterOffset()), true};
-            item.code.open = runMarkup(slice(start, m_xml.characterOffset()));
+            item.code.open = p.runOpen;
+            item.code.close = p.runClose;
             p.list().push_back(std::move(item));
             return;
         }
@@ -640,6 +663,14 @@ private:
             open.codeType = CodeType::Break;
         }
         m_open.push_back(std::move(open));
+    }
+
+    // The key of run properties; most runs of a part share a few.
+    QString key(const QString &properties) {
+        auto found = m_keys.constFind(properties);
+        if (found == m_keys.constEnd())
+            found = m_keys.insert(properties, keyOf(properties));
+        return *found;
     }
 
     // A child of the run read now as markup of a run of its own.
@@ -765,6 +796,7 @@ private:
     QList<ParagraphReader::Binding> *m_bindings;
     std::vector<Open> m_open;
     std::vector<std::unique_ptr<Paragraph>> m_paragraphs;
+    QHash<QString, QString> m_keys;
 };
 
 // Feeds the items of a list to the tidier; kept markers are gathered aside.
@@ -850,7 +882,7 @@ struct Feeder {
 void Reader::finishParagraph() {
     std::unique_ptr<Paragraph> p = std::move(m_paragraphs.back());
     m_paragraphs.pop_back();
-    joinFields(p->items);
+    joinFields(p->items, m_text);
     Feeder feeder;
     feeder.word = m_word;
     feeder.feed(p->items, true);
@@ -969,8 +1001,9 @@ std::optional<bool> ParagraphReader::WordStyles::vanish(const QString &styleId) 
 }
 
 bool ParagraphReader::read(const QString &partText, Markup markup, QList<Piece> &pieces,
-                           QString *error, const WordStyles *styles, QList<Binding> *bindings) {
-    Reader reader(partText, markup, styles, pieces, bindings);
+                           QString *error, const WordStyles *styles, QList<Binding> *bindings,
+                           const QByteArray &utf8) {
+    Reader reader(partText, utf8, markup, styles, pieces, bindings);
     return reader.run(error);
 }
 

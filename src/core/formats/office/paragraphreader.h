@@ -59,8 +59,10 @@ public:
     /// Reads the part; on failure returns false with *error set (a reason, not naming the
     /// file). Pieces are added to @p pieces, content controls bound to properties to
     /// @p bindings.
+    /// @p utf8, when given, is the same part in UTF-8, read instead of the text (faster).
     static bool read(const QString &partText, Markup markup, QList<Piece> &pieces, QString *error,
-                     const WordStyles *styles = nullptr, QList<Binding> *bindings = nullptr);
+                     const WordStyles *styles = nullptr, QList<Binding> *bindings = nullptr,
+                     const QByteArray &utf8 = {});
 };
 
 } // namespace Formats

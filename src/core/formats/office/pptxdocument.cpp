@@ -69,13 +69,15 @@ bool readPptxDocument(OoxmlPackage &package, TranslatableDocument &document, QSt
     for (const QString &name : parts) {
         TranslatableDocument::Part part;
         part.name = name;
-        if (!readPartText(package, name, &part.text)) {
+        QByteArray utf8;
+        if (!readPartText(package, name, &part.text, &utf8)) {
             *error = package.errorString();
             return false;
         }
         QList<Piece> pieces;
         QString reason;
-        if (!ParagraphReader::read(part.text, ParagraphReader::Markup::Drawing, pieces, &reason)) {
+        if (!ParagraphReader::read(part.text, ParagraphReader::Markup::Drawing, pieces, &reason,
+                                   nullptr, nullptr, utf8)) {
             QXmlStreamReader xml(part.text);
             while (!xml.atEnd())
                 xml.readNext();

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
@@ -100,6 +101,10 @@ std::optional<DocumentKind> TranslatableDocument::kindOf(const QString &path) {
 
 QString TranslatableDocument::suffixOf(DocumentKind kind) {
     return fileKindOf(kind).suffixList().value(0);
+}
+
+QString TranslatableDocument::nameOf(DocumentKind kind) {
+    return formatName(kind);
 }
 
 QString TranslatableDocument::filterOf(DocumentKind kind) {
@@ -266,12 +271,17 @@ QString TranslatableDocument::rewrite(const Part &part, const QStringList &trans
 }
 
 QStringList TranslatableDocument::pieceLines() const {
-    if (m_inPlace)
-        return m_inPlace->pieceLines();
     QStringList lines;
-    for (const Part &part : m_parts)
+    if (m_inPlace) {
+        // A cue's or a message's line break is where the text wraps: one line, a space.
+        for (const QString &line : m_inPlace->pieceLines())
+            lines.append(Inline::plainText(line));
+        return lines;
+    }
+    for (const Part &part : m_parts) {
         for (const Piece &piece : part.pieces)
-            lines.append(m_segments.value(piece.segment));
+            lines += Inline::plainText(piece.text, Inline::PlainBreaks::LineFeed).split(u'\n');
+    }
     return lines;
 }
 
@@ -431,19 +441,57 @@ QString rootElementOf(const QString &partText) {
     return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes) {
     std::unique_ptr<QIODevice> device = package.openPart(name);
     if (!device)
         return false;
-    const QByteArray bytes = device->readAll();
+    *bytes = device->readAll();
     if (!package.errorString().isEmpty())
         return false;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
         package.setError(u"the part \"%1\" is not in UTF-8"_s.arg(name));
         return false;
     }
     // A byte-order mark is optional in UTF-8 and would stand before the declaration.
-    *text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+    return true;
+}
+
+namespace {
+
+// Whether an XML reader given the bytes decodes them as UTF-8, as the text is decoded: it
+// follows the encoding a declaration names.
+bool readAsUtf8(const QByteArray &bytes) {
+    if (!bytes.startsWith("<?xml"))
+        return true;
+    const QByteArrayView declaration =
+        QByteArrayView(bytes).first(std::max<qsizetype>(0, bytes.indexOf("?>")));
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    static const QRegularExpression named(u"^encoding\\s*=\\s*[\"']([^\"']*)[\"']"_s);
+    const QRegularExpressionMatch m = named.match(QString::fromLatin1(declaration.sliced(at)));
+    if (!m.hasMatch())
+        return false;
+    const QString encoding = m.captured(1);
+    return encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0 ||
+           encoding.compare(u"UTF8", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text, QByteArray *utf8) {
+    QByteArray bytes;
+    if (!readPartBytes(package, name, &bytes))
+        return false;
+    *text = QString::fromUtf8(bytes);
+    if (utf8) {
+        if (readAsUtf8(bytes))
+            *utf8 = std::move(bytes);
+        else
+            utf8->clear();
+    }
     return true;
 }
 

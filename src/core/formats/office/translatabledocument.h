@@ -45,10 +45,12 @@ public:
     /// case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice as
     /// ".docx", ".xlsx", ".pptx").
     static std::optional<DocumentKind> kindOf(const QString &path);
-    /// The file dialog filter of a kind ("Word document (*.docx)").
+    /// The file dialog filter of a kind ("Word Document (*.docx)").
     static QString filterOf(DocumentKind kind);
     /// The usual suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
+    /// The name of a kind in messages ("Word document").
+    static QString nameOf(DocumentKind kind);
 
     /// Whether a file name is one of the older formats converted by LibreOffice.
     static bool isConvertedFormat(const QString &path);
@@ -79,12 +81,12 @@ public:
     QString path() const { return m_path; }
     const QStringList &segments() const { return m_segments; }
 
-    /// The text of every piece in the document's order, text that occurs many times each time
-    /// it does (marked text): the document read as lines.
-    QStringList pieceLines() const;
-
     /// Whether lines are still the document's segments, one each, in order.
     bool matches(const QStringList &lines) const { return lines == m_segments; }
+    /// The text of every piece in the document's order without codes, text that occurs many
+    /// times each time it does: the document read as lines. In an office document a line
+    /// break starts another line; in a text file (a cue, a message) it is a space.
+    QStringList pieceLines() const;
 
     /// Writes the document to @p output with segment i replaced by translations[i]; a missing
     /// or empty translation keeps the segment's source (a catalogue message or an XLIFF unit
@@ -169,9 +171,16 @@ private:
 bool writePackageCopy(const QString &source, const QString &output,
                       const QHash<QString, QByteArray> &replacedParts, QString *error);
 
-/// Reads a part of an Office Open XML package whole as text; on failure returns false.
+/// Reads a part of an Office Open XML package whole as text, or as its UTF-8 bytes (without
+/// a byte-order mark); on failure returns false.
 class OoxmlPackage;
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text);
+/// With @p utf8, its bytes too (without a byte-order mark), which an XML reader reads faster
+/// than the text (it turns text into UTF-8 first). An XML reader's character offsets count
+/// the characters it decoded, so offsets read from the bytes index the text; a part whose
+/// declaration names another encoding (the reader would follow it) leaves @p utf8 empty.
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text,
+                  QByteArray *utf8 = nullptr);
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes);
 
 /// The local name of a part's root element; empty when it has none or cannot be read.
 QString rootElementOf(const QString &partText);

@@ -1,5 +1,6 @@
 #include "formats/opendocument/odfdocument.h"
 
+#include "formats/common/worksizes.h"
 #include "formats/inline/runtidier.h"
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
@@ -30,10 +31,6 @@ QStringView attributeValue(const QXmlStreamAttributes &attributes, QStringView u
     return {};
 }
 
-// A space count read as it stands, up to this: more blanks in a row are no text anyone
-// translates.
-constexpr int maxSpaces = 1024;
-
 // Reads the paragraphs and headings of a part into pieces: their text with spans of other
 // formatting as Formatting pairs, links and inline metadata as Element pairs, tabs and line
 // breaks as codes, fields, notes, frames, comments and anything not known as Object codes;
@@ -43,12 +40,15 @@ constexpr int maxSpaces = 1024;
 // so the layout of the XML never reaches a translation.
 class OdfScanner {
 public:
-    OdfScanner(TranslatableDocument &document, TranslatableDocument::Part &part)
+    OdfScanner(TranslatableDocument &document, TranslatableDocument::Part &part, qint64 &repeated)
         : m_document(document)
         , m_part(part)
-        , m_xml(part.text) {}
+        , m_xml(part.text)
+        , m_repeated(repeated) {}
 
     QXmlStreamReader &xml() { return m_xml; }
+    /// Why the part was refused though it is well-formed; empty otherwise.
+    const QString &problem() const { return m_problem; }
 
     bool run() {
         if (!OoxmlPackage::enterRoot(m_xml))
@@ -245,11 +245,23 @@ private:
             p.list().push_back(std::move(item));
             p.containers.push_back(&p.list().back());
         } else if (uri == textNamespace && name == u"s") {
-            // Blanks that stay as they are: text, written back as blanks.
-            const int count = attributeValue(m_xml.attributes(), textNamespace, u"c").toInt();
+            // Blanks that stay as they are: text, written back as blanks. A count is the
+            // file's word only up to what a document may hold.
+            const qint64 count = std::max<qint64>(
+                1, attributeValue(m_xml.attributes(), textNamespace, u"c").toLongLong());
+            m_repeated += count;
+            if (m_repeated > WorkSizes::current().repeatedText) {
+                m_problem = u"it asks for more repeated spaces than a document may hold (%L1 by "
+                            u"%2, line %3; at most %L4)"_s.arg(m_repeated)
+                                .arg(m_part.name)
+                                .arg(m_xml.lineNumber())
+                                .arg(WorkSizes::current().repeatedText);
+                m_xml.raiseError(m_problem);
+                return;
+            }
             m_xml.skipCurrentElement();
             m_end = m_xml.characterOffset();
-            addText(QString(std::clamp(count, 1, maxSpaces), u' '), {from, m_end, true});
+            addText(QString(count, u' '), {from, m_end, true});
             p.afterSpace = false;
             return;
         } else if (uri == textNamespace && name == u"soft-page-break") {
@@ -464,22 +476,25 @@ private:
     TranslatableDocument &m_document;
     TranslatableDocument::Part &m_part;
     QXmlStreamReader m_xml;
+    qint64 &m_repeated; // characters repeat counts added so far, in every part
+    QString m_problem;
     qsizetype m_end = 0;
     std::vector<Open> m_open;
     std::vector<std::unique_ptr<Paragraph>> m_paragraphs;
 };
 
 bool scanPart(OoxmlPackage &package, const QString &name, TranslatableDocument &document,
-              QString *error) {
+              qint64 &repeated, QString *error) {
     TranslatableDocument::Part part;
     part.name = name;
     if (!readPartText(package, name, &part.text)) {
         *error = package.errorString();
         return false;
     }
-    OdfScanner scanner(document, part);
+    OdfScanner scanner(document, part, repeated);
     if (!scanner.run()) {
-        *error = package.xmlError(scanner.xml(), name);
+        *error =
+            scanner.problem().isEmpty() ? package.xmlError(scanner.xml(), name) : scanner.problem();
         return false;
     }
     if (!part.pieces.isEmpty())
@@ -494,9 +509,11 @@ bool readOdfDocument(OoxmlPackage &package, TranslatableDocument &document, QStr
         *error = u"it is not an OpenDocument file (no content part)"_s;
         return false;
     }
-    if (!scanPart(package, u"content.xml"_s, document, error))
+    qint64 repeated = 0;
+    if (!scanPart(package, u"content.xml"_s, document, repeated, error))
         return false;
-    if (package.hasPart(u"styles.xml"_s) && !scanPart(package, u"styles.xml"_s, document, error))
+    if (package.hasPart(u"styles.xml"_s) &&
+        !scanPart(package, u"styles.xml"_s, document, repeated, error))
         return false;
     return true;
 }
