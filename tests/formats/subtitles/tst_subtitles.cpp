@@ -132,6 +132,16 @@ private slots:
         const QByteArray expected =
             utf16.encode(u"1\n00:00:01,000 --> 00:00:02,000\nGuten Morgen\n"_s);
         QCOMPARE(written(*file, {u"Guten Morgen"_s}), expected);
+        // UTF-32 with its mark (little and big endian) stays so.
+        for (const auto encoding : {QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+            QStringEncoder utf32(encoding);
+            const QString head = u"\uFEFF1\n00:00:01,000 --> 00:00:02,000\n"_s;
+            file = readFile(utf32.encode(head + u"Good morning\n"_s), SubtitleFile::Format::SubRip);
+            QVERIFY(file);
+            QCOMPARE(file->segments(), QStringList{u"Good morning"_s});
+            QCOMPARE(written(*file, {u"Guten Morgen"_s}),
+                     QByteArray(utf32.encode(head + u"Guten Morgen\n"_s)));
+        }
         // The legacy code page where it holds the translation, else UTF-8 with a mark.
         file = readFile(fixture(u"legacy.srt"_s), SubtitleFile::Format::SubRip);
         QCOMPARE(file->segments(), QStringList{u"Café ouvert"_s});

@@ -65,9 +65,8 @@ std::optional<QString> TextEncoding::decode(QByteArrayView bytes, TextEncoding *
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         if (found.kind != Kind::Utf8 || found.byteOrderMark || legacyCodePage == 0) {
-            *reason = found.kind == Kind::Utf8              ? u"the text is not UTF-8"_s
-                      : found.kind == Kind::Utf16LittleEndian ||
-                              found.kind == Kind::Utf16BigEndian
+            *reason = found.kind == Kind::Utf8 ? u"the text is not UTF-8"_s
+                      : found.kind == Kind::Utf16LittleEndian || found.kind == Kind::Utf16BigEndian
                           ? u"the text is not valid UTF-16"_s
                           : u"the text is not valid UTF-32"_s;
             return std::nullopt;

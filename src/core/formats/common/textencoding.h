@@ -23,8 +23,8 @@ struct TextEncoding {
     bool byteOrderMark = false;
     int codePage = 0; ///< for Legacy
 
-    /// Decodes a file: by its byte-order mark (UTF-8, UTF-16, UTF-32); else UTF-16 when every other byte is zero
-    /// (text written by a program that left the mark out); else UTF-8; else, when
+    /// Decodes a file: by its byte-order mark (UTF-8, UTF-16, UTF-32); else UTF-16 when every other
+    /// byte is zero (text written by a program that left the mark out); else UTF-8; else, when
     /// @p legacyCodePage is not 0, that code page. Nullopt, with *reason set, when none fits
     /// or the bytes hold zeros that text does not have.
     static std::optional<QString> decode(QByteArrayView bytes, TextEncoding *encoding,
