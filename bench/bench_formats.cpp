@@ -66,8 +66,9 @@ QByteArray subRip(int cues) {
     for (int i = 0; i < cues; ++i) {
         const int s = i * 3;
         const auto time = [](int seconds, int ms) {
-            return QByteArray::asprintf("%02d:%02d:%02d,%03d", seconds / 3600, seconds / 60 % 60,
-                                        seconds % 60, ms);
+            return QString::asprintf("%02d:%02d:%02d,%03d", seconds / 3600, seconds / 60 % 60,
+                                     seconds % 60, ms)
+                .toLatin1();
         };
         out +=
             QByteArray::number(i + 1) + "\r\n" + time(s, 0) + " --> " + time(s + 2, 500) + "\r\n";

@@ -103,6 +103,13 @@ QString writePackage(Formats::DocumentKind kind, const QList<QByteArray> &parts,
             add(u"styles.xml"_s, parts[1]);
         break;
     }
+    case DocumentKind::Srt:
+    case DocumentKind::Vtt:
+    case DocumentKind::Po:
+    case DocumentKind::Xliff:
+    case DocumentKind::Html:
+    case DocumentKind::Markdown:
+        return {}; // text files, not packages: their own fuzz target reads them
     }
     const QString path =
         Fuzz::folder().filePath(u"fuzz."_s + Formats::TranslatableDocument::suffixOf(kind));
