@@ -3,9 +3,11 @@
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/xlsxreader.h"
+#include "formats/text/textdecoding.h"
 #include "formats/text/textfilereader.h"
 #include "platform/legacycodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -44,6 +46,15 @@ FileLoader::Kind FileLoader::kindOf(const QString &path) const {
     if (converter && (extension == u".xls" || extension == u".ods"))
         return Kind::ConvertedExcel;
     return Kind::PlainText;
+}
+
+bool FileLoader::readsAsLines(const QString &path) const {
+    if (kindOf(path) != Kind::PlainText)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return looksLikeText(file.read(8192));
 }
 
 LoadResult FileLoader::load(const QString &path) const {
