@@ -4,7 +4,6 @@
 #include "glossary/termmatcher.h"
 
 #include <algorithm>
-#include <QFile>
 
 namespace Memory {
 
@@ -104,12 +103,7 @@ void RunMemory::flush() {
     const QList<Entry> entries = std::exchange(m_pending, {});
     if (entries.isEmpty() || !m_store.isOpen())
         return;
-    auto wc = [] { QFile io(QStringLiteral("/proc/self/io")); io.open(QIODevice::ReadOnly); for (const QByteArray &l : io.readAll().split('\n')) if (l.startsWith("wchar:")) return l.mid(6).trimmed().toLongLong(); return 0LL; };
-    const long long w0 = wc();
-    QElapsedTimer dbgT; dbgT.start();
-    const bool dbgOk = m_store.journal(entries, m_mode);
-    if (qEnvironmentVariableIsSet("DBG_MEM")) qDebug("journal %lld: %lld ms %lld KB", (long long)entries.size(), (long long)dbgT.elapsed(), (wc()-w0)/1000);
-    if (!dbgOk) {
+    if (!m_store.journal(entries, m_mode)) {
         giveUp();
         return;
     }
@@ -126,11 +120,7 @@ void RunMemory::fold() {
     m_journaled = 0;
     // A fold that cannot be done now (another program writes) leaves the answers safe in the
     // journal, for the next run to fold.
-    auto wc = [] { QFile io(QStringLiteral("/proc/self/io")); io.open(QIODevice::ReadOnly); for (const QByteArray &l : io.readAll().split('\n')) if (l.startsWith("wchar:")) return l.mid(6).trimmed().toLongLong(); return 0LL; };
-    const long long w0 = wc();
-    QElapsedTimer dbgT; dbgT.start();
     m_store.foldJournal();
-    if (qEnvironmentVariableIsSet("DBG_MEM")) qDebug("fold: %lld ms, %lld MB", (long long)dbgT.elapsed(), (wc()-w0)/1000000);
 }
 
 } // namespace Memory
