@@ -239,13 +239,16 @@ int main(int argc, char *argv[]) {
             MemoryStore check;
             check.open(path);
             std::printf("  (entries of the run found in the memory afterwards: %lld of 100,000)\n",
-                        static_cast<long long>(check.lookupMany(Key, [&tag] {
-                                                            QStringList some;
-                                                            for (int i = 0; i < 100000; ++i)
-                                                                some.append(QStringLiteral("run 1 ") +
-                                                                            tag + line(i));
-                                                            return some;
-                                                        }())
+                        static_cast<long long>(check
+                                                   .lookupMany(Key,
+                                                               [&tag] {
+                                                                   QStringList some;
+                                                                   for (int i = 0; i < 100000; ++i)
+                                                                       some.append(QStringLiteral(
+                                                                                       "run 1 ") +
+                                                                                   tag + line(i));
+                                                                   return some;
+                                                               }())
                                                    .size()));
         }
     }

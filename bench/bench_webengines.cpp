@@ -12,11 +12,15 @@
 // 3. The program's own CPU per line in the default Azure run: the main thread's CPU time
 //    (driver, engine, JSON, rows) and the process minus the server thread (adds Qt's HTTP
 //    thread).
+// 4. Passing failures: DeepL (4 in flight, 50 lines a request) with one request in ten
+//    answered 500, 503 or 529 in turn, against the same run without them; every row must be
+//    translated, at the cost of the waits the failure policy takes (from 1 s, jittered).
 //
 //     bench_webengines [lines, default 10000] [OpenAI lines, default 1000]
 #include "batch/rowmodel.h"
 #include "engines/rundriver.h"
 #include "engines/web/azureengine.h"
+#include "engines/web/deeplengine.h"
 #include "engines/web/openaiengine.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
@@ -250,5 +254,38 @@ int main(int argc, char *argv[]) {
     const Measure one = openAI(1);
     print("1 in flight", one, openAICount);
     std::printf("  speed-up %.2fx\n", one.wallMs / four.wallMs);
+
+    const QString deepLKey = QStringLiteral("bench-key:fx");
+    const auto deepL = [&](bool failing) {
+        const FakeHttpServer::Handler service = FakeServices::deepL(deepLKey, LatencyMs);
+        auto seen = std::make_shared<int>(0);
+        FakeHttpServer::Handler handler = [service, seen,
+                                           failing](const FakeHttpServer::Request &r) {
+            const int n = ++*seen;
+            if (failing && n % 10 == 0) {
+                const int status = (n / 10) % 3 == 0 ? 500 : (n / 10) % 3 == 1 ? 503 : 529;
+                return FakeHttpServer::Answer::json(status, R"({"message":"Busy"})")
+                    .after(LatencyMs);
+            }
+            return service(r);
+        };
+        return run(handler, lines, [&](QNetworkAccessManager *n, const QString &e) {
+            Engines::DeepLSettings s;
+            s.key = deepLKey;
+            s.endpoint = e;
+            s.fromCode = QStringLiteral("EN");
+            s.toCode = QStringLiteral("JA");
+            s.throughput = {parallel, Engines::DeepLEngine::MaxTexts};
+            return std::make_unique<Engines::DeepLEngine>(n, s);
+        });
+    };
+    std::printf("DeepL, %d lines, %d in flight, %d lines a request, %d ms per request\n", count,
+                parallel, Engines::DeepLEngine::MaxTexts, LatencyMs);
+    const Measure clean = deepL(false);
+    print("every request answered", clean, count);
+    const Measure flaky = deepL(true);
+    print("one in ten 500, 503 or 529", flaky, count);
+    std::printf("  %d requests sent again; %.1f s more\n", flaky.requests - clean.requests,
+                (flaky.wallMs - clean.wallMs) / 1000);
     return 0;
 }

@@ -162,9 +162,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption exclude("exclude", {}, "PATTERN");
     const QCommandLineOption force("force");
     const QCommandLineOption report("report", {}, "FILE");
-    parser.addOptions({input, output, engine, from, to, parallel, list, qa, qaStrict, help, version,
-                       noMemory, importTmx, exportTmx, glossary, jobs, filesFrom, include,
-                       exclude, force, report});
+    parser.addOptions({input,    output,   engine,    from,    to,       parallel,  list,
+                       qa,       qaStrict, help,      version, noMemory, importTmx, exportTmx,
+                       glossary, jobs,     filesFrom, include, exclude,  force,     report});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -226,12 +226,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
                                                   "for standard input."));
     // Folders: several inputs, a folder among them, a list, or a folder to write into.
     const QFileInfo outputInfo(c.batch.output);
-    const bool folder =
-        inputs.size() > 1 || !c.filesFrom.isEmpty() ||
-        std::any_of(inputs.cbegin(), inputs.cend(),
-                    [](const QString &name) { return QFileInfo(name).isDir(); }) ||
-        (c.batch.output != u"-" && !c.batch.output.isEmpty() &&
-         (outputInfo.isDir() || c.batch.output.endsWith(u'/')));
+    const bool folder = inputs.size() > 1 || !c.filesFrom.isEmpty() ||
+                        std::any_of(inputs.cbegin(), inputs.cend(),
+                                    [](const QString &name) { return QFileInfo(name).isDir(); }) ||
+                        (c.batch.output != u"-" && !c.batch.output.isEmpty() &&
+                         (outputInfo.isDir() || c.batch.output.endsWith(u'/')));
 
     QStringList missing;
     if (c.batch.input.isEmpty() && c.filesFrom.isEmpty())

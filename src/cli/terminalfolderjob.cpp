@@ -16,9 +16,8 @@ QString number(qint64 value) {
 
 } // namespace
 
-TerminalFolderJob::TerminalFolderJob(Jobs::FolderJob::Request request,
-                                     const Jobs::JobRequest &job, Streams streams,
-                                     QObject *parent)
+TerminalFolderJob::TerminalFolderJob(Jobs::FolderJob::Request request, const Jobs::JobRequest &job,
+                                     Streams streams, QObject *parent)
     : QObject(parent)
     , m_streams(streams)
     , m_job(std::move(request)) {
@@ -29,7 +28,8 @@ TerminalFolderJob::TerminalFolderJob(Jobs::FolderJob::Request request,
         QStringList parts;
         parts << QStringLiteral("%1 to translate").arg(number(toDo));
         if (upToDate > 0)
-            parts << QStringLiteral("%1 finished earlier and left as they are").arg(number(upToDate));
+            parts
+                << QStringLiteral("%1 finished earlier and left as they are").arg(number(upToDate));
         if (notText > 0)
             parts << QStringLiteral("%1 not text (left out)").arg(number(notText));
         print(QStringLiteral("Files: ") + parts.join(QStringLiteral(", ")) + u'.');
@@ -44,10 +44,9 @@ TerminalFolderJob::TerminalFolderJob(Jobs::FolderJob::Request request,
                 print(fileLine(row, relative));
             });
     connect(&m_job, &Jobs::FolderJob::progress, this, [this](const Jobs::FolderProgress &p) {
-        const double fraction =
-            p.msLeft >= 0 && p.elapsedMs + p.msLeft > 0
-                ? double(p.elapsedMs) / double(p.elapsedMs + p.msLeft)
-                : (p.filesToDo > 0 ? double(p.filesDone) / p.filesToDo : 0);
+        const double fraction = p.msLeft >= 0 && p.elapsedMs + p.msLeft > 0
+                                    ? double(p.elapsedMs) / double(p.elapsedMs + p.msLeft)
+                                    : (p.filesToDo > 0 ? double(p.filesDone) / p.filesToDo : 0);
         m_progress->show(fraction, progressText(p));
     });
     connect(&m_job, &Jobs::FolderJob::finished, this,
@@ -146,7 +145,8 @@ QString TerminalFolderJob::summaryText(const Jobs::FolderSummary &summary) {
                                        : QStringLiteral("%1 lines").arg(number(summary.lines)));
     if (summary.fromMemory > 0)
         text += QStringLiteral(" (%1 from the translation memory)").arg(number(summary.fromMemory));
-    text += QStringLiteral(" in %1.").arg(ProgressReporter::duration(qint64(summary.seconds + 0.5)));
+    text +=
+        QStringLiteral(" in %1.").arg(ProgressReporter::duration(qint64(summary.seconds + 0.5)));
     return text;
 }
 

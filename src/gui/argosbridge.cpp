@@ -110,7 +110,7 @@ void ArgosBridge::chooseFolder() {
     QString start = Batch::trimmed(m_page->fieldValue(pythonKey));
     if (start.isEmpty())
         start = QDir::toNativeSeparators(QDir::rootPath());
-    const QString title = u"Select folder:"_s;
+    const QString title = Localisation::tr(u"Select the Python Folder"_s);
     const QString chosen =
         folderChooser()
             ? folderChooser()(&m_window, title, start)

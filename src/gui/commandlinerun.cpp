@@ -63,6 +63,14 @@ void CommandLineRun::start() {
                                   QStringLiteral("\"..."));
 
     // A document translated into a document of its kind: its segments are the lines.
+    if (const QString problem =
+            Jobs::FileTranslation::documentOutputProblem(parsed->input, parsed->output);
+        !problem.isEmpty()) {
+        m_window.setStatusText(1, QString());
+        m_exitCode = Jobs::ExitUsage;
+        showError(&m_window, problem);
+        return;
+    }
     QString documentError;
     m_document = Jobs::FileTranslation::documentFor(parsed->input, parsed->output, &documentError);
     Formats::LoadResult loaded;
@@ -71,7 +79,8 @@ void CommandLineRun::start() {
     else if (!documentError.isEmpty())
         loaded.error = documentError;
     else
-        loaded = Jobs::FileTranslation::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
+        loaded =
+            Jobs::FileTranslation::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
         m_exitCode = Jobs::ExitFileError;
@@ -85,6 +94,7 @@ void CommandLineRun::start() {
         return;
     }
     page->textPane()->setPlainText(loaded.lines.join(u'\n'));
+    m_window.setSourceFiles(page, {parsed->input});
 
     m_outputFile = parsed->output;
     m_runs.translateActivePage();
@@ -106,10 +116,10 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     WorkspacePage *page = m_window.workspace(engine);
     QString error;
     const bool written =
-        m_document
-            ? m_document->save(path, Jobs::FileTranslation::translationsOf(page->rows()->rows()), &error)
-            : Jobs::FileTranslation::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
-                                          nullptr, &error);
+        m_document ? m_document->save(
+                         path, Jobs::FileTranslation::translationsOf(page->rows()->rows()), &error)
+                   : Jobs::FileTranslation::saveResults(path, page->rows()->rows(),
+                                                        m_window.lineEnding(), nullptr, &error);
     if (!written) {
         m_exitCode = Jobs::ExitFileError;
         showError(&m_window, error);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,12 +58,24 @@ public:
     /// The save dialog's encoding: 0 "ANSI", 1 "UTF-8" (kept until the program ends).
     int encodingIndex() const { return m_encodingIndex; }
 
+    /// Where "Save..." proposes to write: where the user saved this workspace's lines last,
+    /// else beside the file they came from, named after it and the target language
+    /// ("report-de.csv"); a language file after its language ("German.lang.txt").
+    QString suggestedSaveName(const WorkspacePage *page, const QString &suffix,
+                              bool languageFile) const;
+
 signals:
     /// A load has ended and its lines are in the pane (also after a failure).
     void loadFinished();
 
 private:
     void showLoadingFile(const QString &path);
+    void startLoading(WorkspacePage *page, const QString &firstPath);
+    /// Before an ANSI save that would turn @p lost characters into "?" (@p missing, each once):
+    /// says how many and which, and offers UTF-8. False when the user cancels; *encodingIndex
+    /// becomes UTF-8's on that choice. Nothing lost: true at once.
+    bool confirmAnsi(const QString &path, const QString &missing, qsizetype lost,
+                     int *encodingIndex);
     void finishWorker();
     void finishLoad();
 
@@ -70,11 +83,12 @@ private:
     QString m_marker;
     int m_encodingIndex = 1;
     QString m_lastSaveName;
+    QHash<const WorkspacePage *, QString> m_lastSaveNames;
+    QPointer<WorkspacePage> m_loadingPage;
     QHash<const WorkspacePage *, std::shared_ptr<const Formats::TranslatableDocument>> m_documents;
 
     QThread *m_thread = nullptr;
     InputBlocker *m_blocker = nullptr;
-    QString m_statusBefore;
     struct Outcome;
     std::unique_ptr<Outcome> m_outcome;
 };

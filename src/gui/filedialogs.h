@@ -16,9 +16,18 @@ struct FileDialogRequest {
     QString objectName;    ///< "OpenDialog1" or "SaveDialog1"
     QStringList filters;   ///< such as "TXT File (*.txt)", in order
     QString defaultSuffix; ///< added to a typed name without extension
-    QString fileName;      ///< proposed file (the save dialog offers its last one)
+    QString fileName;      ///< proposed file: a path, or a name in the folder shown
     int encodingIndex = 1; ///< save only: 0 "ANSI", 1 "UTF-8"
+    /// Save only: the filters whose files take the encoding choice. None: no choice shown.
+    /// With another filter chosen the choice shows "UTF-8", greyed: those formats fix it.
+    QStringList encodingFilters;
 };
+
+/// The encoding choice's entries: "ANSI (Windows-1252)" (the user's code page), "UTF-8".
+QStringList encodingNames();
+
+/// A filter such as "CSV File (*.csv)" with its name in the interface language.
+QString localisedFilter(const QString &filter);
 
 /// The user's answer: no files when cancelled.
 struct FileDialogAnswer {

@@ -16,7 +16,8 @@ namespace Gui {
 GlossaryCommands::GlossaryCommands(MainWindow &window)
     : QObject(&window)
     , m_window(window) {
-    m_action = new QAction(Localisation::tr(QStringLiteral("Glossary...")), &window);
+    // The main window's menus speak English, like the rest of the window.
+    m_action = new QAction(QStringLiteral("&Glossary..."), &window);
     m_action->setObjectName(QStringLiteral("Glossary1"));
     connect(m_action, &QAction::triggered, this, [this] { openEditor(); });
     if (QMenu *options = window.menuBar()->findChild<QMenu *>(QStringLiteral("Options1"))) {
@@ -29,12 +30,23 @@ GlossaryDialog *GlossaryCommands::openEditor() {
     WorkspacePage *page = m_window.activeWorkspace();
     if (!page)
         return nullptr;
+    const QString title = Localisation::tr(QStringLiteral("Glossary"));
+    if (page->fromEntry().isEmpty() || page->toEntry().isEmpty()) {
+        showInformation(&m_window, title,
+                        Localisation::tr(QStringLiteral(
+                            "A glossary belongs to a language pair, and this tab has no languages "
+                            "to choose from yet.")));
+        return nullptr;
+    }
     if (Engines::languageCodeOf(page->fromEntry()).isEmpty() ||
         Engines::languageCodeOf(page->toEntry()).isEmpty()) {
-        showInformation(&m_window, Localisation::tr(QStringLiteral("Glossary")),
-                        QStringLiteral("A glossary belongs to a language pair: choose the source "
-                                       "language instead of \"%1\".")
-                            .arg(page->fromEntry()));
+        const QString entry = Engines::languageCodeOf(page->fromEntry()).isEmpty()
+                                  ? page->fromEntry()
+                                  : page->toEntry();
+        showInformation(&m_window, title,
+                        Localisation::tr(QStringLiteral("A glossary belongs to a language pair: "
+                                                        "choose a language instead of \"%1\"."))
+                            .arg(entry));
         return nullptr;
     }
     auto *dialog = new GlossaryDialog(page->fromEntry(), page->toEntry(), Glossary::GlossaryStore(),

@@ -5,6 +5,7 @@
 #include "glossary/glossaryfile.h"
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
+#include "screenfit.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -104,11 +105,11 @@ GlossaryDialog::GlossaryDialog(const QString &fromEntry, const QString &toEntry,
             [this](int column, Qt::SortOrder order) { m_table->sortItems(column, order); });
     connect(m_table, &QTableWidget::cellChanged, this, &GlossaryDialog::onItemChanged);
 
-    m_add = makeButton("GlossaryAdd1", "Add", this);
-    m_edit = makeButton("GlossaryEdit1", "Edit", this);
-    m_delete = makeButton("GlossaryDelete1", "Delete", this);
-    m_import = makeButton("GlossaryImport1", "Import...", this);
-    m_export = makeButton("GlossaryExport1", "Export...", this);
+    m_add = makeButton("GlossaryAdd1", "&Add", this);
+    m_edit = makeButton("GlossaryEdit1", "&Edit", this);
+    m_delete = makeButton("GlossaryDelete1", "&Delete", this);
+    m_import = makeButton("GlossaryImport1", "&Import...", this);
+    m_export = makeButton("GlossaryExport1", "E&xport...", this);
     connect(m_add, &QPushButton::clicked, this, &GlossaryDialog::addEntry);
     connect(m_edit, &QPushButton::clicked, this, &GlossaryDialog::editEntry);
     connect(m_delete, &QPushButton::clicked, this, &GlossaryDialog::deleteEntries);
@@ -135,8 +136,9 @@ GlossaryDialog::GlossaryDialog(const QString &fromEntry, const QString &toEntry,
     layout->addLayout(middle, 1);
     layout->addWidget(buttons);
     // Wide enough that the two term columns keep room beside the check columns, whose
-    // captions run long in some languages.
-    resize(900, 520);
+    // captions run long in some languages; a smaller screen gets a smaller editor, whose
+    // table scrolls, with every button in reach.
+    fitToScreen(this, QSize(900, 520));
 
     const Glossary::GlossaryFile::Result stored = m_store.load(m_fromCode, m_toCode);
     if (!stored.ok())
@@ -222,7 +224,6 @@ void GlossaryDialog::deleteEntries() {
 
 bool GlossaryDialog::entries(Glossary::TermList *terms, QStringList *notices, QString *problem) {
     terms->clear();
-    QList<int> rowOfEntry;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         Glossary::Entry e;
         e.source = cellText(m_table, row, SourceColumn).trimmed();
@@ -234,20 +235,16 @@ bool GlossaryDialog::entries(Glossary::TermList *terms, QStringList *notices, QS
                 continue; // a row left blank
             m_table->setRowHidden(row, false);
             m_table->selectRow(row);
-            *problem = QStringLiteral("Row %1 has a target term but no source term.").arg(row + 1);
+            *problem = text("Row %1 has a target term but no source term.").arg(row + 1);
             return false;
         }
-        int replaced = -1;
-        const QString source = e.source;
-        if (terms->add(std::move(e), &replaced) == Glossary::TermList::Added::Replaced) {
-            notices->append(QStringLiteral("\"%1\" is in rows %2 and %3; row %3 is kept.")
-                                .arg(source)
-                                .arg(rowOfEntry.at(replaced) + 1)
+        QList<Glossary::TermList::Replaced> replaced;
+        terms->add(std::move(e), row, &replaced);
+        for (const Glossary::TermList::Replaced &earlier : std::as_const(replaced))
+            notices->append(text("\"%1\" is in rows %2 and %3; row %3 is kept.")
+                                .arg(earlier.source)
+                                .arg(earlier.from + 1)
                                 .arg(row + 1));
-            rowOfEntry[replaced] = row;
-        } else {
-            rowOfEntry.append(row);
-        }
     }
     return true;
 }
@@ -277,14 +274,15 @@ void GlossaryDialog::importFile() {
         for (const Glossary::Entry &e : read.terms.entries()) {
             // An imported entry replaces the table's entry of the same term.
             if (terms.add(e) == Glossary::TermList::Added::Replaced)
-                notices.append(QStringLiteral("\"%1\" was in the glossary already; the imported "
-                                              "entry replaces it.")
-                                   .arg(e.source));
+                notices.append(
+                    text("\"%1\" was in the glossary already; the imported entry replaces it.")
+                        .arg(e.source));
             ++imported;
         }
     }
     setEntries(terms);
-    notices.prepend(QStringLiteral("%1 entries imported.").arg(imported));
+    notices.prepend(imported == 1 ? text("1 entry imported.")
+                                  : text("%1 entries imported.").arg(imported));
     showInformation(this, text("Glossary"), notices.join(u'\n'));
 }
 

@@ -5,6 +5,7 @@
 #include "app/startupsettings.h"
 #include "engines/languageboxes.h"
 #include "mainwindow.h"
+#include "noticebar.h"
 #include "workspacepage.h"
 
 #include <QAction>
@@ -78,17 +79,28 @@ void LibreTranslateLanguageUpdater::apply(const Engines::LibreTranslateLanguages
 
 void LibreTranslateLanguageUpdater::onFetched(
     const std::optional<Engines::LibreTranslateLanguages> &languages, const QString &problem) {
+    if (!m_page)
+        return;
+    // The tab's report is the server's latest word, unless a run speaks meanwhile.
     if (!languages) {
-        m_window.setStatusText(
-            1, QString(problem).replace(QStringLiteral("\r\r"), QStringLiteral(" ")));
+        const QString oneLine =
+            QString(problem).replace(QStringLiteral("\r\r"), QStringLiteral(" "));
+        // Boxes with nothing in them say why in the tab itself, with a way to ask again; boxes
+        // that keep the server's languages of last time leave it to the status bar.
+        if (m_page->fromBox()->count() == 0)
+            m_page->noticeBar()->showNotice(NoticeBar::Kind::Warning, oneLine,
+                                            QStringLiteral("Retry"), [this] { refresh(); });
+        else if (!m_window.isRunning())
+            m_window.setStatusText(m_page, 1, oneLine);
         emit refreshed(false, problem);
         return;
     }
     // Boxes do not change under a run; the next question brings the list in.
-    if (!m_window.isRunning())
+    if (!m_window.isRunning()) {
         apply(*languages);
-    if (!problem.isEmpty())
-        m_window.setStatusText(1, problem);
+        m_window.setStatusText(m_page, 1, problem);
+    }
+    m_page->noticeBar()->hide();
     emit refreshed(true, problem);
 }
 

@@ -14,8 +14,9 @@ class WorkspacePage;
 
 /// Keeps the LibreTranslate page's language boxes to what its server offers: the server is
 /// asked when the tab is shown, when Translate is pressed there and after its address was
-/// edited, always on the event loop. The status bar says when the server cannot be reached;
-/// the boxes then keep the languages it gave last time.
+/// edited, always on the event loop. When the server cannot be reached, the boxes keep the
+/// languages it gave last time and the tab's status bar says why they may be old; a tab with
+/// no languages at all says so above its empty boxes, with a button to ask again.
 class LibreTranslateLanguageUpdater : public QObject {
     Q_OBJECT
 public:

@@ -38,6 +38,7 @@
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
+#include "batch/rowmodel.h"
 #include "engines/apertium/apertiuminstallation.h"
 #include "engines/web/libretranslatelanguages.h"
 #include "icons.h"
@@ -46,6 +47,7 @@
 #include "localisation/interfacetexts.h"
 #include "messagebox.h"
 #include "paireditor.h"
+#include "screenfit.h"
 #include "settingwriter.h"
 #include "statuspanel.h"
 #include "workspacepage.h"
@@ -59,6 +61,8 @@ constexpr int clientHeight = 564;
 constexpr int toolBarHeight = 90;
 constexpr int toolButtonWidth = 80;
 constexpr int countPanelWidth = 200;
+// What styles keep beside the tab bar within the tab widget (frame, margins).
+constexpr int tabBarMargin = 40;
 
 QString text(const char16_t *s) {
     return QString::fromUtf16(s);
@@ -156,31 +160,29 @@ MainWindow::MainWindow(QWidget *parent)
     // The IBM page keeps its index (the command line can still choose it); only its tab hides.
     m_tabs->setTabVisible(int(Engines::EngineId::Ibm), false);
     m_tabs->setCurrentIndex(int(Engines::EngineId::Argos));
-    // Typing goes to the active workspace's text or list, at start and after a tab change.
+    // Typing goes to the active workspace's text or list, at start and after a tab change;
+    // the status bar and the title bar follow the workspace in front.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         if (WorkspacePage *page = activeWorkspace())
             page->focusView();
+        showActiveWorkspace();
+        emit activeWorkspaceChanged(activeWorkspace());
     });
     if (WorkspacePage *page = activeWorkspace())
         page->focusView();
+    m_tabs->installEventFilter(this);
+    m_tabs->tabBar()->installEventFilter(this);
 
     // The client area excludes the menu bar, as on the desktop this window was laid out for.
     // Every tab caption stays whole: the window is widened where the tabs need more room
-    // (longer captions, larger fonts), as far as the screen allows.
-    int startWidth = std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + 12);
-    if (const QScreen *screen = this->screen()) {
-        const int screenWidth = screen->availableGeometry().width();
-        // A screen too narrow for every caption: the tabs share the width with shortened
-        // captions (whole in their tooltips) rather than some of them scrolling out of sight.
-        if (startWidth > screenWidth) {
-            m_tabs->tabBar()->setElideMode(Qt::ElideRight);
-            m_tabs->tabBar()->setUsesScrollButtons(false);
-        }
-        startWidth = std::min(startWidth, screenWidth);
-    }
-    resize(startWidth, clientHeight + menuBar()->sizeHint().height());
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // (longer captions, larger fonts), and the whole window stays on a small screen, status
+    // bar included.
+    const int wantedWidth =
+        std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + tabBarMargin);
+    fitTabCaptions(std::min(wantedWidth, clientRoom(screenFor(this)).width()));
+    fitToScreen(this,
+                QSize(std::max(clientWidth, m_tabs->tabBar()->sizeHint().width() + tabBarMargin),
+                      clientHeight + menuBar()->sizeHint().height()));
 }
 
 MainWindow::~MainWindow() = default;
@@ -335,11 +337,18 @@ void MainWindow::buildToolBar() {
         return std::make_pair(b, slot);
     };
 
+    // A hint names the key that does the same, as desktop programs' tooltips do.
+    auto hint = [](const QString &words, const QAction *action) {
+        const QKeySequence key = action->shortcut();
+        return key.isEmpty() ? words
+                             : words + text(u" (") + key.toString(QKeySequence::NativeText) + u')';
+    };
     auto [load, loadSlot] =
-        button(text(u"Button3"), text(u"Load..."), text(u"Load from file"), m_loadAction->icon());
+        button(text(u"Button3"), text(u"Load..."), hint(text(u"Load from file"), m_loadAction),
+               m_loadAction->icon());
     connect(load, &QToolButton::clicked, m_loadAction, &QAction::trigger);
-    auto [save, saveSlot] =
-        button(text(u"Button6"), text(u"Save..."), text(u"Save to file"), m_saveAction->icon());
+    auto [save, saveSlot] = button(text(u"Button6"), text(u"Save..."),
+                                   hint(text(u"Save to file"), m_saveAction), m_saveAction->icon());
     connect(save, &QToolButton::clicked, m_saveAction, &QAction::trigger);
     auto [settings, settingsSlot] =
         button(text(u"Button7"), text(u"Settings"), text(u"Settings"), m_settingsAction->icon());
@@ -350,11 +359,13 @@ void MainWindow::buildToolBar() {
                                    themedIcon(text(u"document-edit"), text(u"edit")));
     connect(edit, &QToolButton::clicked, this, &MainWindow::toggleViews);
     auto [translate, translateSlot] =
-        button(text(u"Button8"), text(u"Translate"), text(u"Translate"), m_translateAction->icon());
+        button(text(u"Button8"), text(u"Translate"), hint(text(u"Translate"), m_translateAction),
+               m_translateAction->icon());
     // Goes through the menu item, so a disabled "Translate" does nothing here either.
     connect(translate, &QToolButton::clicked, m_translateAction, &QAction::trigger);
-    auto [stop, stopSlot] = button(text(u"Button10"), text(u"STOP"), text(u"Stop"),
-                                   themedIcon(text(u"process-stop"), text(u"stop")));
+    auto [stop, stopSlot] =
+        button(text(u"Button10"), text(u"STOP"), hint(text(u"Stop"), m_stopAction),
+               themedIcon(text(u"process-stop"), text(u"stop")));
     connect(stop, &QToolButton::clicked, this, &MainWindow::stopRequested);
     stopSlot->setVisible(false);
     stop->setVisible(false);
@@ -443,6 +454,9 @@ int MainWindow::addWorkspace(const WorkspaceDescription &description) {
     });
     connect(page, &WorkspacePage::editRequested, this, [this] { openPairEditor(); });
     connect(page, &WorkspacePage::helpRequested, this, &MainWindow::openConfigurationGuide);
+    // New rows (a rebuild, "New", "Delete All", a run's start): the last report is history.
+    connect(page->rows(), &QAbstractItemModel::modelReset, this,
+            [this, page] { clearReport(page); });
     return index;
 }
 
@@ -470,6 +484,55 @@ int MainWindow::activePageIndex() const {
 void MainWindow::setActiveWorkspace(Engines::EngineId engine) {
     if (WorkspacePage *page = workspace(engine))
         m_tabs->setCurrentWidget(page);
+}
+
+void MainWindow::fitTabCaptions(int width) {
+    QTabBar *bar = m_tabs->tabBar();
+    // Captions are never cut: where they do not fit, the tabs scroll, and the list beside them
+    // names every engine.
+    bar->setElideMode(Qt::ElideNone);
+    bar->setUsesScrollButtons(true);
+    if (bar->sizeHint().width() + tabBarMargin > width) {
+        // The larger caption font is a nicety a small screen cannot afford.
+        bar->setFont(QFont());
+        m_tabs->setIconSize(QSize(16, 16));
+    }
+    if (!m_tabListButton) {
+        m_tabListButton = new QToolButton(m_tabs);
+        m_tabListButton->setObjectName(text(u"ButtonEngineList"));
+        m_tabListButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+        m_tabListButton->setToolTip(text(u"All Engines"));
+        m_tabListButton->setAutoRaise(true);
+        m_tabListButton->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(m_tabListButton);
+        menu->setObjectName(text(u"PopupMenuEngines"));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            menu->clear();
+            for (int i = 0; i < m_tabs->count(); ++i) {
+                if (!m_tabs->isTabVisible(i))
+                    continue;
+                QAction *item = menu->addAction(m_tabs->tabIcon(i), m_tabs->tabText(i));
+                item->setCheckable(true);
+                item->setChecked(i == m_tabs->currentIndex());
+                connect(item, &QAction::triggered, m_tabs,
+                        [this, i] { m_tabs->setCurrentIndex(i); });
+            }
+        });
+        m_tabListButton->setMenu(menu);
+        m_tabs->setCornerWidget(m_tabListButton, Qt::TopRightCorner);
+        m_tabListButton->hide();
+    }
+}
+
+void MainWindow::updateTabOverflow() {
+    if (!m_tabListButton)
+        return;
+    // The tab bar's size hint is every visible tab at its whole width. Its room is measured on
+    // the tab widget, which the list does not change (the bar's own width would, back and
+    // forth), less what styles keep beside the bar.
+    const bool overflow = m_tabs->tabBar()->sizeHint().width() > m_tabs->width() - tabBarMargin;
+    if (overflow != m_tabListButton->isVisible())
+        m_tabListButton->setVisible(overflow);
 }
 
 // --- options ----------------------------------------------------------------------------------
@@ -555,15 +618,67 @@ void MainWindow::setRunning(bool running) {
     m_stopButton->setVisible(running);
     m_translateAction->setEnabled(!running);
     m_stopAction->setEnabled(running);
+    m_stopButton->setText(text(u"STOP"));
+    m_stopButton->setEnabled(true);
+}
+
+void MainWindow::setStopping(bool canAbort) {
+    m_stopButton->setText(text(u"Stopping\u2026"));
+    m_stopButton->setEnabled(canAbort);
+    m_stopAction->setEnabled(canAbort);
 }
 
 void MainWindow::setStatusText(int panel, const QString &statusText) {
-    if (panel >= 0 && panel < 2)
+    setStatusText(activeWorkspace(), panel, statusText);
+}
+
+void MainWindow::setStatusText(WorkspacePage *page, int panel, const QString &statusText) {
+    if (panel < 0 || panel >= 2)
+        return;
+    if (page)
+        page->setStatusText(panel, statusText);
+    if (!page || page == activeWorkspace())
         m_statusPanels[panel]->setText(statusText);
 }
 
 QString MainWindow::statusText(int panel) const {
     return panel >= 0 && panel < 2 ? m_statusPanels[panel]->text() : QString();
+}
+
+QString MainWindow::statusText(const WorkspacePage *page, int panel) const {
+    return page ? page->statusText(panel) : QString();
+}
+
+void MainWindow::clearReport(WorkspacePage *page) {
+    if (!page)
+        return;
+    setStatusText(page, 0, QString());
+    setStatusText(page, 1, QString());
+    emit reportCleared(page);
+}
+
+void MainWindow::setSourceFiles(WorkspacePage *page, const QStringList &paths) {
+    if (!page)
+        return;
+    page->setSourceFiles(paths);
+    if (page == activeWorkspace())
+        showActiveWorkspace();
+}
+
+void MainWindow::showActiveWorkspace() {
+    const WorkspacePage *page = activeWorkspace();
+    for (int panel = 0; panel < 2; ++panel)
+        m_statusPanels[panel]->setText(page ? page->statusText(panel) : QString());
+    // As desktop programs do: the open file's name first, then the program's.
+    const QStringList files = page ? page->sourceFiles() : QStringList();
+    QString title = App::ProductInfo::applicationTitle();
+    if (!files.isEmpty()) {
+        QString name = QFileInfo(files.constFirst()).fileName();
+        if (files.size() > 1)
+            name += text(u" (+%1)").arg(files.size() - 1);
+        title = name + text(u" - ") + title;
+    }
+    setWindowTitle(title);
 }
 
 void MainWindow::addStatusWidget(QWidget *widget, int stretch) {
@@ -589,8 +704,10 @@ void MainWindow::reportError(const QString &errorText) {
 // --- commands ---------------------------------------------------------------------------------
 
 void MainWindow::clearWorkspaces() {
-    for (WorkspacePage *page : m_workspaces)
+    for (WorkspacePage *page : m_workspaces) {
         page->clear();
+        setSourceFiles(page, {});
+    }
 }
 
 void MainWindow::toggleViews() {
@@ -642,14 +759,20 @@ void MainWindow::copyRows(int kind) {
 void MainWindow::openHelp() {
     QString product = App::ProductInfo::productName().toLower();
     product.replace(u' ', u'-');
-    // Failures to open the page are not reported: the user sees that nothing opened.
-    QDesktopServices::openUrl(
-        QUrl(App::Endpoints::helpHost() + text(u"/help/") + product + text(u"/")));
+    openPage(QUrl(App::Endpoints::helpHost() + text(u"/help/") + product + text(u"/")));
 }
 
 void MainWindow::openConfigurationGuide() {
-    QDesktopServices::openUrl(
-        QUrl(App::Endpoints::helpHost() + text(u"/blog/how-to-use-mirelund/")));
+    openPage(QUrl(App::Endpoints::helpHost() + text(u"/blog/how-to-use-mirelund/")));
+}
+
+void MainWindow::openPage(const QUrl &page) {
+    // Without a browser, F1 would do nothing visible: the address is given to copy instead.
+    if (QDesktopServices::openUrl(page))
+        return;
+    showInformation(this, App::ProductInfo::productName(),
+                    Localisation::tr(text(u"No web browser could be opened. The page is at:")) +
+                        u'\n' + page.toString());
 }
 
 // --- closing ----------------------------------------------------------------------------------
@@ -673,6 +796,12 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The list beside the tabs shows while they do not all fit: looked at whenever the tabs'
+    // room or their own widths may have changed.
+    if ((watched == m_tabs || watched == m_tabs->tabBar()) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest ||
+         event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, &MainWindow::updateTabOverflow);
     if (watched == m_consolePane->viewport() && event->type() == QEvent::Resize) {
         const QRect area = m_consolePane->viewport()->geometry();
         const QSize size = m_closeLogButton->sizeHint();

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QUrl;
 class QToolButton;
 
 namespace App {
@@ -87,13 +88,27 @@ public:
 
     /// Running: "Translate" hidden and its menu item disabled, "STOP" shown. Idle: the reverse.
     void setRunning(bool running);
+    /// After STOP: the button reads "Stopping…" and, unless @p canAbort (a local engine that
+    /// may hang, where a second press drops the line in progress), takes no further press
+    /// until the run has ended.
+    void setStopping(bool canAbort);
     bool isRunning() const { return m_running; }
     /// Keeps the LibreTranslate page's languages to its server's.
     LibreTranslateLanguageUpdater *libreTranslateUpdater() const { return m_libreTranslateUpdater; }
 
-    /// Status bar panels: 0 counts and notices, 1 the current activity.
+    /// Status bar panels: 0 counts and notices, 1 the current activity. Each workspace keeps
+    /// its own two texts; the bar shows those of the active one.
     void setStatusText(int panel, const QString &text);
+    void setStatusText(WorkspacePage *page, int panel, const QString &text);
+    /// The text a panel shows now (the active workspace's).
     QString statusText(int panel) const;
+    QString statusText(const WorkspacePage *page, int panel) const;
+    /// What the status bar says about a workspace's last run or load no longer holds (its rows
+    /// were replaced, another file came in): both panels go empty and reportCleared() follows.
+    void clearReport(WorkspacePage *page);
+    /// Names the file(s) a workspace's text came from (empty: typed, or emptied); the title
+    /// bar shows the active workspace's, and the save dialog starts beside them.
+    void setSourceFiles(WorkspacePage *page, const QStringList &paths);
     /// Puts a widget (a progress bar) at the right end of the status bar.
     void addStatusWidget(QWidget *widget, int stretch = 0);
 
@@ -114,6 +129,8 @@ public:
     PairEditor *openPairEditor();
     void openHelp();
     void openConfigurationGuide();
+    /// Opens a web page in the browser, or says where it is when none opens.
+    void openPage(const QUrl &page);
     /// Start-up arguments that are all existing files and no batch switch ("Open With" in a
     /// file manager) are loaded as a drop of those files loads them, once the event loop runs;
     /// returns whether they will be. Any other arguments are left to the command-line batch.
@@ -122,6 +139,10 @@ public:
 signals:
     /// "STOP" was pressed.
     void stopRequested();
+    /// The active tab changed (also when the command line picks a page).
+    void activeWorkspaceChanged(Gui::WorkspacePage *page);
+    /// clearReport() emptied what the status bar said about this workspace.
+    void reportCleared(Gui::WorkspacePage *page);
     /// Files were dropped on the window (local paths, in the order given).
     void filesDropped(const QStringList &paths);
 
@@ -141,11 +162,18 @@ private:
     void storeLineEndings(const QString &value);
     /// Before quitting: during a run, asks whether to stop it and quit (and stops it on Yes).
     bool confirmQuit();
+    /// Shows the active workspace's status texts and names its file in the title bar.
+    void showActiveWorkspace();
+    /// Fits the tab captions into the window's width: the usual font where the larger one
+    /// does not fit, then scroll arrows and the list of every engine beside the tabs.
+    void fitTabCaptions(int width);
+    void updateTabOverflow();
 
     QTabWidget *m_tabs = nullptr;
     QList<WorkspacePage *> m_workspaces;
     QPlainTextEdit *m_consolePane = nullptr;
     QToolButton *m_closeLogButton = nullptr;
+    QToolButton *m_tabListButton = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
 
     QAction *m_newAction = nullptr;

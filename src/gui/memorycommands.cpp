@@ -6,6 +6,7 @@
 #include "filedialogs.h"
 #include "formats/xliff/xliffwriter.h"
 #include "jobs/translationrun.h"
+#include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "memory/memorystore.h"
 #include "memory/tmxreader.h"
@@ -32,7 +33,7 @@ QMenu *menuNamed(MainWindow &window, const QString &name) {
 bool openMemory(MainWindow *window, Memory::MemoryStore &store) {
     const bool opened = store.open(Memory::MemoryStore::defaultPath());
     if (!store.notice().isEmpty())
-        showWarning(window, QStringLiteral("Translation Memory"), store.notice());
+        showWarning(window, Localisation::tr(QStringLiteral("Translation Memory")), store.notice());
     return opened;
 }
 
@@ -41,7 +42,7 @@ bool openMemory(MainWindow *window, Memory::MemoryStore &store) {
 MemoryCommands::MemoryCommands(MainWindow &window)
     : QObject(&window)
     , m_window(window) {
-    m_useAction = new QAction(QStringLiteral("Use Translation Memory"), &window);
+    m_useAction = new QAction(QStringLiteral("Use Translation &Memory"), &window);
     m_useAction->setObjectName(QStringLiteral("UseMemory1"));
     m_useAction->setCheckable(true);
     m_useAction->setChecked(Jobs::TranslationRun::memorySetting());
@@ -50,13 +51,13 @@ MemoryCommands::MemoryCommands(MainWindow &window)
                           checked ? QStringLiteral("ON") : QStringLiteral("OFF")))
             m_useAction->setChecked(!checked);
     });
-    auto *clear = new QAction(QStringLiteral("Clear Translation Memory..."), &window);
+    auto *clear = new QAction(QStringLiteral("C&lear Translation Memory..."), &window);
     clear->setObjectName(QStringLiteral("ClearMemory1"));
     connect(clear, &QAction::triggered, this, &MemoryCommands::clearMemory);
-    auto *import = new QAction(QStringLiteral("Import TMX..."), &window);
+    auto *import = new QAction(QStringLiteral("&Import TMX..."), &window);
     import->setObjectName(QStringLiteral("ImportTmx1"));
     connect(import, &QAction::triggered, this, &MemoryCommands::importTmx);
-    auto *exportAction = new QAction(QStringLiteral("Export TMX..."), &window);
+    auto *exportAction = new QAction(QStringLiteral("E&xport TMX..."), &window);
     exportAction->setObjectName(QStringLiteral("ExportTmx1"));
     connect(exportAction, &QAction::triggered, this, &MemoryCommands::exportTmx);
 
@@ -161,9 +162,11 @@ void MemoryCommands::exportTmx() {
 }
 
 void MemoryCommands::clearMemory() {
-    if (!askYesNo(&m_window, QStringLiteral("Translation Memory"),
-                  QStringLiteral("Remove every translation from the translation memory? Runs "
-                                 "will send every line again.")))
+    // Nothing brings the translations back: Enter keeps them.
+    if (!askYesNo(&m_window, Localisation::tr(QStringLiteral("Translation Memory")),
+                  Localisation::tr(QStringLiteral("Remove every translation from the translation "
+                                                  "memory? Runs will send every line again.")),
+                  DefaultAnswer::No))
         return;
     Memory::MemoryStore store;
     if (!openMemory(&m_window, store) || !store.clear()) {

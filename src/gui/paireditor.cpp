@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "batch/rowmodel.h"
@@ -13,6 +12,7 @@
 #include "memorycommands.h"
 #include "messagebox.h"
 #include "quality/check.h"
+#include "screenfit.h"
 #include "workspacepage.h"
 
 namespace Gui {
@@ -24,7 +24,7 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     setObjectName(QStringLiteral("FormEdit"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("Edit"));
+    setWindowTitle(Localisation::tr(QStringLiteral("Edit")));
 
     const Batch::RowModel *rows = page->rows();
     m_sourceLabel = new QLabel(rows->columnCaption(Batch::RowModel::SourceColumn), this);
@@ -50,11 +50,11 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
     connect(m_sourceField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
     connect(m_translationField, &QPlainTextEdit::textChanged, this, &PairEditor::recheck);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *ok = new QPushButton(Localisation::tr(QStringLiteral("OK")), this);
     ok->setObjectName(QStringLiteral("Button2"));
     ok->setDefault(false);
     ok->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(Localisation::tr(QStringLiteral("Cancel")), this);
     cancel->setObjectName(QStringLiteral("Button1"));
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &PairEditor::accept);
@@ -74,8 +74,7 @@ PairEditor::PairEditor(WorkspacePage *page, int row, QWidget *parent)
 
     recheck();
     setFixedSize(480, 340);
-    if (const QScreen *screen = parent ? parent->screen() : nullptr)
-        move(screen->availableGeometry().center() - rect().center());
+    fitToScreen(this);
 }
 
 void PairEditor::recheck() {
@@ -84,9 +83,15 @@ void PairEditor::recheck() {
         rows && rows->qualityChecks()
             ? rows->checker().check(m_sourceField->toPlainText(), m_translationField->toPlainText())
             : Quality::Flags();
-    m_flagsLabel->setText(QStringLiteral("Quality checks: ") +
+    m_flagsLabel->setText(Localisation::tr(QStringLiteral("Quality checks:")) + u' ' +
                           Quality::flagNames(flags).join(QStringLiteral(", ")));
-    m_flagsLabel->setToolTip(Quality::flagsText(flags));
+    // Each check's name, as the command line reports it, and what it found in words.
+    QStringList found;
+    for (const Quality::Check check : Quality::allChecks)
+        if (flags.testFlag(check))
+            found.append(Quality::checkName(check) + QStringLiteral(": ") +
+                         Localisation::tr(Quality::checkDescription(check)));
+    m_flagsLabel->setToolTip(found.join(u'\n'));
     m_flagsLabel->setVisible(bool(flags));
 }
 
@@ -100,8 +105,9 @@ void PairEditor::accept() {
     const int row = targetRow();
     if (row < 0) {
         showWarning(this, Localisation::tr(QStringLiteral("WARNING")),
-                    QStringLiteral("The row this pair was opened from is no longer in the "
-                                   "list, so the edit cannot be written back."));
+                    Localisation::tr(QStringLiteral("The row this pair was opened from is no "
+                                                    "longer in the list, so the edit cannot be "
+                                                    "written back.")));
         return;
     }
     Batch::RowModel *rows = m_page->rows();

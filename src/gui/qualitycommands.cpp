@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 namespace Gui {
 
@@ -31,7 +32,7 @@ QAction *makeAction(QObject *parent, const char *name, const QString &caption) {
 QualityCommands::QualityCommands(MainWindow &window, RunController &runs)
     : QObject(&window)
     , m_window(window) {
-    m_checksAction = makeAction(this, "QualityChecks1", QStringLiteral("Quality Checks"));
+    m_checksAction = makeAction(this, "QualityChecks1", QStringLiteral("&Quality Checks"));
     m_checksAction->setCheckable(true);
     m_checksAction->setChecked(
         App::StartupSettings::read(App::SettingsStore::instance()).qualityChecks);
@@ -41,10 +42,10 @@ QualityCommands::QualityCommands(MainWindow &window, RunController &runs)
         applyChecks(on);
     });
 
-    m_nextAction = makeAction(this, "NextFlaggedRow1", QStringLiteral("Next Flagged Row"));
+    m_nextAction = makeAction(this, "NextFlaggedRow1", QStringLiteral("&Next Flagged Row"));
     m_nextAction->setShortcut(QKeySequence(Qt::Key_F8));
     m_previousAction =
-        makeAction(this, "PreviousFlaggedRow1", QStringLiteral("Previous Flagged Row"));
+        makeAction(this, "PreviousFlaggedRow1", QStringLiteral("&Previous Flagged Row"));
     m_previousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     connect(m_nextAction, &QAction::triggered, this, [this] { goToFlaggedRow(true); });
     connect(m_previousAction, &QAction::triggered, this, [this] { goToFlaggedRow(false); });
@@ -66,28 +67,56 @@ QualityCommands::QualityCommands(MainWindow &window, RunController &runs)
     m_statusLabel->hide();
     window.addStatusWidget(m_statusLabel);
 
-    connect(&runs.driver(), &Engines::RunDriver::runningChanged, this, [this](bool running) {
+    connect(&runs.driver(), &Engines::RunDriver::runningChanged, this, [this, &runs](bool running) {
         if (running)
-            m_statusLabel->hide();
+            m_counted.remove(runs.page());
+        refresh();
     });
+    // The count shows once a run has ended, for the workspace that ran, and goes when its
+    // rows are replaced or another file comes in; it follows edits meanwhile.
     connect(&runs, &RunController::runFinished, this,
             [this](Engines::EngineId engine, const Engines::RunOutcome &outcome) {
                 WorkspacePage *page = m_window.workspace(engine);
-                if (!page || outcome.kind == Engines::RunOutcome::Kind::NotStarted ||
-                    !m_checksAction->isChecked())
+                if (!page || outcome.kind == Engines::RunOutcome::Kind::NotStarted)
                     return;
-                m_statusLabel->setText(countText(page->rows()->flaggedRowCount()));
-                m_statusLabel->show();
+                m_counted.insert(page);
+                refresh();
             });
+    connect(&window, &MainWindow::reportCleared, this, [this](WorkspacePage *page) {
+        m_counted.remove(page);
+        refresh();
+    });
+    connect(&window, &MainWindow::activeWorkspaceChanged, this, &QualityCommands::refresh);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &QualityCommands::refresh);
+    for (WorkspacePage *page : window.workspaces()) {
+        const Batch::RowModel *rows = page->rows();
+        connect(rows, &QAbstractItemModel::dataChanged, this, [this] { m_refreshTimer.start(); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_refreshTimer.start(); });
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_refreshTimer.start(); });
+    }
 
     applyChecks(m_checksAction->isChecked());
+}
+
+void QualityCommands::refresh() {
+    WorkspacePage *page = m_window.activeWorkspace();
+    const bool on = m_checksAction->isChecked();
+    const int flagged = page && on ? page->rows()->flaggedRowCount() : 0;
+    // Nothing to go to: the commands say so by being greyed out.
+    m_nextAction->setEnabled(flagged > 0);
+    m_previousAction->setEnabled(flagged > 0);
+    const bool shown = on && page && m_counted.contains(page);
+    if (shown)
+        m_statusLabel->setText(countText(flagged));
+    m_statusLabel->setVisible(shown);
 }
 
 void QualityCommands::applyChecks(bool on) {
     for (WorkspacePage *page : m_window.workspaces())
         page->rows()->setQualityChecks(on);
-    if (!on)
-        m_statusLabel->hide();
+    refresh();
 }
 
 bool QualityCommands::goToFlaggedRow(bool forward) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 
 class QAction;
 class QLabel;
@@ -9,10 +11,12 @@ namespace Gui {
 
 class MainWindow;
 class RunController;
+class WorkspacePage;
 
 /// The window's side of the quality checks: Options > "Quality Checks" (setting QualityChecks),
-/// Translation > "Next Flagged Row" (F8) and "Previous Flagged Row" (Shift+F8), and the count
-/// of flagged rows in the status bar at the end of a run. The checks themselves run in each
+/// Translation > "Next Flagged Row" (F8) and "Previous Flagged Row" (Shift+F8), enabled while
+/// the workspace in front has a flagged row, and the count of flagged rows in the status bar
+/// once a run of that workspace has ended. The checks themselves run in each
 /// workspace's row model as translations are stored.
 class QualityCommands : public QObject {
     Q_OBJECT
@@ -33,12 +37,16 @@ public:
 
 private:
     void applyChecks(bool on);
+    /// The count and the commands' state for the workspace in front.
+    void refresh();
 
     MainWindow &m_window;
     QAction *m_checksAction = nullptr;
     QAction *m_nextAction = nullptr;
     QAction *m_previousAction = nullptr;
     QLabel *m_statusLabel = nullptr;
+    QSet<const WorkspacePage *> m_counted; // workspaces whose last run's count still holds
+    QTimer m_refreshTimer;
 };
 
 /// Adds the quality commands to the window's menus and status bar (owned by the window).

@@ -39,11 +39,19 @@ RunController::RunController(MainWindow &window)
             m_page->showResultView();
     });
     connect(&m_driver, &Engines::RunDriver::runningChanged, this, [this](bool running) {
+        m_stopping = false;
         m_window.setRunning(running);
-        m_progress->setVisible(running);
+        showProgress();
     });
+    // The run's texts belong to its workspace, whichever tab is in front meanwhile. After
+    // STOP, "Stopping…" stands until the run has ended.
     connect(&m_driver, &Engines::RunDriver::statusText, this,
-            [this](int panel, const QString &text) { m_window.setStatusText(panel, text); });
+            [this](int panel, const QString &text) {
+                if (m_stopping && panel == 1 && !text.isEmpty())
+                    return;
+                m_window.setStatusText(m_page, panel, text);
+            });
+    connect(&window, &MainWindow::activeWorkspaceChanged, this, &RunController::showProgress);
     connect(&m_driver, &Engines::RunDriver::progress, this, [this](int done, int total) {
         m_progress->setRange(0, std::max(total, 1));
         m_progress->setValue(done);
@@ -60,7 +68,7 @@ RunController::RunController(MainWindow &window)
             argos->attach(engine);
     });
     connect(&m_run, &Jobs::TranslationRun::memoryMessage, this, [this](const QString &text) {
-        showWarning(&m_window, QStringLiteral("Translation Memory"), text);
+        showWarning(&m_window, Localisation::tr(QStringLiteral("Translation Memory")), text);
     });
     connect(&m_driver, &Engines::RunDriver::finished, this, &RunController::onFinished);
 }
@@ -117,12 +125,24 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
 }
 
 void RunController::onStop() {
-    // STOP sets the flag, however often it is pressed: the row in progress is finished and
-    // stored first. Only an engine that may hang locally (Argos) lets a second STOP drop it.
-    if (m_driver.stopRequested() && m_driver.secondStopAborts())
+    if (!isRunning())
+        return;
+    // STOP sets the flag: the rows in progress are finished and stored first, which may take
+    // the answers in flight a while; the window says so at once. Only an engine that may hang
+    // locally (Argos) lets a second STOP drop the line in progress.
+    if (m_driver.stopRequested() && m_driver.secondStopAborts()) {
         m_driver.abort();
-    else
-        m_driver.stop();
+        return;
+    }
+    m_driver.stop();
+    m_stopping = true;
+    m_window.setStopping(m_driver.secondStopAborts());
+    m_window.setStatusText(m_page, 1, QStringLiteral("Stopping\u2026"));
+}
+
+void RunController::showProgress() {
+    // The bar belongs to the run's workspace, like its status texts.
+    m_progress->setVisible(isRunning() && m_page && m_window.activeWorkspace() == m_page);
 }
 
 void RunController::onNotReady(const Engines::Readiness &readiness, const QString &title) {

@@ -39,7 +39,9 @@ public:
     bool startRun(WorkspacePage *page, bool selectedOnly);
 
     /// Replaces the factory that makes each run's engine (tests); not owned.
-    void setEngineFactory(const Engines::EngineFactory *factory) { m_run.setEngineFactory(factory); }
+    void setEngineFactory(const Engines::EngineFactory *factory) {
+        m_run.setEngineFactory(factory);
+    }
 
     bool isRunning() const { return m_driver.isRunning(); }
     Engines::RunDriver &driver() { return m_driver; }
@@ -53,6 +55,7 @@ signals:
 
 private:
     void onStop();
+    void showProgress();
     void onNotReady(const Engines::Readiness &readiness, const QString &title);
     void onFinished(const Engines::RunOutcome &outcome);
 
@@ -61,6 +64,7 @@ private:
     Jobs::TranslationRun m_run{m_driver};
     QPointer<WorkspacePage> m_page;
     QProgressBar *m_progress = nullptr;
+    bool m_stopping = false;
 };
 
 /// Creates the window's run controller (owned by the window) and wires it in.

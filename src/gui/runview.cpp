@@ -25,7 +25,7 @@ RunView::RunView(MainWindow &window, RunController &runs)
     , m_window(window)
     , m_runs(runs)
     , m_followTimer(new QTimer(this)) {
-    // An exchange announces all its rows at once: the list follows the first of them, once.
+    // Rows come in bursts (a batched answer fills many at once): the list moves once a burst.
     m_followTimer->setSingleShot(true);
     m_followTimer->setInterval(0);
     connect(m_followTimer, &QTimer::timeout, this, &RunView::followPendingRow);
@@ -33,6 +33,13 @@ RunView::RunView(MainWindow &window, RunController &runs)
     Engines::RunDriver &driver = runs.driver();
     connect(&driver, &Engines::RunDriver::runningChanged, this, &RunView::onRunningChanged);
     connect(&driver, &Engines::RunDriver::rowStarted, this, &RunView::onRowStarted);
+    // Many lines go out in one exchange and their answers come back over time: the row in
+    // progress is the one after the furthest answered.
+    connect(&driver, &Engines::RunDriver::rowTranslated, this,
+            [this](int row) { onRowAnswered(row); });
+    connect(&driver, &Engines::RunDriver::rowFailed, this, [this](int row) { onRowAnswered(row); });
+    connect(&driver, &Engines::RunDriver::rowFilledFromKnown, this,
+            [this](int row) { onRowAnswered(row); });
     connect(&driver, &Engines::RunDriver::progress, this,
             [this](int, int total) { m_total = total; });
     connect(&runs, &RunController::runFinished, this,
@@ -41,9 +48,8 @@ RunView::RunView(MainWindow &window, RunController &runs)
 
 QString RunView::summaryText(int translated, int failed, int left, int fromMemory) {
     const QString count =
-        fromMemory > 0
-            ? QStringLiteral("%1 (%2 from the translation memory)").arg(translated).arg(fromMemory)
-            : QString::number(translated);
+        fromMemory > 0 ? QStringLiteral("%1 (%2 from memory)").arg(translated).arg(fromMemory)
+                       : QString::number(translated);
     return QStringLiteral("Rows translated: %1, failed: %2, left: %3")
         .arg(count)
         .arg(failed)
@@ -62,7 +68,11 @@ int RunView::firstUntranslatedRow(const WorkspacePage &page, int from) {
 
 void RunView::onRunningChanged(bool running) {
     if (!running) {
-        m_followTimer->stop();
+        // The rows of the run's last moments (a burst from the memory) are shown too.
+        if (m_followTimer->isActive()) {
+            m_followTimer->stop();
+            followPendingRow();
+        }
         return;
     }
     m_page = m_runs.page();
@@ -75,10 +85,26 @@ void RunView::onRunningChanged(bool running) {
 void RunView::onRowStarted(int row) {
     if (m_firstRow < 0)
         m_firstRow = row;
-    if (m_followTimer->isActive())
+    // An exchange announces all its rows at once: the first of them is the one in progress.
+    if (m_exchangeStarting)
+        return;
+    m_exchangeStarting = true;
+    QTimer::singleShot(0, this, [this] { m_exchangeStarting = false; });
+    follow(row);
+}
+
+void RunView::onRowAnswered(int row) {
+    if (m_page && row + 1 < m_page->rows()->rowCount())
+        ++row;
+    follow(row);
+}
+
+void RunView::follow(int row) {
+    if (row <= m_pendingRow)
         return;
     m_pendingRow = row;
-    m_followTimer->start();
+    if (!m_followTimer->isActive())
+        m_followTimer->start();
 }
 
 void RunView::followPendingRow() {
@@ -101,7 +127,8 @@ void RunView::onFinished(const Engines::RunOutcome &outcome) {
         return;
     const int left = std::max(0, m_total - outcome.rowsTranslated - outcome.rowsFailed);
     m_window.setStatusText(
-        1, summaryText(outcome.rowsTranslated, outcome.rowsFailed, left, outcome.rowsKnown));
+        m_page, 1,
+        summaryText(outcome.rowsTranslated, outcome.rowsFailed, left, outcome.rowsKnown));
 
     if (outcome.kind != Kind::Stopped || !m_page)
         return;

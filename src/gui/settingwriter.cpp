@@ -15,16 +15,18 @@ bool writeSetting(QWidget *parent, const QString &key, const QString &value) {
     return false;
 }
 
-bool writeCredential(QWidget *parent, const QString &key, const QString &value) {
+bool writeCredential(QWidget *parent, const QString &key, const QString &value, QString *notice) {
     App::CredentialStore &store = App::CredentialStore::instance();
     if (!store.setValue(key, value)) {
         showError(parent, store.lastError());
         return false;
     }
     // Told once: where the keys are kept when no keyring answers.
-    const QString notice = store.takeNotice();
-    if (!notice.isEmpty())
-        showInformation(parent, App::ProductInfo::productName(), notice);
+    const QString told = store.takeNotice();
+    if (notice)
+        *notice = told;
+    else if (!told.isEmpty())
+        showInformation(parent, App::ProductInfo::productName(), told);
     return true;
 }
 

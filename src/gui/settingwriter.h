@@ -10,7 +10,10 @@ namespace Gui {
 /// (once, for this change) and false is returned; the caller's control keeps its value.
 bool writeSetting(QWidget *parent, const QString &key, const QString &value);
 
-/// The same for a credential (API keys), which lives in the credential store.
-bool writeCredential(QWidget *parent, const QString &key, const QString &value);
+/// The same for a credential (API keys), which lives in the credential store. The one-time
+/// notice of where keys are kept without a keyring goes to @p notice when given (the field's
+/// panel shows it without stopping the typing), else into a box.
+bool writeCredential(QWidget *parent, const QString &key, const QString &value,
+                     QString *notice = nullptr);
 
 } // namespace Gui

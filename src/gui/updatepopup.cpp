@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -68,8 +70,9 @@ UpdatePopup::UpdatePopup(const QString &newestVersion, const QUrl &downloadPage,
     headingFont.setBold(true);
     m_heading->setFont(headingFont);
 
+    // The name and its version stay on one line, whatever the language wraps before them.
     m_link = new QLabel(Localisation::tr(QStringLiteral("Click to download")) + u' ' +
-                            App::ProductInfo::productName() + u' ' + newestVersion,
+                            App::ProductInfo::productName() + u'\u00a0' + newestVersion,
                         this);
     m_link->setObjectName(QStringLiteral("Label2"));
     m_link->setAlignment(Qt::AlignCenter);
@@ -128,6 +131,16 @@ UpdatePopup::UpdatePopup(const QString &newestVersion, const QUrl &downloadPage,
     m_closeTimer->setInterval(1000);
     connect(m_closeTimer, &QTimer::timeout, this, &UpdatePopup::countDown);
 
+    // The set size, taller where a language's words need more lines.
+    layout->activate();
+    const int contentWidth = width() - layout->contentsMargins().left() -
+                             layout->contentsMargins().right() - m_icon->width() -
+                             m_strip->width() - 2 * layout->spacing();
+    const int needed = layout->contentsMargins().top() + layout->contentsMargins().bottom() +
+                       m_heading->sizeHint().height() + 2 + m_link->heightForWidth(contentWidth);
+    if (needed > height())
+        setFixedHeight(needed);
+
     placeInCorner();
     m_startTimer->start();
     m_closeTimer->start();
@@ -143,7 +156,20 @@ void UpdatePopup::placeInCorner() {
         return;
     // The work area keeps the notice clear of panels docked at the top of the screen.
     const QRect area = screen->availableGeometry();
-    move(area.x() + area.width() - width() - ScreenGap, area.y() + ScreenGap);
+    QPoint at(area.x() + area.width() - width() - ScreenGap, area.y() + ScreenGap);
+    // Where the program's window reaches the corner (a small screen), the notice goes below
+    // its title bar and menus, so that their buttons stay in reach.
+    if (const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+        window && window->isVisible()) {
+        const QRect frame = window->frameGeometry();
+        int below = window->geometry().top();
+        if (const auto *main = qobject_cast<const QMainWindow *>(window); main && main->menuBar())
+            below += main->menuBar()->height();
+        const QRect titleAndMenus(frame.left(), frame.top(), frame.width(), below - frame.top());
+        if (titleAndMenus.intersects(QRect(at, size())))
+            at.setY(below + ScreenGap);
+    }
+    move(at);
 }
 
 void UpdatePopup::appear() {

@@ -200,11 +200,11 @@ constexpr FieldRow fieldRows[] = {
      u"Python Directory: (Python 3.8.6 is Recommended)", App::Keys::PythonDirectory},
     {EngineId::Azure, Field::Kind::Secret, u"Edit5", u"API Key:", App::Keys::AzureKey},
     {EngineId::Azure, Field::Kind::Text, u"Edit4", u"API Region:", App::Keys::AzureRegion},
-    {EngineId::Azure, Field::Kind::Number, u"SpinEditAzureParallel", u"Requests at once:",
+    {EngineId::Azure, Field::Kind::Number, u"SpinEditAzureParallel", u"Requests at Once:",
      App::Keys::AzureParallel, u"How many requests are sent at the same time (1 to 16)"},
     {EngineId::Ibm, Field::Kind::Secret, u"Edit2", u"API Key:", App::Keys::IBMAPI},
     {EngineId::Ibm, Field::Kind::Text, u"Edit1", u"API URL:", App::Keys::IBMURL},
-    {EngineId::Ibm, Field::Kind::Number, u"SpinEditIBMParallel", u"Requests at once:",
+    {EngineId::Ibm, Field::Kind::Number, u"SpinEditIBMParallel", u"Requests at Once:",
      App::Keys::IBMParallel, u"How many requests are sent at the same time (1 to 16)"},
     {EngineId::OpenAI, Field::Kind::Secret, u"Edit7", u"API Key:", App::Keys::OpenAIKey},
     {EngineId::OpenAI, Field::Kind::Choice, u"ComboBox7", u"Model:", App::Keys::OpenAIModel},
@@ -212,26 +212,26 @@ constexpr FieldRow fieldRows[] = {
      u"Randomness value must be between 0 and 1"},
     {EngineId::OpenAI, Field::Kind::Number, u"SpinEdit1", u"Max Tokens:", App::Keys::OpenAITokens},
     {EngineId::OpenAI, Field::Kind::Number, u"SpinEdit2", u"Delay (ms):", App::Keys::OpenAIDelay},
-    {EngineId::OpenAI, Field::Kind::Number, u"SpinEditOpenAIParallel", u"Requests at once:",
+    {EngineId::OpenAI, Field::Kind::Number, u"SpinEditOpenAIParallel", u"Requests at Once:",
      App::Keys::OpenAIParallel,
      u"How many requests are sent at the same time; the delay still spaces their starts"},
     {EngineId::Apertium, Field::Kind::Check, u"CheckBoxApertiumMarkUnknown",
-     u"Mark unknown words with *", App::Keys::ApertiumMarkUnknown,
+     u"Mark Unknown Words with *", App::Keys::ApertiumMarkUnknown,
      u"Words Apertium does not know stay untranslated; this option shows them as *word."},
     {EngineId::DeepL, Field::Kind::Secret, u"EditDeepLKey", u"API Key:", App::Keys::DeepLKey},
     {EngineId::DeepL, Field::Kind::List, u"ComboBoxDeepLFormality", u"Formality:",
      App::Keys::DeepLFormality,
      u"More or less formal language, where the target language has the choice (German, French, "
      "Italian, Spanish, Dutch, Polish, Portuguese, Japanese, Russian)"},
-    {EngineId::DeepL, Field::Kind::Number, u"SpinEditDeepLParallel", u"Requests at once:",
+    {EngineId::DeepL, Field::Kind::Number, u"SpinEditDeepLParallel", u"Requests at Once:",
      App::Keys::DeepLParallel, u"How many requests are sent at the same time (1 to 16)"},
     {EngineId::LibreTranslate, Field::Kind::Text, u"EditLibreTranslateURL", u"Server Address:",
      App::Keys::LibreTranslateURL,
      u"The address of the LibreTranslate server; plain http:// only for this computer"},
     {EngineId::LibreTranslate, Field::Kind::Secret, u"EditLibreTranslateKey",
-     u"API Key (optional):", App::Keys::LibreTranslateKey},
+     u"API Key (Optional):", App::Keys::LibreTranslateKey},
     {EngineId::LibreTranslate, Field::Kind::Number, u"SpinEditLibreTranslateParallel",
-     u"Requests at once:", App::Keys::LibreTranslateParallel,
+     u"Requests at Once:", App::Keys::LibreTranslateParallel,
      u"How many requests are sent at the same time (1 to 16)"},
 };
 
@@ -261,6 +261,7 @@ void addExtras(Field &f) {
         f.buttonCaption = s(u"Change...");
     } else if (f.objectName == u"ComboBoxDeepLFormality") {
         f.choices = {s(u"default"), s(u"more"), s(u"less")};
+        f.choiceLabels = {s(u"Default"), s(u"More Formal"), s(u"Less Formal")};
     } else if (f.objectName == u"ComboBox7") {
         f.choices = Engines::LanguageLists::openAIModels();
     } else if (f.objectName == u"SpinEdit1") {

@@ -28,6 +28,8 @@ struct SettingsFieldDescription {
     QString key;
     QString defaultText;
     QStringList choices;
+    /// A List's choices as shown, where they differ from the values stored ("More formal").
+    QStringList choiceLabels;
     int minimum = 0;
     int maximum = 0;
     int defaultValue = 0;

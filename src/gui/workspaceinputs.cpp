@@ -2,6 +2,7 @@
 
 #include "app/endpoints.h"
 #include "app/settingkeys.h"
+#include "app/settingsstore.h"
 #include "workspacepage.h"
 
 #include <QComboBox>
@@ -12,7 +13,15 @@ WorkspaceInputs::WorkspaceInputs(WorkspacePage *page)
     : m_page(page)
     , m_azureEndpoint(App::Endpoints::azure())
     , m_openAIEndpoint(App::Endpoints::openAI())
-    , m_deepLEndpoint(App::Endpoints::deepL()) {}
+    , m_deepLEndpoint(App::Endpoints::deepL()) {
+    // Settings without a field in the window, as settings.ini holds them when the run starts.
+    for (const char *key : {App::Keys::RetrySeconds, App::Keys::OpenAIReasoningTokens,
+                            App::Keys::OpenAIReasoningEffort}) {
+        const QString name = QString::fromLatin1(key);
+        if (const std::optional<QString> stored = App::SettingsStore::instance().value(name))
+            m_fileOnly.insert(name, *stored);
+    }
+}
 
 Engines::EngineSettings WorkspaceInputs::settings() const {
     Engines::SettingTexts texts;
@@ -21,6 +30,8 @@ Engines::EngineSettings WorkspaceInputs::settings() const {
     texts.insert(QString::fromLatin1(App::Keys::AzureEndpoint), m_azureEndpoint);
     texts.insert(QString::fromLatin1(App::Keys::OpenAIEndpoint), m_openAIEndpoint);
     texts.insert(QString::fromLatin1(App::Keys::DeepLEndpoint), m_deepLEndpoint);
+    for (auto it = m_fileOnly.cbegin(); it != m_fileOnly.cend(); ++it)
+        texts.insert(it.key(), it.value());
     return Engines::EngineSettings::fromTexts(texts);
 }
 

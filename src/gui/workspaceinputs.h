@@ -9,8 +9,8 @@ namespace Gui {
 class WorkspacePage;
 
 /// An engine's settings and languages as a workspace's fields and boxes hold them at the
-/// moment they are asked for, with the service addresses from the settings as they were when
-/// the run began.
+/// moment they are asked for, with the service addresses and the settings that have no field
+/// as they were when the run began.
 class WorkspaceInputs : public Engines::EngineInputs {
 public:
     explicit WorkspaceInputs(WorkspacePage *page);
@@ -25,6 +25,7 @@ private:
     QString m_azureEndpoint;
     QString m_openAIEndpoint;
     QString m_deepLEndpoint;
+    Engines::SettingTexts m_fileOnly; // settings.ini's values for settings without a field
 };
 
 } // namespace Gui

@@ -29,6 +29,7 @@
 #include "batch/rowmodel.h"
 #include "batch/textlines.h"
 #include "icons.h"
+#include "noticebar.h"
 #include "resultlistdelegate.h"
 #include "settingwriter.h"
 
@@ -89,6 +90,9 @@ WorkspacePage::WorkspacePage(WorkspaceDescription description, QWidget *parent)
 
     buildSettingsPanel();
     layout->addWidget(m_settingsPanel);
+    m_notice = new NoticeBar(this);
+    m_notice->setObjectName(m_description.pageObjectName + QStringLiteral("Notice"));
+    layout->addWidget(m_notice);
 
     auto *strip = new QWidget(this);
     buildLanguageStrip(strip);
@@ -230,11 +234,14 @@ QWidget *WorkspacePage::buildField(FieldControls &field) {
         break;
     }
     case Kind::List: {
+        // Each choice shows its words and keeps its stored value ("more") as its data.
         auto *box = new QComboBox(m_settingsPanel);
-        box->addItems(d.choices);
-        selectChoice(box, d.defaultText);
-        connect(box, &QComboBox::currentTextChanged, this,
-                [this, &field](const QString &text) { onFieldEdited(field, text); });
+        for (qsizetype i = 0; i < d.choices.size(); ++i)
+            box->addItem(i < d.choiceLabels.size() ? d.choiceLabels.at(i) : d.choices.at(i),
+                         d.choices.at(i));
+        box->setCurrentIndex(std::max(0, box->findData(d.defaultText)));
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, &field, box] { onFieldEdited(field, box->currentData().toString()); });
         control = box;
         break;
     }
@@ -295,6 +302,8 @@ void WorkspacePage::buildLanguageStrip(QWidget *strip) {
         box->addItems(entries);
         if (index >= 0 && index < box->count())
             box->setCurrentIndex(index);
+        // An engine whose languages are still to come says so instead of showing nothing.
+        box->setPlaceholderText(QStringLiteral("(no languages)"));
         Q_UNUSED(this);
         return box;
     };
@@ -475,8 +484,9 @@ QString WorkspacePage::fieldValue(const QString &key) const {
     case Kind::Secret:
         return static_cast<QLineEdit *>(field->control)->text();
     case Kind::Choice:
-    case Kind::List:
         return static_cast<QComboBox *>(field->control)->currentText();
+    case Kind::List:
+        return static_cast<QComboBox *>(field->control)->currentData().toString();
     case Kind::Number:
         return QString::number(static_cast<QSpinBox *>(field->control)->value());
     case Kind::Check:
@@ -504,8 +514,8 @@ void WorkspacePage::setControlValue(const FieldControls &field, const QString &v
     case Kind::List: {
         // A value that is not offered keeps the field's default.
         auto *box = static_cast<QComboBox *>(field.control);
-        const int at = box->findText(value);
-        box->setCurrentIndex(at >= 0 ? at : box->findText(field.description.defaultText));
+        const int at = box->findData(value);
+        box->setCurrentIndex(at >= 0 ? at : box->findData(field.description.defaultText));
         break;
     }
     case Kind::Number: {
@@ -541,10 +551,15 @@ void WorkspacePage::onFieldEdited(const FieldControls &field, const QString &val
 }
 
 void WorkspacePage::store(const QString &key, const QString &value, bool secret) {
-    if (secret)
-        writeCredential(window(), key, value);
-    else
+    if (!secret) {
         writeSetting(window(), key, value);
+        return;
+    }
+    // Said where the typing goes on: a box here would take the next keystrokes.
+    QString notice;
+    writeCredential(window(), key, value, &notice);
+    if (!notice.isEmpty())
+        m_notice->showNotice(NoticeBar::Kind::Information, notice);
 }
 
 namespace {
@@ -721,6 +736,15 @@ void WorkspacePage::updateColumnCaptions() {
 void WorkspacePage::clear() {
     m_textPane->clear();
     m_rows->clear();
+}
+
+QString WorkspacePage::statusText(int panel) const {
+    return panel >= 0 && panel < 2 ? m_statusTexts[panel] : QString();
+}
+
+void WorkspacePage::setStatusText(int panel, const QString &text) {
+    if (panel >= 0 && panel < 2)
+        m_statusTexts[panel] = text;
 }
 
 // --- result-list commands ---------------------------------------------------------------------

@@ -27,6 +27,8 @@ class RowModel;
 
 namespace Gui {
 
+class NoticeBar;
+
 /// One engine's workspace: its settings panel, the language pair strip, the text pane and the
 /// result list. The same class serves every engine; a WorkspaceDescription names the controls.
 ///
@@ -52,6 +54,9 @@ public:
     QItemSelectionModel *selectionModel() const;
     QFrame *settingsPanel() const { return m_settingsPanel; }
     QPushButton *helpButton() const { return m_helpButton; }
+    /// News about this workspace above its language pair (where its keys are kept, why it
+    /// has no languages); hidden while there is none.
+    NoticeBar *noticeBar() const { return m_notice; }
 
     /// The selected language entries, as the boxes show them.
     QString fromEntry() const;
@@ -102,6 +107,15 @@ public:
     void updateColumnCaptions();
     /// Empties the pane and the rows; views, languages and settings stay.
     void clear();
+
+    // --- what the window shows of this workspace -----------------------------------------
+
+    /// The status bar's two texts while this workspace is in front (MainWindow sets them).
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString &text);
+    /// The files the pane's lines were loaded from, in load order; empty when typed.
+    QStringList sourceFiles() const { return m_sourceFiles; }
+    void setSourceFiles(const QStringList &paths) { m_sourceFiles = paths; }
 
     // --- result-list commands ------------------------------------------------------------
 
@@ -162,6 +176,7 @@ private:
     WorkspaceDescription m_description;
     QFrame *m_settingsPanel = nullptr;
     QPushButton *m_helpButton = nullptr;
+    NoticeBar *m_notice = nullptr;
     QComboBox *m_fromBox = nullptr;
     QComboBox *m_toBox = nullptr;
     QToolButton *m_swapButton = nullptr;
@@ -172,6 +187,8 @@ private:
     QList<FieldControls> m_fields;
     QTimer *m_fitTimer = nullptr;
     TargetFilter m_targets;
+    QString m_statusTexts[2];
+    QStringList m_sourceFiles;
     bool m_resultViewShown = false;
     bool m_restoring = false;
     bool m_fittingColumns = false;

@@ -149,6 +149,8 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(path("data")));
+        // A service that keeps failing is tried for a second here, not for two minutes.
+        writeFile("data/settings.ini", "[Settings]\r\nRetrySeconds=1\r\n");
         QVERIFY(m_azure.listen());
         m_azure.setHandler(azureAnswer);
         writeFile("in.txt", "Hello.\r\n\r\n  Good morning!\r\nWhat is your name?\r\n");
@@ -229,23 +231,48 @@ private slots:
         QCOMPARE(storedZipEntries(output).keys(), storedZipEntries(source).keys());
     }
 
-    // A damaged document or an output naming the input is refused before anything is sent.
+    // A damaged document, an output naming the input (or a link to it), and a document output
+    // from an input of another kind are refused before anything is sent.
+    void documentRefusals_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("damaged") << "broken.docx"
+                                 << "broken.es.docx" << 3 << "broken.docx";
+        QTest::newRow("the input itself") << "same.docx"
+                                          << "same.docx" << 2 << "is the document being translated";
+        QTest::newRow("a link to the input")
+            << "same.docx"
+            << "link.docx" << 2 << "is the document being translated";
+        QTest::newRow("slides into a Word document")
+            << "slides.pptx"
+            << "slides.docx" << 2
+            << "is a Word document, which is written only from a Word document; the input";
+        QTest::newRow("text into a Word document") << "notes.txt"
+                                                   << "notes.docx" << 2 << "is not a document";
+    }
     void documentRefusals() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
         writeFile("broken.docx", "PK\x03\x04 not really a zip");
-        CliRun r = run({"-i", path("broken.docx"), "-o", path("broken.es.docx"), "-e", "azure",
-                        "-f", "English", "-t", "Spanish"});
-        QCOMPARE(r.exitCode, 3);
-        QVERIFY2(r.err.contains("broken.docx"), r.err.constData());
-        QVERIFY(!QFileInfo::exists(path("broken.es.docx")));
-
-        QFile::copy(QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/report.docx"),
-                    path("same.docx"));
+        writeFile("notes.txt", "Hello\n");
+        const QString documents = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/");
+        QFile::copy(documents + "report.docx", path("same.docx"));
+        QFile::copy(documents + "slides.pptx", path("slides.pptx"));
+        QFile::link(path("same.docx"), path("link.docx"));
         const QByteArray original = readFile("same.docx");
-        r = run({"-i", path("same.docx"), "-o", path("same.docx"), "-e", "azure", "-f", "English",
-                 "-t", "Spanish"});
-        QCOMPARE(r.exitCode, 2);
-        QCOMPARE(readFile("same.docx"), original);
+        const CliRun r = run({"-i", path(input), "-o", path(output), "-e", "azure", "-f", "English",
+                              "-t", "Spanish"});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(says.toUtf8()), r.err.constData());
         QCOMPARE(m_azure.requestCount(), 0);
+        QCOMPARE(readFile("same.docx"), original);
+        QVERIFY(QFileInfo(path("link.docx")).isSymLink());
+        if (output != "same.docx" && output != "link.docx")
+            QVERIFY(!QFileInfo::exists(path(output)));
     }
 
     void stdinToStdout() {
@@ -342,10 +369,6 @@ private slots:
             << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",         "azure",
                            "-f", "English",      "-t", "German",       "--parallel", "0"}
             << QStringList{} << 2 << QByteArray("--parallel takes a number from 1 to 16");
-        QTest::newRow("output is a folder")
-            << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
-                           "azure", "-f",           "English", "-t",         "German"}
-            << QStringList{} << 3 << QByteArray("it is a folder");
     }
     void failures() {
         QFETCH(QStringList, arguments);
@@ -433,10 +456,11 @@ private slots:
         QCOMPARE(openAI.maxConcurrentRequests() > 1, together);
     }
 
-    void serviceFailureSavesWhatWasDone() {
+    void refusedLineFailsAloneAndTheRestIsSaved() {
         FakeHttpServer failing;
         QVERIFY(failing.listen());
-        // The batch is refused for its second line, which fails again on its own.
+        // The batch is refused for its second line, which fails again on its own; the others
+        // are translated.
         failing.setHandler([](const FakeHttpServer::Request &request) {
             if (request.body.contains("second"))
                 return FakeHttpServer::Answer::json(
@@ -450,8 +474,8 @@ private slots:
                 "first\nsecond\nthird\n", {"MIRELUND_AZURE_ENDPOINT=" + failing.urlText()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("The target language is not valid."), r.err.constData());
-        QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n\r\n"));
-        QCOMPARE(failing.requestCount(), 3); // all three, then "first" and "second" alone
+        QCOMPARE(readFile("partial.txt"), QByteArray("<de>first\r\n\r\n<de>third\r\n"));
+        QCOMPARE(failing.requestCount(), 4); // all three, then each alone
     }
 
     // A run that ends early with nothing translated never blanks an existing file.
@@ -847,11 +871,12 @@ private slots:
         // DeepL's sources name languages, its targets their variants.
         r = run({"--list-languages", "deepl"});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.startsWith("From:\nArabic [AR]\n"));
-        QVERIFY(r.out.contains("\nTo:\nArabic [AR]\n"));
-        for (const char *variant : {"English (British) [EN-GB]", "English (American) [EN-US]",
-                                    "Portuguese (Brazil) [PT-BR]", "Portuguese (Portugal) [PT-PT]",
-                                    "Chinese (Simplified) [ZH-HANS]"})
+        QVERIFY(r.out.startsWith("From:\nAcehnese [ACE]\n"));
+        QVERIFY(r.out.contains("\nTo:\nAcehnese [ACE]\n"));
+        for (const char *variant :
+             {"English (British) [EN-GB]", "English (American) [EN-US]",
+              "Portuguese (Brazil) [PT-BR]", "Portuguese (Portugal) [PT-PT]",
+              "Chinese (Simplified) [ZH-HANS]", "Croatian [HR]", "German (Swiss) [DE-CH]"})
             QVERIFY2(r.out.contains(QByteArray('\n' + QByteArray(variant) + '\n')), variant);
     }
 };

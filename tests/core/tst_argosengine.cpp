@@ -99,7 +99,10 @@ private slots:
             } else if (!missing.isEmpty()) {
                 QCOMPARE(result.text, u"File not found!\r\r"_s + directory + u'/' + missing);
             } else if (state == int(Readiness::State::Question)) {
-                QCOMPARE(result.text, u"Install Argos Translate?"_s);
+                // The question says what saying Yes downloads, and where it goes.
+                QVERIFY(result.text.startsWith(u"Install Argos Translate?\n\npip will download"_s));
+                QVERIFY(result.text.contains(u"PyTorch"_s));
+                QVERIFY(result.text.contains(u"\""_s + QDir::toNativeSeparators(typed) + u'"'));
             }
         }
     }

@@ -34,8 +34,11 @@ Engines::AzureSettings settingsFor(const FakeHttpServer &server) {
     s.fromCode = u"en"_s;
     s.toCode = u"ja"_s;
     s.timeoutMs = 2000;
+    s.retry.maxTries = 3;
     s.retry.firstBackoffMs = 5;
+    s.retry.rateLimitBackoffMs = 5;
     s.retry.maxWaitMs = 20;
+    s.retry.jitter = 0;
     s.retry.stopPollMs = 5;
     return s;
 }
@@ -146,10 +149,13 @@ void TestAzureEngine::answers_data() {
                     R"(authorized because credentials are missing or invalid."}})")}
         << LineResult::Kind::NoTranslation
         << u"The request is not authorized because credentials are missing or invalid."_s << 1;
-    QTest::newRow("400 bad language")
+    QTest::newRow("400: the line fails alone")
         << QList<Answer>{Answer::json(
                400, R"({"error":{"code":400036,"message":"The target language is not valid."}})")}
-        << LineResult::Kind::NoTranslation << u"The target language is not valid."_s << 1;
+        << LineResult::Kind::LineFailed
+        << u"Microsoft Azure Translator refused this line (status 400): The target language is "
+           "not valid."_s
+        << 1;
     QTest::newRow("garbage with 200")
         << QList<Answer>{Answer::text(200, "<html>oops</html>")} << LineResult::Kind::NoTranslation
         << u"<html>oops</html>"_s << 1;
@@ -158,12 +164,19 @@ void TestAzureEngine::answers_data() {
     QTest::newRow("text is not a string")
         << QList<Answer>{ok(R"([{"translations":[{"text":null}]}])")}
         << LineResult::Kind::NoTranslation << u"[{\"translations\":[{\"text\":null}]}]"_s << 1;
-    QTest::newRow("500 ends the run")
+    QTest::newRow("500 is sent again")
         << QList<Answer>{Answer::json(
-               500, R"({"error":{"code":500000,"message":"An unexpected error occurred."}})")}
+                             500, R"({"error":{"code":500000,"message":"An unexpected error."}})"),
+                         ok(compactAnswer(u"ok"_s))}
+        << LineResult::Kind::Translated << u"ok"_s << 2;
+    QTest::newRow("500 three times ends the run")
+        << QList<Answer>{Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})"),
+                         Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})"),
+                         Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})")}
         << LineResult::Kind::TransportError
-        << u"Microsoft Azure Translator answered with the status 500.\r\rAn unexpected error occurred."_s
-        << 1;
+        << u"Microsoft Azure Translator answered with the status 500.\r\rBroken.\r\rIt was sent 3 "
+           "times"_s
+        << 3;
     QTest::newRow("429 then success")
         << QList<Answer>{Answer::json(429, R"({"error":{"code":429001,"message":"Too many."}})")
                              .withHeader("Retry-After", "0"),
@@ -173,7 +186,8 @@ void TestAzureEngine::answers_data() {
         << QList<Answer>{Answer::json(429, R"({"error":{"code":429001,"message":"Too many."}})"),
                          Answer::json(429, R"({"error":{"code":429001,"message":"Too many."}})"),
                          Answer::json(429, R"({"error":{"code":429001,"message":"Too many."}})")}
-        << LineResult::Kind::NoTranslation << u"Too many."_s << 3;
+        << LineResult::Kind::TransportError
+        << u"Microsoft Azure Translator answered with the status 429.\r\rToo many."_s << 3;
     QTest::newRow("503 three times")
         << QList<Answer>{Answer::json(503, "{}"), Answer::json(503, "{}"), Answer::json(503, "{}")}
         << LineResult::Kind::TransportError
@@ -216,7 +230,8 @@ void TestAzureEngine::answers() {
         QVERIFY(r.translation.isEmpty());
         break;
     default:
-        QCOMPARE(r.message, text);
+        // What the service said, and how often it was tried after it.
+        QVERIFY2(r.message.startsWith(text), qPrintable(r.message));
     }
     QVERIFY(!r.message.contains(Key));
     QCOMPARE(server.requestCount(), requests);
@@ -422,8 +437,9 @@ void TestAzureEngine::serverErrorEndsRunAsFailure() {
     QVERIFY(driver.start(&engine, options));
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Failed);
-    QCOMPARE(rec.outcome.message,
-             u"Microsoft Azure Translator answered with the status 503.\r\rBusy."_s);
+    QVERIFY2(rec.outcome.message.startsWith(
+                 u"Microsoft Azure Translator answered with the status 503.\r\rBusy."_s),
+             qPrintable(rec.outcome.message));
     QVERIFY(rec.warnings.isEmpty());
     QCOMPARE(server.requestCount(), 3); // retried, then given up; "b" never sent
     QVERIFY(!driver.isRunning());

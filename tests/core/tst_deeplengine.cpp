@@ -1,9 +1,14 @@
 // DeepL API v2 against a strict stand-in written from its documentation: request shape,
 // formality, the service's limits and its error answers.
 #include "engineprobe.h"
+#include "engines/languageentry.h"
+#include "engines/languagelists.h"
 #include "engines/web/deeplengine.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
+#include "glossary/entry.h"
+#include "glossary/termlist.h"
+#include "glossary/termmatcher.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,8 +39,11 @@ Engines::DeepLSettings settingsFor(const FakeHttpServer &server, const QString &
     s.toCode = to;
     s.formality = formality;
     s.timeoutMs = 2000;
+    s.retry.maxTries = 3;
     s.retry.firstBackoffMs = 5;
+    s.retry.rateLimitBackoffMs = 5;
     s.retry.maxWaitMs = 20;
+    s.retry.jitter = 0;
     s.retry.stopPollMs = 5;
     return s;
 }
@@ -69,6 +77,13 @@ private slots:
     void batchesStayWithinTheLimits();
     void readiness_data();
     void readiness();
+    void languagesAsDocumented_data();
+    void languagesAsDocumented();
+    void everyListedLanguageIsTaken();
+    void glossaryTakes_data();
+    void glossaryTakes();
+    void glossaryNotReadyIsWaitedFor();
+    void wrongEndpointIsNoKeyProblem();
 };
 
 void TestDeepLEngine::request() {
@@ -153,10 +168,21 @@ void TestDeepLEngine::answers_data() {
                                         R"("text":"Hallo \"Welt\"\n"}]})");
     QTest::newRow("translated") << QList<Answer>{ok} << LineResult::Kind::Translated
                                 << u"Hallo \"Welt\""_s << 1;
-    QTest::newRow("key refused: the credentials prompt")
-        << QList<Answer>{Answer::json(403, R"({"message":"Wrong endpoint"})")}
+    QTest::newRow("key refused: the service's words and the credentials prompt")
+        << QList<Answer>{Answer::json(403, R"({"message":"Authorization failed. Please supply )"
+                                           R"(a valid auth_key parameter."})")}
         << LineResult::Kind::ExchangeError
-        << u"DeepL refused the API key (status 403).\r\r"_s + DeepLEngine::credentialsPrompt() << 1;
+        << u"DeepL refused the API key (status 403): Authorization failed. Please supply a valid "
+           "auth_key parameter.\r\r"_s +
+               DeepLEngine::credentialsPrompt()
+        << 1;
+    QTest::newRow("wrong endpoint: the service's words and the address setting")
+        << QList<Answer>{Answer::json(403,
+                                      R"({"message":"Wrong endpoint. Use https://api.deepl.com"})")}
+        << LineResult::Kind::ExchangeError
+        << u"(status 403): Wrong endpoint. Use https://api.deepl.com\r\rThe address is the DeepL "
+           "address setting (DeepLEndpoint)"_s
+        << 1;
     QTest::newRow("quota exceeded ends the run")
         << QList<Answer>{Answer::json(456, R"({"message":"Quota exceeded"})")}
         << LineResult::Kind::ExchangeError << u"quota"_s << 1;
@@ -171,10 +197,14 @@ void TestDeepLEngine::answers_data() {
                          Answer::json(503, R"({"message":"Service unavailable"})")}
         << LineResult::Kind::TransportError
         << u"DeepL answered with the status 503.\r\rService unavailable"_s << 3;
-    QTest::newRow("500 ends the run")
-        << QList<Answer>{Answer::json(500, R"({"message":"Internal error"})")}
+    QTest::newRow("500 is sent again")
+        << QList<Answer>{Answer::json(500, R"({"message":"Internal error"})"), ok}
+        << LineResult::Kind::Translated << u"Hallo \"Welt\""_s << 2;
+    QTest::newRow("504 three times ends the run")
+        << QList<Answer>{Answer::json(504, "{}"), Answer::json(504, "{}"),
+                         Answer::json(504, R"({"message":"Gateway timeout"})")}
         << LineResult::Kind::TransportError
-        << u"DeepL answered with the status 500.\r\rInternal error"_s << 1;
+        << u"DeepL answered with the status 504.\r\rGateway timeout\r\rIt was sent 3 times"_s << 3;
     QTest::newRow("400 shows the service's message")
         << QList<Answer>{Answer::json(400,
                                       R"({"message":"Value for 'target_lang' not supported."})")}
@@ -302,6 +332,155 @@ void TestDeepLEngine::readiness() {
     if (state == Readiness::State::NeedsCredentials)
         QCOMPARE(r.text, DeepLEngine::credentialsPrompt());
     QVERIFY(!r.text.contains(Key));
+}
+
+// DeepL's languages as its documentation lists them today: 114 sources and 120 targets, with
+// each target's formality and each language's glossaries.
+void TestDeepLEngine::languagesAsDocumented_data() {
+    QTest::addColumn<QString>("name"); // as a user names it on the command line
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<bool>("target");
+    QTest::addColumn<bool>("formality");
+    QTest::addColumn<bool>("glossary");
+    QTest::newRow("German") << u"German"_s << u"DE"_s << true << true << true << true;
+    QTest::newRow("Croatian, since 2026")
+        << u"Croatian"_s << u"HR"_s << true << true << false << false;
+    QTest::newRow("Hindi") << u"Hindi"_s << u"HI"_s << true << true << false << false;
+    QTest::newRow("Catalan") << u"Catalan"_s << u"CA"_s << true << true << false << false;
+    QTest::newRow("Serbian") << u"Serbian"_s << u"SR"_s << true << true << false << false;
+    QTest::newRow("Cantonese, three letters")
+        << u"Cantonese"_s << u"YUE"_s << true << true << false << false;
+    QTest::newRow("Thai has no glossaries")
+        << u"Thai"_s << u"TH"_s << true << true << false << false;
+    QTest::newRow("Hebrew has") << u"Hebrew"_s << u"HE"_s << true << true << false << true;
+    QTest::newRow("Swiss German, a target")
+        << u"German (Swiss)"_s << u"DE-CH"_s << false << true << false << true;
+    QTest::newRow("Canadian French")
+        << u"French (Canadian)"_s << u"FR-CA"_s << false << true << false << true;
+    QTest::newRow("Latin American Spanish")
+        << u"Spanish (Latin America)"_s << u"ES-419"_s << false << true << true << true;
+    QTest::newRow("English, a source only")
+        << u"English"_s << u"EN"_s << true << false << false << true;
+}
+
+void TestDeepLEngine::languagesAsDocumented() {
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(bool, source);
+    QFETCH(bool, target);
+    QFETCH(bool, formality);
+    QFETCH(bool, glossary);
+    const QStringList &from = Engines::LanguageLists::deepLFrom();
+    const QStringList &to = Engines::LanguageLists::deepLTo();
+    QCOMPARE(from.size(), 114);
+    QCOMPARE(to.size(), 120);
+    // A fresh start still offers English into Japanese, wherever the lists put them.
+    QCOMPARE(from.at(Engines::LanguageLists::defaultFromIndex(Engines::EngineId::DeepL)),
+             u"English [EN]"_s);
+    QCOMPARE(to.at(Engines::LanguageLists::defaultToIndex(Engines::EngineId::DeepL)),
+             u"Japanese [JA]"_s);
+    const auto codeOf = [](const QStringList &entries, const QString &languageName) {
+        const int at = Engines::findEntryByLanguageName(entries, Engines::asciiLower(languageName));
+        return at < 0 ? QString() : Engines::languageCodeOf(entries.at(at));
+    };
+    QCOMPARE(codeOf(from, name) == code, source);
+    QCOMPARE(codeOf(to, name) == code, target);
+    QCOMPARE(DeepLEngine::targetTakesFormality(code), formality);
+    QCOMPARE(DeepLEngine::glossaryCovers(u"EN"_s, code), glossary);
+}
+
+// Every entry of both lists goes through the stand-in, whose lists are the documentation's.
+void TestDeepLEngine::everyListedLanguageIsTaken() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(FakeServices::deepL(Key));
+    QNetworkAccessManager network;
+    for (const QString &entry : Engines::LanguageLists::deepLTo()) {
+        DeepLEngine engine(&network,
+                           settingsFor(server, Engines::languageCodeOf(entry), u"more"_s));
+        EngineProbe probe(engine);
+        QVERIFY2(probe.translateOne(u"Hello."_s).isTranslated(), qPrintable(entry));
+    }
+    for (const QString &entry : Engines::LanguageLists::deepLFrom()) {
+        Engines::DeepLSettings s = settingsFor(server);
+        s.fromCode = Engines::languageCodeOf(entry);
+        DeepLEngine engine(&network, s);
+        EngineProbe probe(engine);
+        QVERIFY2(probe.translateOne(u"Hello."_s).isTranslated(), qPrintable(entry));
+    }
+}
+
+// What a DeepL glossary holds; the rest goes as placeholders.
+void TestDeepLEngine::glossaryTakes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("plain") << u"invoice"_s << u"Rechnung"_s << true;
+    QTest::newRow("kept as it is") << u"Mirelund"_s << u"Mirelund"_s << true;
+    QTest::newRow("1,024 bytes") << QString(512, u'é') << u"x"_s << true;
+    QTest::newRow("1,025 bytes") << QString(512, u'é') + u'e' << u"x"_s << false;
+    QTest::newRow("a tab") << u"a\tb"_s << u"x"_s << false;
+    QTest::newRow("a line break in the target") << u"ab"_s << u"x\ny"_s << false;
+    QTest::newRow("a C1 control") << u"a\u0085b"_s << u"x"_s << false;
+    QTest::newRow("a line separator") << u"a\u2028b"_s << u"x"_s << false;
+    QTest::newRow("a no-break space at the end") << u"ab"_s << u"x\u00a0"_s << false;
+}
+
+void TestDeepLEngine::glossaryTakes() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    QCOMPARE(DeepLEngine::glossaryTakes(Glossary::Entry{source, target}), taken);
+}
+
+// A glossary DeepL answers "ready": false is asked about again until it is, and only then used.
+void TestDeepLEngine::glossaryNotReadyIsWaitedFor() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeServices::DeepLOptions options;
+    options.key = Key;
+    options.glossaryNotReadyAnswers = 3;
+    server.setHandler(FakeServices::deepL(options));
+    QNetworkAccessManager network;
+    DeepLEngine engine(&network, settingsFor(server));
+    Glossary::TermList terms;
+    terms.add({u"invoice"_s, u"Rechnung"_s});
+    engine.setGlossary(std::make_shared<const Glossary::TermMatcher>(terms));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"The invoice is due."_s);
+    engine.setGlossary(nullptr);
+    QCOMPARE(r.kind, LineResult::Kind::Translated);
+    QCOMPARE(r.translation, u"DE:The Rechnung is due."_s);
+    QStringList asked;
+    for (const FakeHttpServer::Request &request : server.requests())
+        asked.append(QString::fromLatin1(request.method) + u' ' + request.path);
+    QCOMPARE(
+        asked.mid(0, 5),
+        (QStringList{u"POST /v2/glossaries"_s, u"GET /v2/glossaries/"_s, u"GET /v2/glossaries/"_s,
+                     u"GET /v2/glossaries/"_s, u"POST /v2/translate"_s})
+            .replaceInStrings(u"GET /v2/glossaries/"_s, u"GET "_s + server.requests().at(1).path));
+}
+
+// A free key sent to the paid API's address (set by hand): DeepL's own words and the setting
+// to look at, and no request for the key.
+void TestDeepLEngine::wrongEndpointIsNoKeyProblem() {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeServices::DeepLOptions options;
+    options.key = Key;
+    options.plan = FakeServices::DeepLOptions::Plan::Pro;
+    server.setHandler(FakeServices::deepL(options));
+    QNetworkAccessManager network;
+    DeepLEngine engine(&network, settingsFor(server));
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.kind, LineResult::Kind::ExchangeError);
+    QVERIFY2(r.message.contains(u"Wrong endpoint. Use https://api-free.deepl.com"_s),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(u"DeepLEndpoint"_s), qPrintable(r.message));
+    QVERIFY(!r.message.contains(DeepLEngine::credentialsPrompt()));
+    QCOMPARE(server.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDeepLEngine)

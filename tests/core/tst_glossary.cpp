@@ -56,8 +56,12 @@ private slots:
     void matching_data();
     void matching();
     void termListRefusesBlankAndKeepsLastDuplicate();
+    void caseVariantsStayOneEntryPerTerm();
+    void manyMatchesInOneLine();
     void placeholders_data();
     void placeholders();
+    void placeholdersKeepTheLinesMarks_data();
+    void placeholdersKeepTheLinesMarks();
     void placeholdersAvoidTextTheLineHolds();
     void gluedTermsGoUnprotected_data();
     void gluedTermsGoUnprotected();
@@ -106,6 +110,12 @@ void TestGlossary::matching_data() {
         << QStringList{u"請求書=invoice"_s} << u"この請求書を送る"_s << QStringList{u"請求書"_s};
     QTest::newRow("accented letters are letters")
         << QStringList{u"café=Kaffee"_s} << u"cafés, café!"_s << QStringList{u"café"_s};
+    // A character beyond U+FFFF is one character: a letter is part of the word, a symbol not.
+    QTest::newRow("letter beyond the first plane")
+        << QStringList{u"invoice=Rechnung"_s} << u"invoice\U0001D41A invoice\U0001F600"_s
+        << QStringList{u"invoice"_s};
+    QTest::newRow("term beyond the first plane")
+        << QStringList{u"\U00020000=x"_s} << u"中\U00020000文"_s << QStringList{u"\U00020000"_s};
 }
 
 void TestGlossary::matching() {
@@ -124,13 +134,97 @@ void TestGlossary::termListRefusesBlankAndKeepsLastDuplicate() {
     QCOMPARE(terms.add({u"Mirelund"_s, u""_s}), TermList::Added::New);
     QCOMPARE(terms.add({u"invoice"_s, u"Rechnung"_s}), TermList::Added::Replaced);
     // Another letter case is another term, unless one of them ignores case.
-    QCOMPARE(terms.add({u"Invoice"_s, u"Beleg"_s}), TermList::Added::New);
-    QCOMPARE(terms.add({u"INVOICE"_s, u"Rechnung"_s, true}), TermList::Added::Replaced);
-    QCOMPARE(terms.size(), 3);
+    QCOMPARE(terms.add({u"Invoice"_s, u"Beleg"_s}, 4), TermList::Added::New);
+    // One that ignores case is the same term as both: it takes the first one's place.
+    QList<TermList::Replaced> replaced;
+    QCOMPARE(terms.add({u"INVOICE"_s, u"Rechnung"_s, true}, 5, &replaced),
+             TermList::Added::Replaced);
+    QCOMPARE(replaced.size(), 2);
+    QCOMPARE(replaced.at(1).from, 4);
+    QCOMPARE(replaced.at(1).source, u"Invoice"_s);
+    QCOMPARE(terms.size(), 2);
     QCOMPARE(terms.at(0).source, u"INVOICE"_s);
     QCOMPARE(terms.at(0).target, u"Rechnung"_s);
     QVERIFY(terms.at(1).keepsSource()); // an empty target keeps the term
     QCOMPARE(terms.at(1).target, u"Mirelund"_s);
+    // Then one in its own letter case is that same term again.
+    QCOMPARE(terms.add({u"invoice"_s, u"Faktura"_s}), TermList::Added::Replaced);
+    QCOMPARE(terms.add({u"Invoice"_s, u"Beleg"_s}), TermList::Added::New);
+    QCOMPARE(terms.size(), 3);
+}
+
+void TestGlossary::caseVariantsStayOneEntryPerTerm() {
+    // Two entries in their own letter case, then one ignoring case: the list holds one entry,
+    // which a save and a read give back as it is.
+    QFile file(QStringLiteral(MIRELUND_FIXTURES_DIR "/glossary/case-mix.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const GlossaryFile::Result read = readCsv(file.readAll());
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(read.terms.entries(), termsOf({u"INVOICE=RECHNUNG/i"_s}).entries());
+    QCOMPARE(read.notices.size(), 2);
+    QVERIFY2(read.notices.at(1).startsWith(u"terms.csv, line 3: \"INVOICE\" is already on line 2 "
+                                           "as \"Invoice\""_s),
+             qPrintable(read.notices.at(1)));
+    QTemporaryDir dir;
+    for (const QString &name : {u"terms.csv"_s, u"terms.tbx"_s}) {
+        const QString path = dir.filePath(name);
+        QString error;
+        QVERIFY2(GlossaryFile::write(path, read.terms, u"en"_s, u"de"_s, &error),
+                 qPrintable(error));
+        const GlossaryFile::Result again = GlossaryFile::read(path, u"en"_s, u"de"_s);
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(again.terms.entries(), read.terms.entries());
+        QVERIFY(again.notices.isEmpty());
+    }
+
+    // Many variants of one term, each in its own letter case, and one line holding each:
+    // every variant is its own entry and matches only itself.
+    QByteArray csv;
+    QString line;
+    const QString term = u"abcdefghijklmnop"_s;
+    constexpr int variants = 40000;
+    for (int v = 0; v < variants; ++v) {
+        QString variant = term;
+        for (int bit = 0; bit < term.size(); ++bit)
+            if (v & (1 << bit))
+                variant[bit] = variant[bit].toUpper();
+        csv += variant.toUtf8() + ',' + QByteArray::number(v) + '\n';
+        if (v % 1000 == 7)
+            line += variant + u' ';
+    }
+    const GlossaryFile::Result many = readCsv(csv);
+    QVERIFY2(many.ok(), qPrintable(many.error));
+    QCOMPARE(many.terms.size(), variants);
+    QVERIFY(many.notices.isEmpty());
+    const TermMatcher matcher(many.terms);
+    const QList<Glossary::Match> found = matcher.matches(line);
+    QCOMPARE(found.size(), variants / 1000);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        QCOMPARE(matcher.entry(found.at(i).entry).target, QString::number(i * 1000 + 7));
+    // One entry ignoring case stands for them all.
+    const GlossaryFile::Result merged = readCsv(csv + term.toUtf8() + ",x,ignore case\n");
+    QCOMPARE(merged.terms.entries(), termsOf({term + u"=x/i"_s}).entries());
+    QCOMPARE(merged.notices.size(), variants);
+}
+
+void TestGlossary::manyMatchesInOneLine() {
+    // One line of 100,000 matches of one term: every one is found, placed and checked.
+    const TermMatcher matcher(termsOf({u"-=minus"_s}));
+    QString line;
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i)
+        line += u"- "_s;
+    QCOMPARE(matcher.matches(line).size(), count);
+    const auto p = Glossary::Placeholders::protect(line, matcher);
+    QCOMPARE(p.targets().size(), count);
+    const std::optional<QString> restored = p.restore(p.text());
+    QVERIFY(restored.has_value());
+    QCOMPARE(restored->count(u"minus"_s), count);
+    Quality::Checker checker(u"en", u"de");
+    checker.setGlossary(std::make_shared<const TermMatcher>(termsOf({u"-=minus"_s})));
+    QVERIFY(!checker.check(line, *restored).testFlag(Quality::Check::Glossary));
+    QVERIFY(
+        checker.check(line, QString(line).replace(u'-', u'+')).testFlag(Quality::Check::Glossary));
 }
 
 void TestGlossary::placeholders_data() {
@@ -149,6 +243,35 @@ void TestGlossary::placeholders_data() {
     QTest::newRow("glued to a word") << u"Envía la ZXQ0s a ZXQ1."_s << QString();
     QTest::newRow("number never sent") << u"ZXQ0 ZXQ1 ZXQ2"_s << QString();
     QTest::newRow("leading zero") << u"ZXQ00 ZXQ1"_s << QString();
+}
+
+void TestGlossary::placeholdersKeepTheLinesMarks_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("answer"); // as sent when empty
+    QTest::addColumn<QString>("restored");
+
+    QTest::newRow("hash") << u"Pay the #invoice today."_s << QString()
+                          << u"Pay the #Rechnung today."_s;
+    QTest::newRow("at") << u"Send it to @invoice please."_s << QString()
+                        << u"Send it to @Rechnung please."_s;
+    QTest::newRow("star") << u"The *invoice is late."_s << QString() << u"The *Rechnung is late."_s;
+    QTest::newRow("engine's mark after the line's")
+        << u"Pay the #invoice."_s << u"Paga la #*ZXQ0."_s << u"Paga la #Rechnung."_s;
+    QTest::newRow("engine's mark alone")
+        << u"Pay the invoice."_s << u"Paga la *ZXQ0."_s << u"Paga la Rechnung."_s;
+    // A term next to a character beyond U+FFFF is glued to it like to any letter: it goes
+    // as it is, and the line is sent once.
+    QTest::newRow("letter beyond the first plane")
+        << u"中\U00020000 text"_s << QString() << u"中\U00020000 text"_s;
+}
+
+void TestGlossary::placeholdersKeepTheLinesMarks() {
+    QFETCH(QString, line);
+    QFETCH(QString, answer);
+    QFETCH(QString, restored);
+    const TermMatcher matcher(termsOf({u"invoice=Rechnung"_s, u"中=文"_s}));
+    const auto p = Glossary::Placeholders::protect(line, matcher);
+    QCOMPARE(p.restore(answer.isEmpty() ? p.text() : answer).value_or(u"(damaged)"_s), restored);
 }
 
 void TestGlossary::placeholders() {

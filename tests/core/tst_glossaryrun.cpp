@@ -274,7 +274,9 @@ private slots:
     }
 
     // DeepL: the glossary is made before the first translation, named in every request, and
-    // deleted when the run is over; one DeepL refuses ends the run with its reason.
+    // deleted when the run is over. Entries a DeepL glossary cannot hold (a tab in a term) go
+    // as placeholders beside it, and a pair its glossaries do not cover takes placeholders
+    // for every entry, without an error.
     void deepLGlossaryLivesForTheRun() {
         FakeHttpServer server;
         QVERIFY(server.listen());
@@ -300,29 +302,72 @@ private slots:
         const QJsonObject made = QJsonDocument::fromJson(requests.at(0).body).object();
         QCOMPARE(made.value(u"source_lang").toString(), u"en"_s);
         QCOMPARE(made.value(u"target_lang").toString(), u"en"_s);
-        QCOMPARE(made.value(u"entries").toString(),
-                 u"invoice\tbill\nMirelund\tMirelund\nticket\tcase file\n"_s);
+        QCOMPARE(made.value(u"entries").toString(), u"invoice\tbill\nMirelund\tMirelund\n"_s);
         const QString id =
             QJsonDocument::fromJson(requests.at(1).body).object().value(u"glossary_id").toString();
         QVERIFY(!id.isEmpty());
         QCOMPARE(requests.at(2).method, QByteArray("DELETE"));
         QCOMPARE(requests.at(2).path, u"/v2/glossaries/"_s + id);
         QCOMPARE(rows.translation(0), u"EN-GB:The bill."_s);
-        QCOMPARE(rows.translation(2), u"EN-GB:A case file."_s);
+        QCOMPARE(rows.translation(2), u"EN-GB:A case\tfile."_s);
+        QCOMPARE(QJsonDocument::fromJson(requests.at(1).body)
+                     .object()
+                     .value(u"text")
+                     .toArray()
+                     .at(2)
+                     .toString()
+                     .startsWith(u"A ZXQ"_s),
+                 true);
         QTRY_COMPARE(FakeServices::deepLGlossaryCount(), before);
 
-        // A pair DeepL has no glossaries for: the run ends with DeepL's reason, nothing sent.
+        // Thai has no DeepL glossaries: placeholders for every entry, no glossary made.
         server.clearRequests();
-        std::unique_ptr<Engines::Engine> refused = makeEngine(u"deepl"_s, server, u"EN"_s, u"XX"_s);
+        std::unique_ptr<Engines::Engine> thai = makeEngine(u"deepl"_s, server, u"EN"_s, u"TH"_s);
+        Batch::RowModel thaiRows;
         Engines::RunDriver second;
         RunRecorder rec2(second);
-        QVERIFY(second.start(refused.get(), options));
+        options.rows = &thaiRows;
+        options.toEntry = u"Thai [TH]"_s;
+        QVERIFY(second.start(thai.get(), options));
         QVERIFY(rec2.wait());
-        QCOMPARE(int(rec2.outcome.kind), int(RunOutcome::Kind::EndedByWarning));
-        QCOMPARE(rec2.errorBoxes.size(), 1);
-        QVERIFY2(rec2.errorBoxes.constFirst().contains(u"DeepL did not take the glossary"_s),
-                 qPrintable(rec2.errorBoxes.constFirst()));
+        QCOMPARE(int(rec2.outcome.kind), int(RunOutcome::Kind::Completed));
+        QVERIFY(rec2.errorBoxes.isEmpty() && rec2.warnings.isEmpty());
         QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.lastRequest().path, u"/v2/translate"_s);
+        QCOMPARE(thaiRows.translation(0), u"TH:The bill."_s);
+        QCOMPARE(thaiRows.translation(2), u"TH:A case\tfile."_s);
+        QCOMPARE(thaiRows.rowNotice(0), QString());
+    }
+
+    // A glossary DeepL does not take (its words about the entries) leaves the run to
+    // placeholders: every row is translated with the glossary, and the glossary goes away.
+    void deepLGlossaryRefusedFallsBackToPlaceholders() {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        const auto deepL = FakeServices::deepL(u"deepl-key:fx"_s);
+        server.setHandler([deepL](const FakeHttpServer::Request &r) {
+            if (r.path == u"/v2/glossaries" && r.method == "POST")
+                return FakeHttpServer::Answer::json(
+                    400, R"({"message":"Invalid glossary entries provided","detail":"no"})");
+            return deepL(r);
+        });
+        std::unique_ptr<Engines::Engine> engine = makeEngine(u"deepl"_s, server, u"EN"_s, u"DE"_s);
+        Batch::RowModel rows;
+        Engines::RunDriver driver;
+        RunRecorder rec(driver);
+        Engines::RunOptions options;
+        options.rows = &rows;
+        options.lines = {u"The invoice."_s, u"No term here."_s, u"A ticket."_s};
+        options.fromEntry = u"English [EN]"_s;
+        options.toEntry = u"German [DE]"_s;
+        options.glossary = glossaryOf({u"invoice=Rechnung"_s, u"ticket=Vorgang"_s});
+        QVERIFY(driver.start(engine.get(), options));
+        QVERIFY(rec.wait());
+        QCOMPARE(int(rec.outcome.kind), int(RunOutcome::Kind::Completed));
+        QCOMPARE(rows.translation(0), u"DE:The Rechnung."_s);
+        QCOMPARE(rows.translation(1), u"DE:No term here."_s);
+        QCOMPARE(rows.translation(2), u"DE:A Vorgang."_s);
+        QCOMPARE(rec.outcome.sentCharacters, options.lines.join(QString()).size());
     }
 
     // An engine that breaks a placeholder: the row is translated again without the glossary

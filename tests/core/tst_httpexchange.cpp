@@ -18,8 +18,11 @@ namespace {
 
 Engines::RetryPolicy quickRetries() {
     Engines::RetryPolicy p;
+    p.maxTries = 3;
     p.firstBackoffMs = 10;
+    p.rateLimitBackoffMs = 10;
     p.maxWaitMs = 50;
+    p.jitter = 0;
     p.stopPollMs = 5;
     return p;
 }
@@ -39,7 +42,7 @@ Run post(HttpExchange &exchange, const QUrl &url, int timeoutMs = 10000) {
         loop.quit();
     });
     QObject::connect(&exchange, &HttpExchange::retryScheduled, &loop,
-                     [&](int, int wait) { run.waits.append(wait); });
+                     [&](int, int wait, const HttpResult &) { run.waits.append(wait); });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     exchange.post(QNetworkRequest(url), "{}");
     loop.exec();
@@ -97,17 +100,22 @@ void TestHttpExchange::transientFailures_data() {
     QTest::newRow("429 with Retry-After 0, then 200")
         << QList<Answer>{Answer::json(429, "{}").withHeader("Retry-After", "0"), ok}
         << HttpResult::Error::None << 200 << 2 << QList<int>{0};
-    QTest::newRow("429 with a long Retry-After is capped")
-        << QList<Answer>{Answer::json(429, "{}").withHeader("Retry-After", "120"), ok}
-        << HttpResult::Error::None << 200 << 2 << QList<int>{50};
+    QTest::newRow("429 asking for longer than the budget is not sent again")
+        << QList<Answer>{Answer::json(429, "{}").withHeader("Retry-After", "121"), ok}
+        << HttpResult::Error::None << 429 << 1 << QList<int>{};
     QTest::newRow("503 without Retry-After backs off, doubling")
         << QList<Answer>{Answer::json(503, "{}"), Answer::json(503, "{}"), ok}
         << HttpResult::Error::None << 200 << 3 << QList<int>{10, 20};
     QTest::newRow("503 three times gives up")
         << QList<Answer>{Answer::json(503, "{}"), Answer::json(503, "{}"), Answer::json(503, "{}")}
         << HttpResult::Error::None << 503 << 3 << QList<int>{10, 20};
-    QTest::newRow("500 is not retried") << QList<Answer>{Answer::json(500, "{}"), ok}
-                                        << HttpResult::Error::None << 500 << 1 << QList<int>{};
+    QTest::newRow("500 is sent again") << QList<Answer>{Answer::json(500, "{}"), ok}
+                                       << HttpResult::Error::None << 200 << 2 << QList<int>{10};
+    QTest::newRow("504 and 529 too")
+        << QList<Answer>{Answer::json(504, "{}"), Answer::json(529, "{}"), ok}
+        << HttpResult::Error::None << 200 << 3 << QList<int>{10, 20};
+    QTest::newRow("501 is not") << QList<Answer>{Answer::json(501, "{}"), ok}
+                                << HttpResult::Error::None << 501 << 1 << QList<int>{};
     QTest::newRow("401 is not retried") << QList<Answer>{Answer::json(401, "{}"), ok}
                                         << HttpResult::Error::None << 401 << 1 << QList<int>{};
     QTest::newRow("connection dropped mid-answer, then 200")
@@ -193,7 +201,9 @@ void TestHttpExchange::answerLimits() {
     server.enqueue(answer);
     QNetworkAccessManager network;
     HttpExchange exchange(&network);
-    exchange.setRetryPolicy(quickRetries());
+    Engines::RetryPolicy once = quickRetries();
+    once.maxTries = 1; // the limits, not what follows them
+    exchange.setRetryPolicy(once);
     exchange.setTimeout(5000);
     exchange.setAnswerLimits({maxBytes, totalMs});
     const Run run = post(exchange, server.url());
@@ -201,7 +211,7 @@ void TestHttpExchange::answerLimits() {
     QCOMPARE(run.result.error, error);
     QCOMPARE(run.result.errorText, errorText);
     QCOMPARE(run.result.body.size(), bodySize);
-    QCOMPARE(server.requestCount(), 1); // neither limit is worth another try
+    QCOMPARE(server.requestCount(), 1);
 }
 
 void TestHttpExchange::timeOutWhenTheServerNeverAnswers() {
@@ -216,7 +226,7 @@ void TestHttpExchange::timeOutWhenTheServerNeverAnswers() {
     QVERIFY(run.finished);
     QCOMPARE(run.result.error, HttpResult::Error::TimedOut);
     QVERIFY(run.result.errorText.contains(u"127.0.0.1"));
-    QCOMPARE(server.requestCount(), 1); // a time-out is not retried
+    QCOMPARE(server.requestCount(), 3); // a time-out is passing, as a busy service is
 }
 
 void TestHttpExchange::connectionRefused() {
@@ -240,10 +250,10 @@ void TestHttpExchange::connectionRefused() {
 void TestHttpExchange::stopWhileWaitingToRetry() {
     FakeHttpServer server;
     QVERIFY(server.listen());
-    server.setDefaultAnswer(Answer::json(429, "{}").withHeader("Retry-After", "3600"));
+    server.setDefaultAnswer(Answer::json(429, "{}").withHeader("Retry-After", "90"));
     QNetworkAccessManager network;
     HttpExchange exchange(&network);
-    Engines::RetryPolicy policy; // real caps: the wait would be a minute
+    Engines::RetryPolicy policy; // the real budget: the wait would be a minute and a half
     policy.stopPollMs = 5;
     exchange.setRetryPolicy(policy);
     bool stop = false;
@@ -279,8 +289,8 @@ void TestHttpExchange::retryFilterDecides() {
     QNetworkAccessManager network;
     HttpExchange exchange(&network);
     exchange.setRetryPolicy(quickRetries());
-    exchange.setRetryFilter([](int status, const QByteArray &body) {
-        return status == 429 && !body.contains("quota");
+    exchange.setRetryFilter([](const HttpResult &result) {
+        return result.status == 429 && !result.body.contains("quota");
     });
     const Run run = post(exchange, server.url());
     QCOMPARE(run.result.status, 429);

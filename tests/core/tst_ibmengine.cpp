@@ -36,8 +36,10 @@ Engines::IbmSettings settingsFor(const FakeHttpServer &server, const QString &fr
     s.fromCode = from;
     s.toCode = to;
     s.timeoutMs = 2000;
+    s.retry.maxTries = 3;
     s.retry.firstBackoffMs = 5;
     s.retry.maxWaitMs = 20;
+    s.retry.jitter = 0;
     s.retry.stopPollMs = 5;
     return s;
 }
@@ -192,10 +194,20 @@ void TestIbmEngine::answers_data() {
         << LineResult::Kind::Translated << u"un deux"_s << 2;
     QTest::newRow("garbage") << u"ja"_s << QList<Answer>{Answer::text(200, "not json")}
                              << LineResult::Kind::NoTranslation << u"not json"_s << 1;
-    QTest::newRow("500")
-        << u"ja"_s << QList<Answer>{Answer::json(500, R"({"code":500,"error":"Internal"})")}
+    QTest::newRow("500 goes again")
+        << u"ja"_s
+        << QList<Answer>{Answer::json(500, R"({"code":500,"error":"Internal"})"),
+                         ok(ibmAnswer(u"eins"_s))}
+        << LineResult::Kind::Translated << u"eins"_s << 2;
+    QTest::newRow("500 every time")
+        << u"ja"_s
+        << QList<Answer>{Answer::json(500, R"({"code":500,"error":"Internal"})"),
+                         Answer::json(500, R"({"code":500,"error":"Internal"})"),
+                         Answer::json(500, R"({"code":500,"error":"Internal"})")}
         << LineResult::Kind::TransportError
-        << u"IBM Cloud Language Translator answered with the status 500.\r\rInternal"_s << 1;
+        << u"IBM Cloud Language Translator answered with the status 500.\r\rInternal\r\rIt was "
+           "sent 3 times"_s
+        << 3;
 }
 
 void TestIbmEngine::answers() {
@@ -217,7 +229,7 @@ void TestIbmEngine::answers() {
     else if (kind == LineResult::Kind::NoTranslation)
         QCOMPARE(r.responseBody, text);
     else
-        QCOMPARE(r.message, text);
+        QVERIFY2(r.message.startsWith(text), qPrintable(r.message));
     if (kind != LineResult::Kind::Translated)
         QVERIFY(r.translation.isEmpty());
     QVERIFY(!r.message.contains(Key));

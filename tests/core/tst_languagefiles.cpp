@@ -120,6 +120,8 @@ void TestLanguageFiles::translatesEveryKnownKey() {
         QVERIFY2(!translation.trimmed().isEmpty(), qPrintable(u"empty: "_s + key));
         QCOMPARE(translation.count(u"%s"_s), key.count(u"%s"_s));
         QCOMPARE(translation.count(u'%'), key.count(u'%'));
+        // A caption with an access key keeps one in every language ("&Add", "追加(&A)").
+        QVERIFY2(translation.count(u'&') == key.count(u'&'), qPrintable(u"access key: "_s + key));
     }
 }
 

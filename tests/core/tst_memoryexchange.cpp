@@ -232,6 +232,13 @@ void TestMemoryExchange::refusedTmx_data() {
     QTest::newRow("cut short") << head + body + "<tu><tuv xml:lang=\"en\"><seg>a" << 3 << "";
     QTest::newRow("not tmx") << head + "<xliff version=\"1.2\"/>\n" << 2 << "not a TMX file";
     QTest::newRow("empty file") << QByteArray() << 1 << "";
+    // 181 KB: one long source in 2,000 languages, which would store 200 million characters.
+    QByteArray variants = head + body + "<tu><tuv xml:lang=\"en\"><seg>" +
+                          QByteArray("source text ").repeated(8500) + "</seg></tuv>";
+    for (int i = 0; i < 2000; ++i)
+        variants += "<tuv xml:lang=\"x" + QByteArray::number(i) + "\"><seg>t</seg></tuv>";
+    QTest::newRow("one unit in many languages")
+        << variants + "\n</tu></body></tmx>" << 4 << "at most 4,194,304 are stored";
 }
 
 void TestMemoryExchange::refusedTmx() {

@@ -4,6 +4,7 @@
 #include "engines/rundriver.h"
 #include "engines/web/openaiengine.h"
 #include "fakehttpserver.h"
+#include "fakeservices.h"
 
 #include "runrecorder.h"
 #include <QEventLoop>
@@ -38,8 +39,11 @@ Engines::OpenAISettings settingsFor(const FakeHttpServer &server) {
     s.fromEntry = u"English [en]"_s;
     s.toEntry = u"Japanese [ja]"_s;
     s.timeoutMs = 2000;
+    s.retry.maxTries = 3;
     s.retry.firstBackoffMs = 5;
+    s.retry.rateLimitBackoffMs = 5;
     s.retry.maxWaitMs = 20;
+    s.retry.jitter = 0;
     s.retry.stopPollMs = 5;
     return s;
 }
@@ -100,6 +104,12 @@ private slots:
     void warningShowsLongLineCut();
     void noConnectionShowsErrorBox();
     void settingsChangedDuringARunCountFromTheNextRow();
+    void endpointFollowsTheModel_data();
+    void endpointFollowsTheModel();
+    void reasoningHasRoomToThink_data();
+    void reasoningHasRoomToThink();
+    void responsesAnswers_data();
+    void responsesAnswers();
 };
 
 void TestOpenAIEngine::request_data() {
@@ -126,13 +136,15 @@ void TestOpenAIEngine::request_data() {
                       R"(Translate the text below. To Japanese. Do not write anything else other )"
                       R"(than the translation.\r\rHello.","role":"user"}],"model":"gpt-4o",)"
                       R"("temperature":0.1})");
-    // Reasoning models refuse max_tokens and any temperature but their own.
+    // Reasoning models refuse max_tokens and any temperature but their own; they get room to
+    // think beside the answer's tokens, and a low effort.
     for (const char *model : {"o1-mini", "o3-mini", "o4-mini", "gpt-5", "gpt-5-nano"}) {
-        QTest::addRow("%s: completion tokens, no temperature", model)
+        QTest::addRow("%s: completion tokens with room to think, low effort", model)
             << QString::fromLatin1(model) << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s
             << chat
-            << QByteArray(R"({"max_completion_tokens":1000,"messages":[{"content":")" + head +
-                          R"(Hi","role":"user"}],"model":")" + model + R"("})");
+            << QByteArray(R"({"max_completion_tokens":25000,"messages":[{"content":")" + head +
+                          R"(Hi","role":"user"}],"model":")" + model +
+                          R"(","reasoning_effort":"low"})");
     }
     QTest::newRow("gpt-4.1 is no reasoning model")
         << u"gpt-4.1"_s << false << u"Japanese [ja]"_s << u"0.7"_s << u"Hi"_s << chat
@@ -241,7 +253,9 @@ void TestOpenAIEngine::answers_data() {
     QTest::newRow("reasoning used up every token")
         << u"o3-mini"_s << QList<Answer>{Answer::json(200, chatAnswer(QString(), u"length"_s))}
         << LineResult::Kind::LineFailed
-        << u"The answer was cut off at the token limit (Max Tokens 1000); raise Max Tokens."_s << 1;
+        << u"The answer was cut off at the token limit (Max Tokens 1000 and 24000 more to reason "
+           "with); raise Max Tokens or OpenAIReasoningTokens, or lower OpenAIReasoningEffort."_s
+        << 1;
     QTest::newRow("completion cut off at the token limit")
         << u"davinci-002"_s
         << QList<Answer>{Answer::json(200, completionAnswer(u"Bonj"_s, u"length"_s))}
@@ -275,11 +289,12 @@ void TestOpenAIEngine::answers_data() {
                              .withHeader("Retry-After", "0"),
                          Answer::json(200, chatAnswer(u"ok"_s))}
         << LineResult::Kind::Translated << u"ok"_s << 2;
-    QTest::newRow("500 is a service answer too")
+    QTest::newRow("500 is sent again")
         << chat
         << QList<Answer>{Answer::json(500,
-                                      errorObject("The server had an error.", "server_error", ""))}
-        << LineResult::Kind::NoTranslation << u"The server had an error."_s << 1;
+                                      errorObject("The server had an error.", "server_error", "")),
+                         Answer::json(200, chatAnswer(u"ok"_s))}
+        << LineResult::Kind::Translated << u"ok"_s << 2;
     QTest::newRow("503 three times")
         << chat
         << QList<Answer>{Answer::text(503, "upstream busy"), Answer::text(503, "upstream busy"),
@@ -300,8 +315,10 @@ void TestOpenAIEngine::answers_data() {
         << LineResult::Kind::ExchangeError
         << u"The connection to 127.0.0.1 was closed before the answer was complete."_s << 3;
     QTest::newRow("never answers")
-        << chat << QList<Answer>{Answer::neverAnswer()} << LineResult::Kind::ExchangeError
-        << u"127.0.0.1 did not answer within 0.3 seconds."_s << 1;
+        << chat
+        << QList<Answer>{Answer::neverAnswer(), Answer::neverAnswer(), Answer::neverAnswer()}
+        << LineResult::Kind::ExchangeError << u"127.0.0.1 did not answer within 0.3 seconds."_s
+        << 3;
 }
 
 void TestOpenAIEngine::answers() {
@@ -330,7 +347,8 @@ void TestOpenAIEngine::answers() {
         QCOMPARE(r.warningText, PromptHead + u"Hello."_s); // the whole prompt
         QVERIFY(r.translation.isEmpty());
     } else {
-        QCOMPARE(r.message, text);
+        // What went wrong, and how often it was tried after it.
+        QVERIFY2(r.message.startsWith(text), qPrintable(r.message));
         QVERIFY(r.translation.isEmpty());
     }
     QVERIFY(!r.message.contains(Key));
@@ -417,8 +435,10 @@ void TestOpenAIEngine::serviceErrorEndsRunWithWarning() {
     FakeHttpServer server;
     QVERIFY(server.listen());
     server.enqueue(Answer::json(200, chatAnswer(u"一"_s)));
-    server.enqueue(
-        Answer::json(400, errorObject("Invalid temperature.", "invalid_request_error", "")));
+    // A refusal of a setting ends the run, whatever line it came with.
+    server.enqueue(Answer::json(400, R"({"error":{"message":"Invalid temperature.","type":)"
+                                     R"("invalid_request_error","param":"temperature",)"
+                                     R"("code":null}})"));
     Engines::OpenAISettings s = settingsFor(server);
     s.delayMs = 1;
     QNetworkAccessManager network;
@@ -541,7 +561,8 @@ void TestOpenAIEngine::keyIsSentWithoutBlanksAndNeverWithALineBreak() {
 void TestOpenAIEngine::warningShowsLongLineCut() {
     FakeHttpServer server;
     QVERIFY(server.listen());
-    server.enqueue(Answer::json(400, errorObject("Too many tokens.", "invalid_request_error", "")));
+    server.enqueue(Answer::json(
+        404, errorObject("The model does not exist.", "invalid_request_error", "model_not_found")));
     QNetworkAccessManager network;
     OpenAIEngine engine(&network, settingsFor(server));
     EngineProbe probe(engine);
@@ -583,6 +604,144 @@ void TestOpenAIEngine::noConnectionShowsErrorBox() {
     QVERIFY2(rec.errorBoxes.constFirst().startsWith(u"ERROR|Could not connect to 127.0.0.1"),
              qPrintable(rec.errorBoxes.constFirst()));
     QCOMPARE(rows.translation(0), QString());
+}
+
+// A model the chosen endpoint refuses because it is served elsewhere goes there, and the rest
+// of the run goes there at once; a parameter the model refuses is left out from then on.
+void TestOpenAIEngine::endpointFollowsTheModel_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("paths");   // of the requests for two lines
+    QTest::addColumn<QStringList>("efforts"); // the reasoning effort each sent ("-": none)
+
+    const QString chat = u"/v1/chat/completions"_s;
+    const QString completions = u"/v1/completions"_s;
+    const QString responses = u"/v1/responses"_s;
+    QTest::newRow("a chat model") << u"gpt-4o-mini"_s << QStringList{chat, chat}
+                                  << QStringList{u"-"_s, u"-"_s};
+    QTest::newRow("an instruct model")
+        << u"gpt-3.5-turbo-instruct"_s << QStringList{chat, completions, completions}
+        << QStringList{u"-"_s, u"-"_s, u"-"_s};
+    QTest::newRow("a completion model by its name")
+        << u"davinci-002"_s << QStringList{completions, completions} << QStringList{u"-"_s, u"-"_s};
+    QTest::newRow("a reasoning model served by responses only")
+        << u"o3-pro"_s << QStringList{chat, responses, responses}
+        << QStringList{u"low"_s, u"low"_s, u"low"_s};
+    QTest::newRow("and one that takes a high effort only")
+        << u"gpt-5-pro"_s << QStringList{chat, responses, responses, responses}
+        << QStringList{u"low"_s, u"low"_s, u"-"_s, u"-"_s};
+}
+
+void TestOpenAIEngine::endpointFollowsTheModel() {
+    QFETCH(QString, model);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, efforts);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler(FakeServices::openAI());
+    Engines::OpenAISettings s = settingsFor(server);
+    s.model = model;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    Batch::RowModel rows;
+    Engines::RunDriver driver;
+    RunRecorder rec(driver);
+    Engines::RunOptions options;
+    options.rows = &rows;
+    options.lines = QStringList{u"one"_s, u"two"_s};
+    options.fromEntry = s.fromEntry;
+    options.toEntry = s.toEntry;
+    QVERIFY(driver.start(&engine, options));
+    QVERIFY(rec.wait());
+    QCOMPARE(rec.outcome.kind, Engines::RunOutcome::Kind::Completed);
+    QCOMPARE(rows.translation(0), u"Japanese:one"_s);
+    QCOMPARE(rows.translation(1), u"Japanese:two"_s);
+    QStringList gotPaths;
+    QStringList gotEfforts;
+    for (const FakeHttpServer::Request &r : server.requests()) {
+        gotPaths.append(r.path);
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        const QJsonValue effort = r.path == u"/v1/responses"
+                                      ? body.value(u"reasoning").toObject().value(u"effort")
+                                      : body.value(u"reasoning_effort");
+        gotEfforts.append(effort.toString(u"-"_s));
+        if (r.path == u"/v1/responses")
+            QCOMPARE(body.value(u"store"), QJsonValue(false)); // nothing kept on the service
+    }
+    QCOMPARE(gotPaths, paths);
+    QCOMPARE(gotEfforts, efforts);
+}
+
+// A reasoning model thinks within the budget of its answer: the default leaves room for it,
+// where Max Tokens alone did not.
+void TestOpenAIEngine::reasoningHasRoomToThink_data() {
+    QTest::addColumn<int>("reasoningTokens");
+    QTest::addColumn<QString>("effort");
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("the defaults") << 24000 << u"low"_s << true;
+    QTest::newRow("the model's own effort, with room") << 24000 << u"default"_s << true;
+    QTest::newRow("Max Tokens alone: all spent thinking") << 0 << u"default"_s << false;
+}
+
+void TestOpenAIEngine::reasoningHasRoomToThink() {
+    QFETCH(int, reasoningTokens);
+    QFETCH(QString, effort);
+    QFETCH(bool, translated);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeServices::OpenAIOptions options;
+    options.reasoningTokens = 3000; // at medium effort, more than Max Tokens
+    server.setHandler(FakeServices::openAI(options));
+    Engines::OpenAISettings s = settingsFor(server);
+    s.model = u"o4-mini"_s;
+    s.reasoningTokens = reasoningTokens;
+    s.reasoningEffort = effort;
+    QNetworkAccessManager network;
+    OpenAIEngine engine(&network, s);
+    EngineProbe probe(engine);
+    const LineResult r = probe.translateOne(u"Hello."_s);
+    QCOMPARE(r.isTranslated(), translated);
+    if (translated)
+        QCOMPARE(r.translation, u"Japanese:Hello."_s);
+    else
+        QVERIFY2(r.message.startsWith(u"The answer was cut off at the token limit"_s),
+                 qPrintable(r.message));
+    const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
+    QCOMPARE(body.value(u"max_completion_tokens").toInt(), 1000 + reasoningTokens);
+    QCOMPARE(body.value(u"reasoning_effort").toString(u"-"_s),
+             effort == u"default" ? u"-"_s : effort);
+}
+
+void TestOpenAIEngine::responsesAnswers_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("finishReason");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("completed") << QByteArray(R"({"status":"completed","output":[)"
+                                             R"({"type":"reasoning","summary":[]},)"
+                                             R"({"type":"message","content":[{"type":)"
+                                             R"("output_text","text":"Hallo"}]}]})")
+                               << u"Hallo"_s << u"stop"_s << QString();
+    QTest::newRow("cut off while thinking")
+        << QByteArray(R"({"status":"incomplete","incomplete_details":{"reason":)"
+                      R"("max_output_tokens"},"output":[{"type":"reasoning"}]})")
+        << QString() << u"length"_s << QString();
+    QTest::newRow("a refusal") << QByteArray(R"({"status":"completed","output":[{"type":)"
+                                             R"("message","content":[{"type":"refusal",)"
+                                             R"("refusal":"No."}]}]})")
+                               << QString() << u"stop"_s << u"No."_s;
+}
+
+void TestOpenAIEngine::responsesAnswers() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(QString, finishReason);
+    QFETCH(QString, refusal);
+    const auto answer = OpenAIEngine::answerIn(body, OpenAIEngine::Endpoint::Responses);
+    QVERIFY(answer);
+    QCOMPARE(answer->text, text);
+    QCOMPARE(answer->finishReason, finishReason);
+    QCOMPARE(answer->refusal, refusal);
+    QVERIFY(!OpenAIEngine::answerIn(R"({"choices":[]})", OpenAIEngine::Endpoint::Responses));
 }
 
 QTEST_GUILESS_MAIN(TestOpenAIEngine)

@@ -84,6 +84,29 @@ private slots:
         QCOMPARE(codec.encode(u"a日b😀c"_s), QByteArray("a?b?c"));
         QCOMPARE(Platform::LegacyCodec(1251).encode(u"Ж日"_s), QByteArray("\xC6?"));
     }
+
+    // What an ANSI save would lose, told before it happens: each character once, and how
+    // many there are in all. A "?" of the text itself is no loss.
+    void charactersLost_data() {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<int>("count");
+        QTest::newRow("all kept") << 1252 << u"Grüße € ?"_s << QString() << 0;
+        QTest::newRow("Japanese in 1252") << 1252 << u"日本の日本"_s << u"日本の"_s << 5;
+        QTest::newRow("emoji is one") << 1252 << u"a😀b😀"_s << u"😀"_s << 2;
+        QTest::newRow("Latin in 932") << 932 << u"日本ä"_s << u"ä"_s << 1;
+        QTest::newRow("empty") << 1251 << QString() << QString() << 0;
+    }
+    void charactersLost() {
+        QFETCH(int, codePage);
+        QFETCH(QString, text);
+        QFETCH(QString, lost);
+        QFETCH(int, count);
+        qsizetype counted = -1;
+        QCOMPARE(Platform::LegacyCodec(codePage).unrepresentable(text, &counted), lost);
+        QCOMPARE(counted, count);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlatformLocale)

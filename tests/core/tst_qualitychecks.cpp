@@ -95,6 +95,10 @@ private slots:
             u"en"_s, u"de"_s, false);
         row("two numbers in a list", u"Choose 1, 2 or 3."_s, u"Wählen Sie 1, 2 oder 3."_s, u"en"_s,
             u"de"_s, false);
+        row("space groups kept as in Russian", u"Итого 1 234 руб."_s, u"Summe 1 234 Rubel."_s,
+            u"ru"_s, u"de"_s, false);
+        row("space groups split", u"Итого 1 234 руб."_s, u"Summe 1 und 234 Rubel."_s, u"ru"_s,
+            u"de"_s, true);
     }
     void numbers() { verify(Check::Numbers); }
 

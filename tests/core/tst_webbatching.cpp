@@ -298,8 +298,8 @@ void TestWebBatching::resultsOutOfOrder() {
     QCOMPARE(run.rec.progress.constLast(), qMakePair(12, 12));
 }
 
-// A batch refused for one element goes again one line per request: the lines before the
-// faulty one are translated, the warning names it, and nothing after it is sent.
+// A batch refused for one element goes again one line per request: the faulty line fails
+// alone with the service's words, and every other line is translated.
 void TestWebBatching::failedElementIsResentAlone() {
     FakeHttpServer server;
     QVERIFY(server.listen());
@@ -317,15 +317,16 @@ void TestWebBatching::failedElementIsResentAlone() {
                                u"seven"_s, u"eight"_s, u"nine"_s}));
     QVERIFY(run.rec.wait());
 
-    QCOMPARE(run.rec.outcome.kind, RunOutcome::Kind::EndedByWarning);
-    QCOMPARE(run.rec.warnings,
-             QStringList{u"WARNING|faulty\ren-ja\r\rAzure Response:\rThe element cannot be "
-                         "read.\r\n"_s});
-    QCOMPARE(elementCounts(server), (QList<int>{4, 4, 1, 1}));
+    QCOMPARE(run.rec.outcome.kind, RunOutcome::Kind::Completed);
+    QVERIFY(run.rec.warnings.isEmpty());
+    QCOMPARE(elementCounts(server), (QList<int>{4, 4, 1, 1, 1, 1, 1}));
     QCOMPARE(run.rows.translation(4), u"ja:five"_s);
     QCOMPARE(run.rows.translation(5), QString());
+    QCOMPARE(run.rows.rowError(5), u"Microsoft Azure Translator refused this line (status 400): "
+                                   "The element cannot be read."_s);
     for (int row = 6; row < 9; ++row)
-        QCOMPARE(run.rows.translation(row), QString());
+        QCOMPARE(run.rows.translation(row),
+                 FakeServices::translated(run.rows.source(row), u"ja"_s));
     QCOMPARE(run.rec.failed, QList<int>{5});
 }
 
@@ -355,16 +356,17 @@ void TestWebBatching::stopWithRequestsInFlight() {
         sent += lines.at(row).size();
     QCOMPARE(run.rec.outcome.sentCharacters, sent);
 
-    // A second STOP drops the answers in flight at once.
+    // They are paid for and come within the time-out: however often STOP is pressed, they
+    // are kept, never dropped.
     server.clearRequests();
     Run again;
     QVERIFY(again.start(engine, lines));
     QVERIFY(server.waitForRequests(3));
     again.driver.stop();
-    QVERIFY(again.driver.secondStopAborts());
-    again.driver.abort();
-    QVERIFY(again.rec.done);
-    QCOMPARE(again.rec.outcome.rowsTranslated, 0);
+    again.driver.stop();
+    QVERIFY(!again.driver.secondStopAborts());
+    QVERIFY(again.rec.wait());
+    QCOMPARE(again.rec.outcome.rowsTranslated, 6);
 }
 
 // One 429 with Retry-After holds back every request of the engine, those already waiting to
@@ -387,9 +389,7 @@ void TestWebBatching::rateLimitHoldsEveryRequest() {
         return azure(r);
     });
     QNetworkAccessManager network;
-    Engines::AzureSettings s = azureSettings(server, 4, 5);
-    s.retry.maxWaitMs = 300; // caps the second that Retry-After asks
-    Engines::AzureEngine engine(&network, s);
+    Engines::AzureEngine engine(&network, azureSettings(server, 4, 5));
     Run run;
     const QStringList lines = numberedLines(60);
     QVERIFY(run.start(engine, lines));
@@ -522,7 +522,7 @@ void TestWebBatching::factoryDefaultMatchesRowByRow() {
     services.network = &network;
     auto batched = Engines::EngineFactory().create(engine, inputs, services);
     QVERIFY(batched);
-    QCOMPARE(batched->traits().secondStopAborts, true);
+    QCOMPARE(batched->traits().secondStopAborts, false);
     Run fast;
     QVERIFY(fast.start(*batched, lines));
     QVERIFY(fast.rec.wait());

@@ -2,6 +2,7 @@
 
 #include "engines/languagelists.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 namespace FakeServices {
@@ -110,35 +112,199 @@ FakeHttpServer::Handler ibm(int latencyMs) {
     };
 }
 
-FakeHttpServer::Handler openAI(int latencyMs) {
-    return [latencyMs](const FakeHttpServer::Request &r) {
-        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        const QString prompt =
-            body.value(u"messages").toArray().at(0).toObject().value(u"content").toString();
-        const qsizetype split = prompt.indexOf(u"\r\r");
-        const QString head = prompt.left(split);
-        const QString language = head.section(u" to "_s, -1).section(u'.', 0, 0);
-        // An obedient model: terms the prompt requires come out as it says.
-        QString line = prompt.mid(split + 2);
-        static const QRegularExpression required(uR"re("([^"]+)" as "([^"]+)")re"_s);
-        const qsizetype terms = head.indexOf(u"Translate these terms exactly as given:"_s);
-        if (terms >= 0) {
-            QRegularExpressionMatchIterator it = required.globalMatch(head.mid(terms));
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                line.replace(m.captured(1), m.captured(2));
-            }
+namespace {
+
+Answer openAIError(int status, const QString &message, const QString &type, const QJsonValue &param,
+                   const QJsonValue &code) {
+    const QJsonObject error{
+        {u"message"_s, message}, {u"type"_s, type}, {u"param"_s, param}, {u"code"_s, code}};
+    return Answer::json(
+        status, QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson(QJsonDocument::Compact));
+}
+
+bool isReasoningModel(const QString &model) {
+    for (const auto prefix : {u"o1", u"o3", u"o4", u"gpt-5"}) {
+        if (model.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// The model's answer to a prompt: the line translated into the language the prompt names.
+QString answerTo(const QString &prompt) {
+    const qsizetype split = prompt.indexOf(u"\r\r");
+    const QString head = prompt.left(split);
+    const QString language = head.section(u" to "_s, -1).section(u'.', 0, 0);
+    // An obedient model: terms the prompt requires come out as it says.
+    QString line = prompt.mid(split + 2);
+    static const QRegularExpression required(uR"re("([^"]+)" as "([^"]+)")re"_s);
+    const qsizetype terms = head.indexOf(u"Translate these terms exactly as given:"_s);
+    if (terms >= 0) {
+        QRegularExpressionMatchIterator it = required.globalMatch(head.mid(terms));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            line.replace(m.captured(1), m.captured(2));
         }
-        const QJsonObject message{{u"role"_s, u"assistant"_s},
-                                  {u"content"_s, translated(line, language)}};
-        const QJsonObject answer{
-            {u"choices"_s,
-             QJsonArray{QJsonObject{{u"message"_s, message}, {u"finish_reason"_s, u"stop"_s}}}},
-            {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 10},
-                                     {u"completion_tokens"_s, 5},
-                                     {u"total_tokens"_s, 15}}}};
+    }
+    return translated(line, language);
+}
+
+} // namespace
+
+FakeHttpServer::Handler openAI(int latencyMs) {
+    OpenAIOptions options;
+    options.latencyMs = latencyMs;
+    return openAI(options);
+}
+
+FakeHttpServer::Handler openAI(const OpenAIOptions &options) {
+    return [options](const FakeHttpServer::Request &r) {
+        const int latency = options.latencyMs;
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        const QString model = body.value(u"model").toString();
+        const bool responsesOnly = model.endsWith(u"-pro") || model.contains(u"codex");
+        const bool instruct =
+            model.contains(u"-instruct") || model == u"davinci-002" || model == u"babbage-002";
+        const bool reasoning = isReasoningModel(model);
+        const QString path = r.path;
+        // Each model on the endpoints that serve it.
+        if (path == u"/v1/chat/completions" && responsesOnly)
+            return openAIError(404,
+                               u"This model is only supported in v1/responses and not in "
+                               "v1/chat/completions."_s,
+                               u"invalid_request_error"_s, u"model"_s, QJsonValue::Null)
+                .after(latency);
+        if (path == u"/v1/chat/completions" && instruct)
+            return openAIError(404,
+                               u"This is not a chat model and thus not supported in the "
+                               "v1/chat/completions endpoint. Did you mean to use "
+                               "v1/completions?"_s,
+                               u"invalid_request_error"_s, u"model"_s, QJsonValue::Null)
+                .after(latency);
+        if (path == u"/v1/completions" && !instruct)
+            return openAIError(404,
+                               u"This is a chat model and not supported in the v1/completions "
+                               "endpoint. Did you mean to use v1/chat/completions?"_s,
+                               u"invalid_request_error"_s, u"model"_s, QJsonValue::Null)
+                .after(latency);
+        if (path == u"/v1/responses" && instruct)
+            return openAIError(400, u"The model does not support the Responses API."_s,
+                               u"invalid_request_error"_s, u"model"_s, QJsonValue::Null)
+                .after(latency);
+        if (path != u"/v1/chat/completions" && path != u"/v1/completions" &&
+            path != u"/v1/responses")
+            return openAIError(404, u"Invalid URL (POST %1)"_s.arg(path),
+                               u"invalid_request_error"_s, QJsonValue::Null, QJsonValue::Null)
+                .after(latency);
+
+        // The parameters the model takes.
+        if (reasoning && body.contains(u"max_tokens"))
+            return openAIError(400,
+                               u"Unsupported parameter: 'max_tokens' is not supported with this "
+                               "model. Use 'max_completion_tokens' instead."_s,
+                               u"invalid_request_error"_s, u"max_tokens"_s,
+                               u"unsupported_parameter"_s)
+                .after(latency);
+        if (reasoning && body.contains(u"temperature") &&
+            body.value(u"temperature").toDouble() != 1)
+            return openAIError(400,
+                               u"Unsupported value: 'temperature' does not support %1 with this "
+                               "model. Only the default (1) value is supported."_s.arg(
+                                   body.value(u"temperature").toDouble()),
+                               u"invalid_request_error"_s, u"temperature"_s, u"unsupported_value"_s)
+                .after(latency);
+        const bool responses = path == u"/v1/responses";
+        const QString effortParameter = responses ? u"reasoning.effort"_s : u"reasoning_effort"_s;
+        const QJsonValue effortValue = responses
+                                           ? body.value(u"reasoning").toObject().value(u"effort")
+                                           : body.value(u"reasoning_effort");
+        if (!reasoning && !effortValue.isUndefined())
+            return openAIError(
+                       400,
+                       u"Unsupported parameter: '%1' is not supported with this model."_s.arg(
+                           effortParameter),
+                       u"invalid_request_error"_s, effortParameter, u"unsupported_parameter"_s)
+                .after(latency);
+        // Without an effort a model takes its own: "medium", or the only one it has.
+        const QString effort =
+            effortValue.toString(model == u"gpt-5-pro" ? u"high"_s : u"medium"_s);
+        if (model == u"gpt-5-pro" && effort != u"high")
+            return openAIError(400,
+                               u"Unsupported value: '%1' is not supported with this model. "
+                               "Supported values are: 'high'."_s.arg(effort),
+                               u"invalid_request_error"_s, effortParameter, u"unsupported_value"_s)
+                .after(latency);
+
+        QString prompt;
+        if (responses)
+            prompt = body.value(u"input").toString();
+        else if (path == u"/v1/completions")
+            prompt = body.value(u"prompt").toString();
+        else
+            prompt =
+                body.value(u"messages").toArray().at(0).toObject().value(u"content").toString();
+        QString text = answerTo(prompt);
+
+        // A reasoning model thinks within the budget of its answer.
+        const int budget = body.value(responses                      ? u"max_output_tokens"
+                                      : reasoning                    ? u"max_completion_tokens"
+                                      : body.contains(u"max_tokens") ? u"max_tokens"
+                                                                     : u"max_completion_tokens")
+                               .toInt(1 << 30);
+        int thinking = 0;
+        if (reasoning) {
+            thinking = options.reasoningTokens;
+            if (effort == u"low")
+                thinking /= 4;
+            else if (effort == u"minimal")
+                thinking /= 10;
+            else if (effort == u"high")
+                thinking *= 2;
+        }
+        const int answerTokens = int(text.size() / 4) + 1;
+        const bool cutOff = thinking + answerTokens > budget;
+        if (cutOff)
+            text.clear();
+        const int output = cutOff ? budget : thinking + answerTokens;
+
+        if (responses) {
+            QJsonArray out{QJsonObject{{u"type"_s, u"reasoning"_s}, {u"summary"_s, QJsonArray{}}}};
+            if (!cutOff)
+                out.append(QJsonObject{
+                    {u"type"_s, u"message"_s},
+                    {u"role"_s, u"assistant"_s},
+                    {u"status"_s, u"completed"_s},
+                    {u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"output_text"_s},
+                                                          {u"text"_s, text},
+                                                          {u"annotations"_s, QJsonArray{}}}}}});
+            const QJsonObject answer{
+                {u"object"_s, u"response"_s},
+                {u"model"_s, model},
+                {u"status"_s, cutOff ? u"incomplete"_s : u"completed"_s},
+                {u"incomplete_details"_s,
+                 cutOff ? QJsonValue(QJsonObject{{u"reason"_s, u"max_output_tokens"_s}})
+                        : QJsonValue(QJsonValue::Null)},
+                {u"output"_s, out},
+                {u"store"_s, body.value(u"store").toBool(true)},
+                {u"usage"_s, QJsonObject{{u"input_tokens"_s, 10},
+                                         {u"output_tokens"_s, output},
+                                         {u"total_tokens"_s, 10 + output}}}};
+            return Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact))
+                .after(latency);
+        }
+        const QString finish = cutOff ? u"length"_s : u"stop"_s;
+        QJsonObject choice{{u"index"_s, 0}, {u"finish_reason"_s, finish}};
+        if (path == u"/v1/completions")
+            choice.insert(u"text"_s, text);
+        else
+            choice.insert(u"message"_s,
+                          QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, text}});
+        const QJsonObject answer{{u"choices"_s, QJsonArray{choice}},
+                                 {u"usage"_s, QJsonObject{{u"prompt_tokens"_s, 10},
+                                                          {u"completion_tokens"_s, output},
+                                                          {u"total_tokens"_s, 10 + output}}}};
         return Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact))
-            .after(latencyMs);
+            .after(latency);
     };
 }
 
@@ -149,24 +315,22 @@ Answer deepLError(int status, const QString &message) {
         status, QJsonDocument(QJsonObject{{u"message"_s, message}}).toJson(QJsonDocument::Compact));
 }
 
-const QStringList &deepLSources() {
-    static const QStringList codes{u"AR"_s, u"BG"_s, u"CS"_s, u"DA"_s, u"DE"_s, u"EL"_s, u"EN"_s,
-                                   u"ES"_s, u"ET"_s, u"FI"_s, u"FR"_s, u"HE"_s, u"HU"_s, u"ID"_s,
-                                   u"IT"_s, u"JA"_s, u"KO"_s, u"LT"_s, u"LV"_s, u"NB"_s, u"NL"_s,
-                                   u"PL"_s, u"PT"_s, u"RO"_s, u"RU"_s, u"SK"_s, u"SL"_s, u"SV"_s,
-                                   u"TH"_s, u"TR"_s, u"UK"_s, u"VI"_s, u"ZH"_s};
+// From DeepL's "Languages supported" page: languages for text translation, the variants only
+// as targets, and those its glossaries cover.
+const QStringList &docsLanguages() {
+    static const QStringList codes =
+        u"AR BG CS DA DE EL EN ES ET FI FR HE HU ID IT JA KO LT LV NB NL PL PT RO RU SK SL SV "
+        "TH TR UK VI ZH ACE AF AN AS AY AZ BA BE BHO BN BR BS CA CEB CKB CY EO EU FA GA GL GN "
+        "GOM GU HA HI HR HT HY IG IS JV KA KK KMR KY LA LB LMO LN MAI MG MI MK ML MN MR MS MT "
+        "MY NE OC OM PA PAG PAM PRS PS QU SA SCN SQ SR ST SU SW TA TE TG TK TL TN TS TT UR UZ "
+        "WO XH YI YUE ZU"_s.split(u' ');
     return codes;
 }
 
-const QStringList &deepLTargets() {
-    static const QStringList codes{u"AR"_s, u"BG"_s, u"CS"_s, u"DA"_s, u"DE"_s, u"EL"_s, u"EN-GB"_s,
-                                   u"EN-US"_s, u"ES"_s, u"ES-419"_s, u"ET"_s, u"FI"_s, u"FR"_s,
-                                   u"HE"_s, u"HU"_s, u"ID"_s, u"IT"_s, u"JA"_s, u"KO"_s, u"LT"_s,
-                                   u"LV"_s, u"NB"_s, u"NL"_s, u"PL"_s, u"PT-BR"_s, u"PT-PT"_s,
-                                   u"RO"_s, u"RU"_s, u"SK"_s, u"SL"_s, u"SV"_s, u"TH"_s, u"TR"_s,
-                                   u"UK"_s, u"VI"_s, u"ZH-HANS"_s, u"ZH-HANT"_s,
-                                   // Kept by the service for older clients.
-                                   u"EN"_s, u"PT"_s, u"ZH"_s};
+const QStringList &glossaryLanguages() {
+    static const QStringList codes =
+        u"AR BG CS DA DE EL EN ES ET FI FR HE HU ID IT JA KO LT LV NB NL PL PT RO RU SK SL SV "
+        "TR UK VI ZH"_s.split(u' ');
     return codes;
 }
 
@@ -183,21 +347,75 @@ Answer libreError(int status, const QString &error) {
 
 } // namespace
 
+const QStringList &deepLSourceCodes() {
+    return docsLanguages();
+}
+
+const QStringList &deepLTargetCodes() {
+    static const QStringList codes = [] {
+        QStringList list = docsLanguages();
+        list << u"DE-CH"_s << u"EN-GB"_s << u"EN-US"_s << u"FR-CA"_s << u"PT-BR"_s << u"PT-PT"_s
+             << u"ZH-HANS"_s << u"ZH-HANT"_s << u"ES-419"_s;
+        return list; // EN, PT and ZH stay: the service keeps them for older clients
+    }();
+    return codes;
+}
+
 namespace {
 
 using GlossaryEntries = QList<std::pair<QString, QString>>;
 
-QHash<QString, GlossaryEntries> &deepLGlossaries() {
-    static QHash<QString, GlossaryEntries> glossaries;
+struct StoredGlossary {
+    GlossaryEntries entries;
+    QString from;
+    QString to;
+    int notReadyAnswers = 0; // answers about it still to say "ready": false
+};
+
+QHash<QString, StoredGlossary> &deepLGlossaries() {
+    static QHash<QString, StoredGlossary> glossaries;
     return glossaries;
 }
 
-Answer deepLGlossaryRequest(const FakeHttpServer::Request &r) {
+// A term DeepL's glossaries hold: not empty, no control characters, no white space at its ends,
+// at most 1,024 UTF-8 bytes.
+bool glossaryTermTaken(const QString &term) {
+    if (term.isEmpty() || term.toUtf8().size() > 1024 || term.front().isSpace() ||
+        term.back().isSpace())
+        return false;
+    for (const QChar c : term) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+Answer glossaryInfo(const QString &id, StoredGlossary &glossary, int status) {
+    const bool ready = glossary.notReadyAnswers <= 0;
+    if (!ready)
+        --glossary.notReadyAnswers;
+    return Answer::json(status,
+                        QJsonDocument(QJsonObject{{u"glossary_id"_s, id},
+                                                  {u"name"_s, u"glossary"_s},
+                                                  {u"ready"_s, ready},
+                                                  {u"source_lang"_s, glossary.from},
+                                                  {u"target_lang"_s, glossary.to},
+                                                  {u"entry_count"_s, glossary.entries.size()}})
+                            .toJson(QJsonDocument::Compact));
+}
+
+Answer deepLGlossaryRequest(const FakeHttpServer::Request &r, int notReadyAnswers) {
     static int made = 0;
+    const QString id = r.path.section(u'/', 3);
     if (r.method == "DELETE") {
-        const QString id = r.path.section(u'/', 3);
         return deepLGlossaries().remove(id) > 0 ? Answer::json(204, {})
                                                 : deepLError(404, u"Glossary not found"_s);
+    }
+    if (r.method == "GET" && !id.isEmpty()) {
+        auto it = deepLGlossaries().find(id);
+        return it == deepLGlossaries().end() ? deepLError(404, u"Glossary not found"_s)
+                                             : glossaryInfo(id, *it, 200);
     }
     if (r.method != "POST" || r.path != u"/v2/glossaries")
         return deepLError(404, u"Not found"_s);
@@ -205,30 +423,34 @@ Answer deepLGlossaryRequest(const FakeHttpServer::Request &r) {
     const QString from = body.value(u"source_lang").toString();
     const QString to = body.value(u"target_lang").toString();
     if (body.value(u"name").toString().isEmpty() || from.contains(u'-') || to.contains(u'-') ||
-        !deepLSources().contains(from.toUpper()) || !deepLSources().contains(to.toUpper()))
+        !glossaryLanguages().contains(from.toUpper()) ||
+        !glossaryLanguages().contains(to.toUpper()))
         return deepLError(400, u"Unsupported glossary language pair or missing name"_s);
     if (body.value(u"entries_format").toString(u"tsv"_s) != u"tsv")
         return deepLError(400, u"Unsupported entries format"_s);
     GlossaryEntries entries;
     QSet<QString> sources;
-    for (const QString &line : body.value(u"entries").toString().split(u'\n')) {
+    const QStringList lines = body.value(u"entries").toString().split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
         if (line.isEmpty())
             continue;
         const QStringList parts = line.split(u'\t');
-        if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty() ||
-            parts[0] != parts[0].trimmed() || sources.contains(parts[0]))
-            return deepLError(400, u"Invalid glossary entries provided"_s);
+        if (parts.size() != 2 || !glossaryTermTaken(parts[0]) || !glossaryTermTaken(parts[1]) ||
+            sources.contains(parts[0])) {
+            const QJsonObject error{{u"message"_s, u"Invalid glossary entries provided"_s},
+                                    {u"detail"_s, u"Entry %1 is not valid"_s.arg(i)}};
+            return Answer::json(400, QJsonDocument(error).toJson(QJsonDocument::Compact));
+        }
         sources.insert(parts[0]);
         entries.append({parts[0], parts[1]});
     }
     if (entries.isEmpty())
         return deepLError(400, u"Invalid glossary entries provided"_s);
-    const QString id = u"glossary-%1"_s.arg(++made);
-    deepLGlossaries().insert(id, entries);
-    return Answer::json(201, QJsonDocument(QJsonObject{{u"glossary_id"_s, id},
-                                                       {u"ready"_s, true},
-                                                       {u"entry_count"_s, entries.size()}})
-                                 .toJson(QJsonDocument::Compact));
+    const QString newId = u"glossary-%1"_s.arg(++made);
+    StoredGlossary &stored = deepLGlossaries()[newId];
+    stored = StoredGlossary{entries, from, to, notReadyAnswers};
+    return glossaryInfo(newId, stored, 201);
 }
 
 } // namespace
@@ -238,13 +460,32 @@ int deepLGlossaryCount() {
 }
 
 FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
-    return [key, latencyMs](const FakeHttpServer::Request &r) {
-        if (r.header("Authorization") != "DeepL-Auth-Key " + key.toUtf8())
+    DeepLOptions options;
+    options.key = key;
+    options.latencyMs = latencyMs;
+    return deepL(options);
+}
+
+FakeHttpServer::Handler deepL(const DeepLOptions &options) {
+    return [options](const FakeHttpServer::Request &r) {
+        const int latencyMs = options.latencyMs;
+        const QByteArray auth = r.header("Authorization");
+        // Each plan has its own host; a key of the other plan is told where to go.
+        if (auth.startsWith("DeepL-Auth-Key ") && options.plan != DeepLOptions::Plan::Any) {
+            const bool freeKey = auth.endsWith(":fx");
+            if (freeKey && options.plan == DeepLOptions::Plan::Pro)
+                return deepLError(403, u"Wrong endpoint. Use https://api-free.deepl.com"_s)
+                    .after(latencyMs);
+            if (!freeKey && options.plan == DeepLOptions::Plan::Free)
+                return deepLError(403, u"Wrong endpoint. Use https://api.deepl.com"_s)
+                    .after(latencyMs);
+        }
+        if (auth != "DeepL-Auth-Key " + options.key.toUtf8())
             return deepLError(403, u"Authorization failed. Please supply a valid auth_key "
                                    "parameter."_s)
                 .after(latencyMs);
         if (r.path.startsWith(u"/v2/glossaries"_s))
-            return deepLGlossaryRequest(r).after(latencyMs);
+            return deepLGlossaryRequest(r, options.glossaryNotReadyAnswers).after(latencyMs);
         if (r.method != "POST" || r.path != u"/v2/translate")
             return deepLError(404, u"Not found"_s).after(latencyMs);
         if (r.body.size() > 128 * 1024)
@@ -260,10 +501,10 @@ FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
         if (texts.toArray().size() > 50)
             return deepLError(400, u"Too many texts"_s).after(latencyMs);
         const QString target = body.value(u"target_lang").toString().toUpper();
-        if (!deepLTargets().contains(target))
+        if (!deepLTargetCodes().contains(target))
             return deepLError(400, u"Value for 'target_lang' not supported."_s).after(latencyMs);
         const QJsonValue source = body.value(u"source_lang");
-        if (!source.isUndefined() && !deepLSources().contains(source.toString().toUpper()))
+        if (!source.isUndefined() && !deepLSourceCodes().contains(source.toString().toUpper()))
             return deepLError(400, u"Value for 'source_lang' not supported."_s).after(latencyMs);
         const QJsonValue formality = body.value(u"formality");
         if (!formality.isUndefined()) {
@@ -282,9 +523,17 @@ FakeHttpServer::Handler deepL(const QString &key, int latencyMs) {
                 return deepLError(400, u"Use of a glossary requires the source_lang parameter "
                                        "to be specified"_s)
                     .after(latencyMs);
-            if (!deepLGlossaries().contains(glossaryId.toString()))
+            const auto it = deepLGlossaries().constFind(glossaryId.toString());
+            if (it == deepLGlossaries().cend())
                 return deepLError(404, u"Glossary not found"_s).after(latencyMs);
-            glossary = deepLGlossaries().value(glossaryId.toString());
+            if (it->notReadyAnswers > 0)
+                return deepLError(400, u"Glossary is not ready yet"_s).after(latencyMs);
+            if (it->from.compare(source.toString(), Qt::CaseInsensitive) != 0 ||
+                it->to.compare(target.section(u'-', 0, 0), Qt::CaseInsensitive) != 0)
+                return deepLError(400, u"Language pair of glossary doesn't match the pair of "
+                                       "the request"_s)
+                    .after(latencyMs);
+            glossary = it->entries;
         }
         QJsonArray translations;
         for (const QJsonValue &text : texts.toArray()) {
@@ -328,10 +577,30 @@ QByteArray libreTranslateLanguages() {
 }
 
 FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options) {
-    return [options](const FakeHttpServer::Request &r) {
+    // The rate limit's moving window: when each accepted request came and what it cost.
+    auto window = std::make_shared<QList<std::pair<qint64, int>>>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    return [options, window, clock](const FakeHttpServer::Request &r) {
         const int latency = options.latencyMs;
         if (r.path == u"/languages" && r.method == "GET")
             return Answer::json(200, libreTranslateLanguages()).after(latency);
+        if (r.path == u"/frontend/settings" && r.method == "GET" && options.frontendSettings) {
+            const QJsonObject settings{
+                {u"charLimit"_s, options.charLimit},
+                {u"frontendTimeout"_s, 500},
+                {u"apiKeys"_s, !options.key.isEmpty()},
+                {u"keyRequired"_s, !options.key.isEmpty() && options.requireKey},
+                {u"suggestions"_s, false},
+                {u"filesTranslation"_s, true},
+                {u"supportedFilesFormat"_s, QJsonArray{u".txt"_s, u".docx"_s}},
+                {u"language"_s,
+                 QJsonObject{
+                     {u"source"_s, QJsonObject{{u"code"_s, u"en"_s}, {u"name"_s, u"English"_s}}},
+                     {u"target"_s, QJsonObject{{u"code"_s, u"es"_s}, {u"name"_s, u"Spanish"_s}}}}}};
+            return Answer::json(200, QJsonDocument(settings).toJson(QJsonDocument::Compact))
+                .after(latency);
+        }
         if (r.path != u"/translate" || r.method != "POST")
             return Answer::text(404,
                                 "<!doctype html><title>404 Not Found</title><h1>Not Found</h1>",
@@ -340,8 +609,16 @@ FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options) {
         if (!r.header("Content-Type").startsWith("application/json"))
             return libreError(400, u"Invalid request: missing q parameter"_s).after(latency);
         const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        if (!options.key.isEmpty() && body.value(u"api_key").toString() != options.key)
-            return libreError(403, u"Invalid API key"_s).after(latency);
+        // A server without keys ignores any; with them, an unknown one is refused, and a
+        // missing one where they are required.
+        if (!options.key.isEmpty()) {
+            const QString given = body.value(u"api_key").toString();
+            if (!given.isEmpty() && given != options.key)
+                return libreError(403, u"Invalid API key"_s).after(latency);
+            if (given.isEmpty() && options.requireKey)
+                return libreError(400, u"Please contact the server operator to get an API key"_s)
+                    .after(latency);
+        }
         const QJsonValue q = body.value(u"q");
         QStringList texts;
         if (q.isString()) {
@@ -356,19 +633,42 @@ FakeHttpServer::Handler libreTranslate(const LibreTranslateOptions &options) {
         }
         if (texts.isEmpty())
             return libreError(400, u"Invalid request: missing q parameter"_s).after(latency);
-        if (options.batchLimit >= 0 && texts.size() > options.batchLimit)
+        if (options.rateLimit >= 0) {
+            const qint64 now = clock->elapsed();
+            window->removeIf(
+                [&](const auto &hit) { return hit.first <= now - options.rateWindowMs; });
+            int used = 0;
+            for (const auto &hit : std::as_const(*window))
+                used += hit.second;
+            if (used >= options.rateLimit)
+                return libreError(429, u"Slowdown: %1 per 1 minute"_s.arg(options.rateLimit))
+                    .after(latency);
+            window->append({now, int(texts.size())});
+        }
+        if (q.isArray() && options.batchLimit >= 0 && texts.size() > options.batchLimit)
             return libreError(400, u"Invalid request: request (%1) exceeds text limit (%2)"_s
                                        .arg(texts.size())
                                        .arg(options.batchLimit))
                 .after(latency);
-        qsizetype characters = 0;
-        for (const QString &text : std::as_const(texts))
-            characters += text.size();
-        if (options.charLimit >= 0 && characters > options.charLimit)
-            return libreError(400, u"Invalid request: request (%1) exceeds text limit (%2)"_s
-                                       .arg(characters)
-                                       .arg(options.charLimit))
-                .after(latency);
+        // Python's len(): code points.
+        const auto characters = [](const QString &text) { return text.toUcs4().size(); };
+        if (options.charLimit >= 0) {
+            qsizetype together = 0;
+            for (const QString &text : std::as_const(texts)) {
+                together += characters(text);
+                if (!options.sumCharacters && characters(text) > options.charLimit)
+                    return libreError(400,
+                                      u"Invalid request: request (%1) exceeds text limit (%2)"_s
+                                          .arg(characters(text))
+                                          .arg(options.charLimit))
+                        .after(latency);
+            }
+            if (options.sumCharacters && together > options.charLimit)
+                return libreError(400, u"Invalid request: request (%1) exceeds text limit (%2)"_s
+                                           .arg(together)
+                                           .arg(options.charLimit))
+                    .after(latency);
+        }
         const QString source = body.value(u"source").toString();
         const QString target = body.value(u"target").toString();
         const QString format = body.value(u"format").toString(u"text"_s);

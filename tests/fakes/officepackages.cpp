@@ -1,6 +1,7 @@
 #include "officepackages.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -316,4 +317,22 @@ QByteArray encryptedOfficeFileBytes() {
         ++entry;
     }
     return bytes;
+}
+
+QByteArray encryptedOpenDocumentBytes() {
+    ZipMaker maker;
+    maker.add(u"mimetype"_s, "application/vnd.oasis.opendocument.text", false);
+    maker.add(u"META-INF/manifest.xml"_s,
+              "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:"
+              "manifest:1.0\"><manifest:file-entry manifest:full-path=\"content.xml\" "
+              "manifest:media-type=\"text/xml\"><manifest:encryption-data manifest:checksum-"
+              "type=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0#sha256-1k\" "
+              "manifest:checksum=\"AAAA\"><manifest:algorithm manifest:algorithm-name=\"http://"
+              "www.w3.org/2001/04/xmlenc#aes256-cbc\" manifest:initialisation-vector=\"AAAA\"/>"
+              "</manifest:encryption-data></manifest:file-entry></manifest:manifest>");
+    maker.add(u"content.xml"_s, QByteArray("\x8f\x13\xd2\x07 not xml", 12));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"locked.odt"_s);
+    QFile file(path);
+    return maker.write(path) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

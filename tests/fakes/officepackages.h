@@ -55,3 +55,7 @@ bool makeXlsxFromParts(const QString &path, QByteArrayView input);
 /// The first bytes of an encrypted Office document: a compound file holding the streams
 /// "EncryptionInfo" and "EncryptedPackage" instead of a zip package.
 QByteArray encryptedOfficeFileBytes();
+
+/// An OpenDocument text protected by a password: a zip whose manifest says how content.xml is
+/// encrypted, and whose content.xml is no XML.
+QByteArray encryptedOpenDocumentBytes();

@@ -117,12 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = writePackage(kind, parts, data[0] & 0x40);
     if (path.isEmpty())
         return 0;
-    Formats::ZipArchive::Limits limits;
-    limits.maxPartSize = 4 << 20;
-    limits.maxTotalSize = 16 << 20;
+    // The fuzz work sizes bound the parts to a few megabytes.
     QString error;
     const std::shared_ptr<const Formats::TranslatableDocument> document =
-        Formats::TranslatableDocument::open(path, &error, limits);
+        Formats::TranslatableDocument::open(path, &error);
     if (!document)
         return 0;
 
@@ -134,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString copy = Fuzz::folder().filePath(u"copy."_s + path.section(u'.', -1));
     Fuzz::check(document->save(copy, translations, &error), "a document read is written");
     const std::shared_ptr<const Formats::TranslatableDocument> written =
-        Formats::TranslatableDocument::open(copy, &error, limits);
+        Formats::TranslatableDocument::open(copy, &error);
     Fuzz::check(written != nullptr, "the written copy reads");
     Fuzz::check(written->segments() == translations, "the copy holds the translations");
     return 0;

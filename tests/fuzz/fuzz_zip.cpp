@@ -7,11 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString path = Fuzz::writeFile(QStringLiteral("fuzz.zip"), Fuzz::bytesOf(data, size));
-    Formats::ZipArchive::Limits limits;
-    limits.maxPartSize = 4 << 20;
-    limits.maxTotalSize = 16 << 20;
+    // The fuzz work sizes bound the parts to a few megabytes.
     Formats::OoxmlPackage package;
-    if (!package.open(path, limits))
+    if (!package.open(path))
         return 0;
     QStringList parts = {package.mainPart(), QStringLiteral("word/document.xml"),
                          QStringLiteral("xl/workbook.xml")};

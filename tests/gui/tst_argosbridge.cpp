@@ -120,7 +120,7 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), u"Change..."_s);
         button->click();
-        QCOMPARE(m_chooserCalls, QStringList{u"Select folder:|"_s + start});
+        QCOMPARE(m_chooserCalls, QStringList{u"Select the Python Folder|"_s + start});
         QCOMPARE(field()->text(), after);
         QCOMPARE(stored(), after);
     }
@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().icon, QMessageBox::Question);
         QCOMPARE(m_messages.first().title, u"Python"_s);
-        QCOMPARE(m_messages.first().text, u"Install Argos Translate?"_s);
+        QVERIFY(m_messages.first().text.startsWith(u"Install Argos Translate?"_s));
         QVERIFY(!page->isResultView());
         QVERIFY(installed.wait(30000));
         QCOMPARE(m_messages.last().icon, QMessageBox::Information);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,9 +19,11 @@
 #include "batch/rowmodel.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
+#include "glossarycommands.h"
 #include "libretranslatelanguageupdater.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "noticebar.h"
 #include "runcontroller.h"
 #include "workspacepage.h"
 
@@ -79,14 +82,20 @@ private slots:
         QCOMPARE(m_window->workspace(EngineId::LibreTranslate)->fromBox()->count(), 0);
     }
 
-    // Formality is a fixed choice stored at once; the key goes to the credential store.
+    // Formality is a fixed choice in words, stored at once as the service's value; the key
+    // goes to the credential store.
     void deepLSettingsAreStored() {
         startWindow(EngineId::DeepL);
         auto *formality = find<QComboBox>("ComboBoxDeepLFormality");
         QVERIFY(!formality->isEditable());
-        QCOMPARE(formality->currentText(), QStringLiteral("default"));
-        formality->setCurrentText(QStringLiteral("more"));
+        QCOMPARE(entries(formality),
+                 (QStringList{QStringLiteral("Default"), QStringLiteral("More Formal"),
+                              QStringLiteral("Less Formal")}));
+        QCOMPARE(formality->currentText(), QStringLiteral("Default"));
+        formality->setCurrentText(QStringLiteral("More Formal"));
         QCOMPARE(stored("DeepLFormality"), QStringLiteral("more"));
+        QCOMPARE(m_window->workspace(EngineId::DeepL)->fieldValue(QStringLiteral("DeepLFormality")),
+                 QStringLiteral("more"));
         find<QLineEdit>("EditDeepLKey")->setText(QStringLiteral("tab-key:fx"));
         QCOMPARE(stored("DeepLKey"), QStringLiteral("<missing>"));
         QFile credentials(App::DataFolder::path() + QStringLiteral("credentials.ini"));
@@ -97,9 +106,10 @@ private slots:
     void deepLSettingsAreRestored_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("formality");
-        QTest::newRow("less") << QByteArray("DeepLFormality=less\n") << QStringLiteral("less");
+        QTest::newRow("less") << QByteArray("DeepLFormality=less\n")
+                              << QStringLiteral("Less Formal");
         QTest::newRow("a value it does not offer")
-            << QByteArray("DeepLFormality=formal\n") << QStringLiteral("default");
+            << QByteArray("DeepLFormality=formal\n") << QStringLiteral("Default");
     }
     void deepLSettingsAreRestored() {
         QFETCH(QByteArray, ini);
@@ -155,23 +165,55 @@ private slots:
         QCOMPARE(m_window->workspace(EngineId::LibreTranslate)->fromBox()->count(), 5);
     }
 
-    // A server that cannot be reached: the status bar says so, and Translate explains why no
-    // run starts instead of sending anything.
+    // A server that cannot be reached: the tab itself says so above its empty boxes, with a
+    // way to ask again, and so does its status bar; Translate and the glossary explain why
+    // they cannot start instead of sending anything. Once the server answers, all of that
+    // goes.
     void unreachableServerIsExplained() {
         writeSettings("LibreTranslateURL=http://127.0.0.1:1\n");
         startWindow(EngineId::Argos);
         Gui::installTranslationRuns(*m_window);
+        Gui::GlossaryCommands *glossary = Gui::installGlossaryCommands(*m_window);
         m_window->setActiveWorkspace(EngineId::LibreTranslate);
-        QTRY_VERIFY(m_window->statusText(1).contains(
-            QStringLiteral("The LibreTranslate server at http://127.0.0.1:1 did not give its "
-                           "languages")));
+        const QString unreachable = QStringLiteral(
+            "The LibreTranslate server at http://127.0.0.1:1 did not give its languages");
         Gui::WorkspacePage *page = m_window->workspace(EngineId::LibreTranslate);
+        QTRY_VERIFY(page->noticeBar()->isVisible());
+        QVERIFY(page->noticeBar()->text().contains(unreachable));
+        QVERIFY(page->noticeBar()->actionButton()->isVisible());
+        QCOMPARE(page->fromBox()->placeholderText(), QStringLiteral("(no languages)"));
+
         m_window->translateAction()->trigger();
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().text.contains(QStringLiteral("are not known yet")),
                  qPrintable(m_messages.first().text));
         QVERIFY(!page->isResultView());
         QVERIFY(!m_window->isRunning());
+        QVERIFY(!glossary->openEditor());
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages.last().text.contains(QStringLiteral("no languages to choose from")),
+                 qPrintable(m_messages.last().text));
+
+        // The server comes up at the address the tab has: Retry brings its languages in.
+        page->setFieldValue(QStringLiteral("LibreTranslateURL"), m_libre.urlText());
+        page->noticeBar()->actionButton()->click();
+        QTRY_COMPARE(page->fromBox()->count(), 5);
+        QVERIFY(!page->noticeBar()->isVisible());
+
+        // Down again: the boxes keep its languages, and the status bar says why they may be
+        // old, for this tab alone, until the server answers again.
+        m_libre.setHandler(
+            [](const FakeHttpServer::Request &) { return FakeHttpServer::Answer::closeAtOnce(); });
+        m_window->libreTranslateUpdater()->refresh();
+        QTRY_VERIFY(m_window->statusText(1).contains(QStringLiteral("did not give its languages")));
+        QVERIFY(!page->noticeBar()->isVisible());
+        m_window->setActiveWorkspace(EngineId::DeepL);
+        QCOMPARE(m_window->statusText(1), QString());
+        m_window->setActiveWorkspace(EngineId::LibreTranslate);
+        QVERIFY(m_window->statusText(1).contains(QStringLiteral("did not give its languages")));
+        m_libre.setHandler(FakeServices::libreTranslate());
+        m_window->libreTranslateUpdater()->refresh();
+        QTRY_COMPARE(m_window->statusText(1), QString());
     }
 
 private:

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "batch/rowmodel.h"
+#include "engines/languageentry.h"
 #include "filecommands.h"
 #include "filedialogs.h"
 #include "formats/office/officeconverter.h"
@@ -252,10 +253,19 @@ private slots:
         const QString output = m_files.filePath(u"report.es.docx"_s);
         m_answers.append({{output}, 1});
         m_window->saveAction()->trigger();
-        QCOMPARE(m_requests.last().filters,
-                 (QStringList{u"Word document (*.docx)"_s, u"CSV File (*.csv)"_s,
-                              u"TXT File (*.txt)"_s}));
+        // Every result format stays on offer; the encoding choice only where it applies.
+        QCOMPARE(
+            m_requests.last().filters,
+            (QStringList{u"Word Document (*.docx)"_s, u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s,
+                         u"TMX File (*.tmx)"_s, u"XLIFF File (*.xlf)"_s}));
+        QCOMPARE(m_requests.last().encodingFilters,
+                 (QStringList{u"CSV File (*.csv)"_s, u"TXT File (*.txt)"_s}));
         QCOMPARE(m_requests.last().defaultSuffix, u"docx"_s);
+        // Beside the document, named after it and the target language.
+        QCOMPARE(m_requests.last().fileName,
+                 QFileInfo(input).absolutePath() + u"/report-"_s +
+                     Engines::languageCodeOf(page->toEntry()).toLower() + u".docx"_s);
+        QCOMPARE(m_window->windowTitle(), u"report.docx - TELVARO - Mirelund"_s);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
         QString error;
         const auto translated = Formats::TranslatableDocument::open(output, &error);
@@ -297,6 +307,77 @@ private slots:
         QCOMPARE(m_messages.size(), 2);
         QVERIFY2(m_messages[1].text.contains(u"broken.xlsx"_s), qPrintable(m_messages[1].text));
         QCOMPARE(page->textPane()->toPlainText(), u"kept"_s);
+    }
+
+    // ANSI keeps only what its code page holds: before characters turn into "?", the user is
+    // asked, told how many and which, and offered UTF-8.
+    void ansiSaveWarnsBeforeLosingCharacters_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encodingNextTime");
+        QTest::newRow("UTF-8 instead") << int(QMessageBox::Yes)
+                                       << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\n\xE6\x97\xA5"
+                                                     "a\n")
+                                       << 1;
+        QTest::newRow("ANSI all the same") << int(QMessageBox::No) << QByteArray("??\n?a\n") << 0;
+        QTest::newRow("cancelled") << int(QMessageBox::Cancel) << QByteArray() << 0;
+    }
+    void ansiSaveWarnsBeforeLosingCharacters() {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encodingNextTime);
+        Gui::setMessageHook([this, answer](QWidget *, const Gui::MessageRequest &request) {
+            m_messages.append(request);
+            return QMessageBox::StandardButton(answer);
+        });
+        Gui::WorkspacePage *page = m_window->activeWorkspace();
+        page->rows()->setRows({{u"Japan"_s, u"日本"_s}, {u"Day"_s, u"日a"_s}});
+        page->showResultView();
+        m_window->findChild<QAction *>(u"Chr10Only1"_s)->trigger();
+        const QString path = m_files.filePath(u"japanese.txt"_s);
+        QFile::remove(path);
+        m_answers.append({{path}, 0});
+        m_window->saveAction()->trigger();
+
+        QCOMPARE(m_messages.size(), 1);
+        const Gui::MessageRequest &question = m_messages.constFirst();
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        const QString ansi = Gui::encodingNames().constFirst();
+        QVERIFY(ansi.startsWith(u"ANSI (Windows-"));
+        QVERIFY2(
+            question.text.contains(u"\"japanese.txt\" would be saved in %1, which has no "
+                                   u"place for 3 of its characters, such as \"日本\""_s.arg(ansi)),
+            qPrintable(question.text));
+        QCOMPARE(question.buttonCaptions,
+                 (QStringList{u"Save as UTF-8"_s, u"Save as ANSI"_s, u"Cancel"_s}));
+        QCOMPARE(QFileInfo::exists(path), !bytes.isEmpty());
+        if (!bytes.isEmpty())
+            QCOMPARE(readTestFile(path), bytes);
+        // The dialog offers next time what was written this time.
+        m_window->saveAction()->trigger(); // cancelled
+        QCOMPARE(m_requests.last().encodingIndex, encodingNextTime);
+    }
+
+    // "Save..." starts beside the loaded file, with a name that does not replace it.
+    void saveProposesANameBesideTheSource() {
+        const QString source = write(u"notes.txt"_s, "Hello.\n");
+        Gui::WorkspacePage *page = m_window->workspace(EngineId::Azure);
+        m_window->setActiveWorkspace(EngineId::Azure);
+        m_commands->loadFiles({source});
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_window->windowTitle(), u"notes.txt - TELVARO - Mirelund"_s);
+        page->rows()->setRows({{u"Hello."_s, u"Hallo."_s}});
+        page->showResultView();
+        m_window->saveAction()->trigger(); // cancelled
+        QCOMPARE(m_requests.last().fileName,
+                 QFileInfo(source).absolutePath() + u"/notes-"_s +
+                     Engines::languageCodeOf(page->toEntry()).toLower() + u".csv"_s);
+        // Another tab has no file: its title is the program's alone.
+        m_window->setActiveWorkspace(EngineId::OpenAI);
+        QCOMPARE(m_window->windowTitle(), u"TELVARO - Mirelund"_s);
+        m_window->newAction()->trigger();
+        m_window->setActiveWorkspace(EngineId::Azure);
+        QCOMPARE(m_window->windowTitle(), u"TELVARO - Mirelund"_s);
     }
 
     void failedSaveIsReported() {

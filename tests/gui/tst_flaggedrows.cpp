@@ -87,9 +87,9 @@ private slots:
         QVERIFY(translation->actions().contains(m_quality->previousAction()));
         QCOMPARE(m_quality->checksAction()->objectName(), u"QualityChecks1"_s);
         QVERIFY(m_quality->checksAction()->isChecked()); // on by default
-        QCOMPARE(m_quality->nextAction()->text(), u"Next Flagged Row"_s);
+        QCOMPARE(m_quality->nextAction()->text(), u"&Next Flagged Row"_s);
         QCOMPARE(m_quality->nextAction()->shortcut(), QKeySequence(Qt::Key_F8));
-        QCOMPARE(m_quality->previousAction()->text(), u"Previous Flagged Row"_s);
+        QCOMPARE(m_quality->previousAction()->text(), u"&Previous Flagged Row"_s);
         QCOMPARE(m_quality->previousAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
     }
 
@@ -173,6 +173,32 @@ private slots:
         editor->accept();
         QCOMPARE(page->rows()->rowFlags(2), Quality::Flags());
         QCOMPARE(page->rows()->flaggedRowCount(), 4);
+        QTRY_COMPARE(m_quality->statusLabel()->text(), u"4 rows flagged"_s);
+    }
+
+    // The count and F8 speak of the tab in front, and of its rows as they are: nothing
+    // flagged greys F8 out; another tab, new rows or a new file take the count away.
+    void theCountAndF8FollowTheTabInFront() {
+        QVERIFY(!m_quality->nextAction()->isEnabled());
+        QVERIFY(!m_quality->previousAction()->isEnabled());
+        Gui::WorkspacePage *page = runStandIn();
+        QVERIFY(m_quality->nextAction()->isEnabled());
+        QVERIFY(m_quality->statusLabel()->isVisible());
+
+        m_window->setActiveWorkspace(EngineId::OpenAI);
+        QVERIFY(!m_quality->statusLabel()->isVisible());
+        QVERIFY(!m_quality->nextAction()->isEnabled());
+        m_window->setActiveWorkspace(EngineId::Azure);
+        QVERIFY(m_quality->statusLabel()->isVisible());
+        QCOMPARE(m_quality->statusLabel()->text(),
+                 Gui::QualityCommands::countText(page->rows()->flaggedRowCount()));
+
+        // A new file's lines: the last run's count no longer holds.
+        m_window->clearReport(page);
+        QVERIFY(!m_quality->statusLabel()->isVisible());
+        // Rows made anew have nothing flagged.
+        page->rebuildRowsFromPane(false);
+        QTRY_VERIFY(!m_quality->nextAction()->isEnabled());
     }
 
 private:

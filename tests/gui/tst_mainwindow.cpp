@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,6 +29,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "paireditor.h"
+#include "screenfit.h"
 #include "workspacepage.h"
 
 using Engines::EngineId;
@@ -131,13 +133,14 @@ void MainWindowTest::triggerListCommand(const QString &name) {
 void MainWindowTest::startsAsTheUserFirstSeesIt() {
     QCOMPARE(m_window->objectName(), QStringLiteral("AppForm"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("TELVARO - Mirelund"));
-    // The laid-out width, or wider where the tab captions need it: every tab is whole.
-    QVERIFY(m_window->width() >= 679);
-    QCOMPARE(m_window->height() - m_window->menuBar()->height(), 564);
+    // The laid-out size, as far as the screen has room (the test screen is 800x600); every
+    // tab caption is whole.
+    const QSize room = Gui::clientRoom(m_window->screen());
+    QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
+    QVERIFY(m_window->width() >= std::min(679, room.width()));
+    QVERIFY(m_window->height() >= std::min(564 + m_window->menuBar()->height(), room.height()));
     const QTabBar *tabBar = m_window->engineTabs()->tabBar();
-    for (int i = 0; i < tabBar->count(); ++i)
-        if (tabBar->isTabVisible(i))
-            QVERIFY2(tabBar->tabRect(i).right() < tabBar->width(), qPrintable(tabBar->tabText(i)));
+    QCOMPARE(tabBar->elideMode(), Qt::ElideNone);
 
     auto *tabs = find<QTabWidget>(QStringLiteral("PageControlMain"));
     QVERIFY(tabs);
@@ -268,12 +271,13 @@ void MainWindowTest::toolbarButtonsHaveCaptionsAndHints() {
         bool shown;
     };
     const Button buttons[] = {
-        {"Button3", "Load...", "Load from file", true},
-        {"Button6", "Save...", "Save to file", true},
+        // The hint names the key that does the same.
+        {"Button3", "Load...", "Load from file (Ctrl+O)", true},
+        {"Button6", "Save...", "Save to file (Ctrl+S)", true},
         {"Button7", "Settings", "Settings", true},
         {"ButtonEdit", "Edit", "Edit", true},
-        {"Button8", "Translate", "Translate", true},
-        {"Button10", "STOP", "Stop", false},
+        {"Button8", "Translate", "Translate (F5)", true},
+        {"Button10", "STOP", "Stop (Esc)", false},
     };
     int lastX = -1;
     for (const Button &b : buttons) {

@@ -161,8 +161,7 @@ void MemoryCommandsTest::secondRunSendsNothingAndSaysSo() {
     QCOMPARE(linesSent(m_server.requests()), QStringList{u"New line"_s});
     QCOMPARE(page->rows()->translation(0), u"JA:Hello."_s);
     QCOMPARE(page->rows()->translation(2), u"JA:New line"_s);
-    QCOMPARE(m_window->statusText(1),
-             u"Rows translated: 3 (2 from the translation memory), failed: 0, left: 0"_s);
+    QCOMPARE(m_window->statusText(1), u"Rows translated: 3 (2 from memory), failed: 0, left: 0"_s);
     QVERIFY(m_window->statusText(0).endsWith(u" 8"_s)); // only "New line" was sent
     QVERIFY(m_messages.isEmpty());
 }

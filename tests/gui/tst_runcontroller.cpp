@@ -13,12 +13,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
 
+#include "app/settingsstore.h"
 #include "batch/rowmodel.h"
 #include "fakehttpserver.h"
 #include "mainwindow.h"
@@ -81,6 +83,8 @@ private slots:
     void serverErrorIsReported();
     void stopEndsBeforeTheNextRow_data();
     void stopEndsBeforeTheNextRow();
+    void listFollowsTheAnswers();
+    void statusBarBelongsToTheTabInFront();
     void listTranslateSendsSelectedRowsAndIsRefusedWhileRunning();
     void openAITemperatureThatIsNoNumberIsRefused();
     void factoryEngineAsksItsQuestionAndIsReleased();
@@ -212,11 +216,16 @@ void RunControllerTest::serviceRefusalShowsResponseWarning() {
     QCOMPARE(m_messages.at(0).text, u"Hello.\ren-ja\r\rAzure Response:\rAccess denied.\r\n"_s);
     QCOMPARE(m_server.requestCount(), 1);
     QCOMPARE(page->rows()->translation(0), QString());
+    // The refused row is marked like any failed one, with the service's reason.
+    QCOMPARE(page->rows()->rowError(0), u"Azure Response: Access denied."_s);
+    QCOMPARE(m_window->statusText(1), u"Rows translated: 0, failed: 1, left: 1"_s);
     QVERIFY(m_window->translateButton()->isVisible());
 }
 
 void RunControllerTest::serverErrorIsReported() {
     azurePage(u"Hello."_s);
+    // A server error is sent again for a second here, not for the two minutes of a real run.
+    QVERIFY(App::SettingsStore::instance().writeInt(u"RetrySeconds"_s, 1));
     m_server.setHandler([](const FakeHttpServer::Request &) {
         return Answer::json(500, R"({"error":{"code":500000,"message":"Broken."}})");
     });
@@ -231,16 +240,14 @@ void RunControllerTest::serverErrorIsReported() {
 
 void RunControllerTest::stopEndsBeforeTheNextRow_data() {
     QTest::addColumn<int>("stopClicks");
-    QTest::addColumn<int>("rowsStored");
-    // The answer in flight is still stored; nothing more is sent.
-    QTest::newRow("one STOP") << 1 << 1000;
-    // A second click drops the answer in flight too.
-    QTest::newRow("three STOPs") << 3 << 0;
+    // The answer in flight is still stored however often STOP is pressed; nothing more is
+    // sent.
+    QTest::newRow("one STOP") << 1;
+    QTest::newRow("three STOPs") << 3;
 }
 
 void RunControllerTest::stopEndsBeforeTheNextRow() {
     QFETCH(int, stopClicks);
-    QFETCH(int, rowsStored);
     // Three requests of up to 1,000 lines, one at a time.
     QString pane;
     for (int i = 0; i < 2500; ++i)
@@ -248,22 +255,83 @@ void RunControllerTest::stopEndsBeforeTheNextRow() {
     Gui::WorkspacePage *page = azurePage(pane);
     page->setFieldValue(u"AzureParallel"_s, u"1"_s);
     m_server.setHandler(azureService(100));
+    QStringList seenAfterStop;
     // The window as context: the connection ends with this test's window.
-    connect(&m_server, &FakeHttpServer::requestReceived, m_window.get(), [this, stopClicks] {
+    connect(&m_server, &FakeHttpServer::requestReceived, m_window.get(), [&, stopClicks] {
         for (int i = 0; i < stopClicks; ++i)
             m_window->stopButton()->click();
+        // At once a sign that STOP was seen, and no second press to drop the answers coming.
+        seenAfterStop = {m_window->statusText(1), m_window->stopButton()->text(),
+                         m_window->stopButton()->isEnabled() ? u"enabled"_s : u"disabled"_s,
+                         m_window->stopAction()->isEnabled() ? u"Esc"_s : u"no Esc"_s};
     });
     m_window->translateAction()->trigger();
     QVERIFY(waitForRunEnd());
+    QCOMPARE(seenAfterStop,
+             (QStringList{u"Stopping\u2026"_s, u"Stopping\u2026"_s, u"disabled"_s, u"no Esc"_s}));
     QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().kind,
              Engines::RunOutcome::Kind::Stopped);
     QCOMPARE(m_server.requestCount(), 1);
-    QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().rowsTranslated, rowsStored);
-    QCOMPARE(page->rows()->translation(0), rowsStored ? u"JA:line 0"_s : QString());
+    QCOMPARE(m_finished->at(0).at(1).value<Engines::RunOutcome>().rowsTranslated, 1000);
+    QCOMPARE(page->rows()->translation(0), u"JA:line 0"_s);
     QCOMPARE(page->rows()->translation(1000), QString());
     QVERIFY(m_window->translateButton()->isVisible());
+    // The next run finds STOP as it should be.
+    QCOMPARE(m_window->stopButton()->text(), u"STOP"_s);
+    QVERIFY(m_window->stopButton()->isEnabled());
+    QCOMPARE(m_window->statusText(1), u"Rows translated: 1000, failed: 0, left: 1500"_s);
 }
 
+// Many lines go in one request and their answers come back over time: the list follows the
+// furthest answered row, not the first row of the exchange.
+void RunControllerTest::listFollowsTheAnswers() {
+    QString pane;
+    for (int i = 0; i < 2500; ++i)
+        pane += u"line %1\n"_s.arg(i);
+    Gui::WorkspacePage *page = azurePage(pane);
+    page->setFieldValue(u"AzureParallel"_s, u"1"_s);
+    m_server.setHandler(azureService(50));
+    QList<bool> answeredRowInView;
+    QTableView *list = page->resultView();
+    connect(&m_server, &FakeHttpServer::requestReceived, m_window.get(), [&] {
+        if (m_server.requestCount() < 2)
+            return;
+        // The first 1,000 rows have their answers: the list shows where the run is now.
+        const int top = list->rowAt(0);
+        const int bottom = list->rowAt(list->viewport()->height() - 1);
+        answeredRowInView.append(top <= 1000 && 1000 <= bottom);
+    });
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    QVERIFY(!answeredRowInView.isEmpty());
+    QCOMPARE(answeredRowInView.constFirst(), true);
+}
+
+// The status bar shows the workspace in front: a run's count and summary stay with the tab
+// that ran, and go when that tab's rows are replaced.
+void RunControllerTest::statusBarBelongsToTheTabInFront() {
+    Gui::WorkspacePage *page = azurePage(u"Hello.\nGood morning!"_s);
+    m_window->translateAction()->trigger();
+    QVERIFY(waitForRunEnd());
+    const QString count = m_window->statusText(0);
+    QVERIFY(count.startsWith(u"Sent Characters: "));
+    const QString summary = u"Rows translated: 2, failed: 0, left: 0"_s;
+    QCOMPARE(m_window->statusText(1), summary);
+
+    m_window->setActiveWorkspace(EngineId::OpenAI);
+    QCOMPARE(m_window->statusText(0), QString());
+    QCOMPARE(m_window->statusText(1), QString());
+    m_window->setActiveWorkspace(EngineId::Azure);
+    QCOMPARE(m_window->statusText(0), count);
+    QCOMPARE(m_window->statusText(1), summary);
+
+    // Edit twice: the rows are made anew from the pane, without translations.
+    m_window->findChild<QToolButton *>(u"ButtonEdit"_s)->click();
+    m_window->findChild<QToolButton *>(u"ButtonEdit"_s)->click();
+    QVERIFY(page->isResultView());
+    QCOMPARE(m_window->statusText(1), QString());
+    QCOMPARE(m_window->statusText(0), QString());
+}
 void RunControllerTest::listTranslateSendsSelectedRowsAndIsRefusedWhileRunning() {
     Gui::WorkspacePage *page = azurePage(QString());
     page->rows()->setRows(

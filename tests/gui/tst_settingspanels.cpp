@@ -23,6 +23,7 @@
 #include "batch/rowmodel.h"
 #include "mainwindow.h"
 #include "messagebox.h"
+#include "noticebar.h"
 #include "workspacepage.h"
 
 using Engines::EngineId;
@@ -536,11 +537,17 @@ void SettingsPanelsTest::keyFieldsAreMaskedAndKeptOutOfSettings() {
     QCOMPARE(App::CredentialStore::instance().value(key), QStringLiteral("k3y"));
     QCOMPARE(stored(key), QStringLiteral("<missing>"));
     QVERIFY(!QFile::exists(settingsPath()));
-    // Without a keyring the user is told once where the keys are kept.
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages.first().icon, QMessageBox::Information);
-    QVERIFY(m_messages.first().text.contains(QStringLiteral("credentials.ini")));
-    QVERIFY(!m_messages.first().text.contains(QStringLiteral("k3y")));
+    // Without a keyring the user is told once where the keys are kept: above the tab's
+    // languages, with no box to stop the typing after its first key.
+    QVERIFY(m_messages.isEmpty());
+    Gui::NoticeBar *notice = nullptr;
+    for (Gui::WorkspacePage *page : m_window->workspaces())
+        if (page->isAncestorOf(edit))
+            notice = page->noticeBar();
+    QVERIFY(notice);
+    QVERIFY(!notice->isHidden());
+    QVERIFY(notice->text().contains(QStringLiteral("credentials.ini")));
+    QVERIFY(!notice->text().contains(QStringLiteral("k3y")));
 
     auto *reveal = edit->findChild<QAction *>(field + QStringLiteral("Reveal"));
     QVERIFY(reveal);

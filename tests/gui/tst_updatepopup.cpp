@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -35,6 +37,8 @@ private slots:
     void cleanup();
     void looksAsANotice();
     void translatedTexts();
+    void growsForLongerTexts();
+    void keepsTheWindowsTitleBarFree();
     void countdownClosesAfterElevenSeconds();
     void linkOpensPageAndCloses_data();
     void linkOpensPageAndCloses();
@@ -95,7 +99,8 @@ void TestUpdatePopup::looksAsANotice() {
     QVERIFY(heading && link && icon && closeButton);
     QCOMPARE(heading->text(), u"UPDATE AVAILABLE"_s);
     QVERIFY(heading->font().bold());
-    QCOMPARE(link->text(), u"Click to download Mirelund 4.9"_s);
+    // The name and the version are held together by a no-break space.
+    QCOMPARE(link->text(), u"Click to download Mirelund\u00a04.9"_s);
     QVERIFY(link->font().underline());
     QVERIFY(link->wordWrap());
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
@@ -124,7 +129,54 @@ void TestUpdatePopup::translatedTexts() {
 
     auto popup = shownPopup();
     QCOMPARE(popup->findChild<QLabel *>(u"Label1"_s)->text(), u"UPDATE VERF\u00dcGBAR"_s);
-    QCOMPARE(popup->findChild<QLabel *>(u"Label2"_s)->text(), u"Herunterladen: Mirelund 4.9"_s);
+    QCOMPARE(popup->findChild<QLabel *>(u"Label2"_s)->text(),
+             u"Herunterladen: Mirelund\u00a04.9"_s);
+}
+
+// A language whose words take more lines makes the notice taller, never cut.
+void TestUpdatePopup::growsForLongerTexts() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(u"LanguageCodes.csv"_s, "1041,Japanese.lang.txt\r\n");
+    write(u"Japanese.lang.txt"_s,
+          QString(u"{Click to download}\u6700\u65b0\u7248\u3092\u30c0\u30a6\u30f3\u30ed\u30fc"
+                  u"\u30c9\u3059\u308b\u306b\u306f\u3001\u3053\u3053\u3092\u30af\u30ea\u30c3"
+                  u"\u30af\u3057\u3066\u304f\u3060\u3055\u3044\u3002\r\n"_s)
+              .toUtf8());
+    Localisation::InterfaceTexts::loadFrom(folder.path(), 1041);
+
+    auto popup = shownPopup();
+    auto *link = popup->findChild<QLabel *>(u"Label2"_s);
+    QCOMPARE(popup->width(), 320);
+    QVERIFY(popup->height() >= 68);
+    QVERIFY2(link->height() >= link->heightForWidth(link->width()),
+             qPrintable(u"%1 < %2"_s.arg(link->height()).arg(link->heightForWidth(link->width()))));
+    QVERIFY(popup->rect().contains(QRect(link->mapTo(popup.get(), QPoint()), link->size())));
+}
+
+// Where the program's window reaches the screen's corner, the notice stays below its title
+// bar and menus.
+void TestUpdatePopup::keepsTheWindowsTitleBarFree() {
+    QMainWindow window;
+    window.menuBar()->addMenu(u"&File"_s);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(area.adjusted(0, 30, 0, 0));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<UpdatePopup> popup(new UpdatePopup(u"4.9"_s,
+                                                       QUrl(u"https://example.com/download/"_s),
+                                                       QUrl(u"https://example.com/"_s), &window));
+    QVERIFY(QTest::qWaitFor([&] { return popup->isVisible(); }));
+    const QRect menus(window.frameGeometry().topLeft(),
+                      QPoint(window.frameGeometry().right(),
+                             window.geometry().top() + window.menuBar()->height() - 1));
+    QVERIFY2(!popup->geometry().intersects(menus), "the notice covers the title bar or menus");
+    QCOMPARE(popup->x(), area.right() + 1 - 320 - 5);
 }
 
 void TestUpdatePopup::countdownClosesAfterElevenSeconds() {

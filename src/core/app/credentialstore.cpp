@@ -2,6 +2,7 @@
 
 #include "app/datafolder.h"
 #include "app/settingkeys.h"
+#include "localisation/interfacetexts.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -181,7 +182,13 @@ bool CredentialStore::store(const QString &key, const QString &value) {
 }
 
 QString CredentialStore::takeNotice() {
-    return std::exchange(m_notice, QString());
+    // Worded when it is told, so that it speaks the interface language loaded by then.
+    const QString file = std::exchange(m_noticeFile, QString());
+    if (file.isEmpty())
+        return {};
+    return Localisation::tr(QStringLiteral("No system keyring is available, so your API keys are "
+                                           "kept in \"%1\", readable by you alone."))
+        .arg(file);
 }
 
 CredentialStore::Outcome CredentialStore::keyringRead(const QString &key, QString &value) {
@@ -217,10 +224,7 @@ bool CredentialStore::fileWrite(const QString &key, const QString &value) {
         return false;
     }
     if (!existed && !value.isEmpty()) {
-        m_notice =
-            QStringLiteral("No system keyring is available, so your API keys are kept in "
-                           "\"%1\", readable by you alone.")
-                .arg(QDir::toNativeSeparators(QFileInfo(m_file.filePath()).absoluteFilePath()));
+        m_noticeFile = QDir::toNativeSeparators(QFileInfo(m_file.filePath()).absoluteFilePath());
     }
     return true;
 }

@@ -82,7 +82,7 @@ private:
     bool m_fallback = false;
     bool m_loaded = false;
     QHash<QString, QString> m_values;
-    QString m_notice;
+    QString m_noticeFile; // the fallback file, until its notice is taken
     QString m_lastError;
 };
 

@@ -32,6 +32,13 @@ inline constexpr auto AzureParallel = "AzureParallel";
 inline constexpr auto IBMParallel = "IBMParallel";
 inline constexpr auto OpenAIParallel = "OpenAIParallel";
 
+// How long a request to a web service is sent again after passing failures, in seconds.
+inline constexpr auto RetrySeconds = "RetrySeconds";
+
+// Reasoning models: the tokens they may think with beside Max Tokens, and how hard.
+inline constexpr auto OpenAIReasoningTokens = "OpenAIReasoningTokens";
+inline constexpr auto OpenAIReasoningEffort = "OpenAIReasoningEffort";
+
 // Endpoints and maker addresses, so other clouds, local servers and test fakes can be used.
 inline constexpr auto AzureEndpoint = "AzureEndpoint";
 inline constexpr auto OpenAIEndpoint = "OpenAIEndpoint";

@@ -15,6 +15,8 @@ using Type = SettingDefinition::Type;
 constexpr int SpinMaximum = 999999999;
 // Requests in flight: more than this only earns rate limits.
 constexpr int MaxParallel = 16;
+// An hour: a service down longer than that is not coming back during a run.
+constexpr int MaxRetrySeconds = 3600;
 } // namespace
 
 const QList<SettingDefinition> &settingsTable() {
@@ -45,6 +47,9 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::OpenAIFrom, Type::Language},
         {Keys::OpenAITo, Type::Language},
         {Keys::OpenAIParallel, Type::Number, "4", 1, MaxParallel},
+        // Room to think beside Max Tokens: the service's guide asks for about 25,000 in all.
+        {Keys::OpenAIReasoningTokens, Type::Number, "24000", 0, SpinMaximum},
+        {Keys::OpenAIReasoningEffort, Type::Choice, "low"},
         {Keys::ApertiumFrom, Type::Language},
         {Keys::ApertiumTo, Type::Language},
         {Keys::ApertiumMarkUnknown, Type::Switch, "OFF"},
@@ -59,6 +64,7 @@ const QList<SettingDefinition> &settingsTable() {
         {Keys::LibreTranslateFrom, Type::Language},
         {Keys::LibreTranslateTo, Type::Language},
         {Keys::LibreTranslateParallel, Type::Number, "2", 1, MaxParallel},
+        {Keys::RetrySeconds, Type::Number, "120", 0, MaxRetrySeconds},
         {Keys::QualityChecks, Type::Switch, "ON"},
         {Keys::UseMemory, Type::Switch, "ON"},
         {Keys::FeedbackURL, Type::Address, Endpoints::DefaultFeedback},

@@ -10,7 +10,8 @@
 
 namespace Glossary {
 class TermMatcher;
-}
+struct Entry;
+} // namespace Glossary
 
 namespace Engines {
 
@@ -72,6 +73,10 @@ struct LineResult {
     /// Something the user should know about a translation that stands (a glossary that
     /// could not be carried through); shown on the row.
     QString notice;
+    /// The engine could not honour its own glossary for this line (the service did not take
+    /// it): the line goes again with the glossary's terms as placeholders. Only the glossary
+    /// wrapper of a run sees such a result.
+    bool wantsPlaceholders = false;
 
     bool isTranslated() const { return kind == Kind::Translated; }
 
@@ -144,6 +149,12 @@ public:
 
     /// How this engine, with its present settings, honours a glossary.
     virtual GlossaryHandling glossaryHandling() const { return GlossaryHandling::Placeholders; }
+    /// With GlossaryHandling::Native, whether the engine's own glossary can hold this entry;
+    /// the entries it cannot hold go as placeholders around it.
+    virtual bool holdsGlossaryEntry(const Glossary::Entry &entry) const {
+        Q_UNUSED(entry)
+        return true;
+    }
     /// The run's glossary for an engine with GlossaryHandling::Native, before beginRun();
     /// null once the run has ended.
     virtual void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {

@@ -7,6 +7,7 @@
 #include "engines/web/deeplengine.h"
 #include "engines/web/ibmengine.h"
 #include "engines/web/libretranslateengine.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "engines/web/openaiengine.h"
 
 namespace Engines {
@@ -20,9 +21,14 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
     const QString fromEntry = inputs->fromEntry();
     const QString toEntry = inputs->toEntry();
 
+    // Passing failures are sent again for as long as the setting says, by every web engine.
+    RetryPolicy retry;
+    retry.budgetMs = settings.retrySeconds * 1000;
+
     switch (engine) {
     case EngineId::Azure: {
         AzureSettings s;
+        s.retry = retry;
         s.key = settings.azureKey;
         s.region = settings.azureRegion;
         s.endpoint = settings.azureEndpoint;
@@ -33,6 +39,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
     }
     case EngineId::Ibm: {
         IbmSettings s;
+        s.retry = retry;
         s.key = settings.ibmKey;
         s.serviceUrl = settings.ibmUrl;
         s.fromCode = languageCodeOf(fromEntry);
@@ -42,18 +49,22 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
     }
     case EngineId::OpenAI: {
         OpenAISettings s;
+        s.retry = retry;
         s.key = settings.openAIKey;
         s.endpoint = settings.openAIEndpoint;
         s.model = settings.openAIModel;
         s.temperature = settings.openAITemperature;
         s.maxTokens = settings.openAITokens;
+        s.reasoningTokens = settings.openAIReasoningTokens;
+        s.reasoningEffort = settings.openAIReasoningEffort;
         s.delayMs = settings.openAIDelay;
         s.fromEntry = fromEntry;
         s.toEntry = toEntry;
         s.autoDetect = inputs->autoDetect();
         s.parallel = settings.openAIParallel;
         auto openAI = std::make_unique<OpenAIEngine>(services.network, s);
-        // Key, model, temperature, token limit and delay are read again for every row.
+        // Key, model, temperature, token limits, reasoning effort and delay are read again for
+        // every row.
         openAI->setSettingsSource([inputs] {
             const EngineSettings now = inputs->settings();
             OpenAISettings fields;
@@ -61,6 +72,8 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
             fields.model = now.openAIModel;
             fields.temperature = now.openAITemperature;
             fields.maxTokens = now.openAITokens;
+            fields.reasoningTokens = now.openAIReasoningTokens;
+            fields.reasoningEffort = now.openAIReasoningEffort;
             fields.delayMs = now.openAIDelay;
             return fields;
         });
@@ -80,6 +93,7 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
     }
     case EngineId::DeepL: {
         DeepLSettings s;
+        s.retry = retry;
         s.key = settings.deepLKey;
         s.endpoint = settings.deepLEndpoint;
         s.fromCode = languageCodeOf(fromEntry);
@@ -90,7 +104,9 @@ std::unique_ptr<Engine> EngineFactory::create(EngineId engine,
     }
     case EngineId::LibreTranslate: {
         LibreTranslateSettings s;
+        s.retry = retry;
         s.serverUrl = settings.libreTranslateUrl;
+        s.cacheFile = LibreTranslateLanguages::cacheFile();
         s.key = settings.libreTranslateKey;
         s.fromCode = languageCodeOf(fromEntry);
         s.toCode = languageCodeOf(toEntry);

@@ -50,6 +50,11 @@ EngineSettings EngineSettings::fromTexts(const SettingTexts &texts) {
     s.openAITemperature = r.text(OpenAITemperature);
     s.openAITokens = r.number(OpenAITokens);
     s.openAIDelay = r.number(OpenAIDelay);
+    s.openAIReasoningTokens = r.number(OpenAIReasoningTokens);
+    s.openAIReasoningEffort = r.text(OpenAIReasoningEffort).trimmed().toLower();
+    if (s.openAIReasoningEffort.isEmpty())
+        s.openAIReasoningEffort =
+            App::defaultSettingText(QString::fromLatin1(OpenAIReasoningEffort));
     s.pythonDirectory = r.text(PythonDirectory);
     s.apertiumMarkUnknown = r.isOn(ApertiumMarkUnknown);
     s.deepLKey = r.text(DeepLKey);
@@ -62,6 +67,7 @@ EngineSettings EngineSettings::fromTexts(const SettingTexts &texts) {
     s.libreTranslateUrl = r.text(LibreTranslateURL).trimmed();
     s.libreTranslateKey = r.text(LibreTranslateKey);
     s.libreTranslateParallel = r.number(LibreTranslateParallel);
+    s.retrySeconds = r.number(RetrySeconds);
     return s;
 }
 

@@ -32,6 +32,8 @@ struct EngineSettings {
     QString openAIModel;
     QString openAITemperature;
     int openAITokens = 0;
+    int openAIReasoningTokens = 0;
+    QString openAIReasoningEffort; ///< lower case; "default" leaves it to the model
     int openAIDelay = 0;
     QString pythonDirectory;
     bool apertiumMarkUnknown = false;
@@ -42,6 +44,7 @@ struct EngineSettings {
     QString libreTranslateUrl;
     QString libreTranslateKey;
     int libreTranslateParallel = 1;
+    int retrySeconds = 0; ///< how long a web request is sent again after passing failures
 
     static EngineSettings fromTexts(const SettingTexts &texts);
     /// The texts an unattended run uses: settings.ini, the keys from the credential store and

@@ -1,5 +1,7 @@
 #include "engines/languagelists.h"
 
+#include "engines/languageentry.h"
+
 namespace Engines {
 
 namespace {
@@ -59,7 +61,8 @@ int LanguageLists::defaultFromIndex(EngineId engine) {
     case EngineId::OpenAI:
         return 24; // one below Azure's: "Auto Detect" comes first
     case EngineId::DeepL:
-        return 6;
+        // Found by code: the list grows as DeepL adds languages.
+        return findEntryByCode(deepLFrom(), u"EN");
     case EngineId::Apertium:
     case EngineId::LibreTranslate:
         break;
@@ -77,7 +80,7 @@ int LanguageLists::defaultToIndex(EngineId engine) {
     case EngineId::Ibm:
         return 26;
     case EngineId::DeepL:
-        return 18;
+        return findEntryByCode(deepLTo(), u"JA");
     case EngineId::Apertium:
     case EngineId::LibreTranslate:
         break;

@@ -322,8 +322,15 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         break;
     case LineResult::Kind::NoTranslation: {
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            // The row the service refused carries why, like any failed row.
+            const QString why = result.message.trimmed().isEmpty()
+                                    ? QStringLiteral("The service answered without a translation.")
+                                    : result.message.trimmed();
+            rows->setRowError(
+                row, m_traits.responseTitle.isEmpty() ? why : m_traits.responseTitle + u' ' + why);
             emit rowFailed(row, result.message);
+        }
         const QString text = responseWarningText(
             result.warningText, languageCodeOf(m_options.fromEntry),
             languageCodeOf(m_options.toEntry), m_traits.responseTitle, result.responseBody);
@@ -333,15 +340,19 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
     }
     case LineResult::Kind::ExchangeError:
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            rows->setRowError(row, result.message);
             emit rowFailed(row, result.message);
+        }
         emit errorBox(QStringLiteral("ERROR"), result.message);
         finish(RunOutcome::Kind::EndedByWarning, result.message);
         return;
     case LineResult::Kind::TransportError:
         ++m_failed;
-        if (row >= 0)
+        if (row >= 0) {
+            rows->setRowError(row, result.message);
             emit rowFailed(row, result.message);
+        }
         finish(RunOutcome::Kind::Failed, result.message);
         return;
     case LineResult::Kind::Stopped:

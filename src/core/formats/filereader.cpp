@@ -2,6 +2,8 @@
 
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
+#include "formats/office/ooxmlpackage.h"
+#include "formats/office/translatabledocument.h"
 #include "formats/office/xlsxreader.h"
 #include "formats/text/textdecoding.h"
 #include "formats/text/textfilereader.h"
@@ -41,6 +43,8 @@ FileLoader::Kind FileLoader::kindOf(const QString &path) const {
         return Kind::Word;
     if (extension == u".xlsx")
         return Kind::Excel;
+    if (extension == u".pptx" || extension == u".odp" || (converter && extension == u".ppt"))
+        return Kind::Presentation;
     if (converter && (extension == u".doc" || extension == u".odt"))
         return Kind::ConvertedWord;
     if (converter && (extension == u".xls" || extension == u".ods"))
@@ -81,6 +85,14 @@ LoadResult FileLoader::load(const QString &path) const {
     case Kind::Excel:
         read = XlsxReader(locale).read(path, path);
         break;
+    case Kind::Presentation: {
+        // Read as it is translated in place (through LibreOffice for ".ppt").
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error, {}, *m_options.officeProgram,
+                                                         m_options.officeTimeout);
+        read = document ? ReadResult{document->pieceLines(), {}} : ReadResult::failure(error);
+        break;
+    }
     case Kind::ConvertedWord:
     case Kind::ConvertedExcel: {
         const bool word = kind == Kind::ConvertedWord;
@@ -91,6 +103,16 @@ LoadResult FileLoader::load(const QString &path) const {
             TextFileReader::readWholeFile(path, &unused, &error);
             read = ReadResult::failure(error);
             break;
+        }
+        // An OpenDocument file protected by a password is told as such, rather than in
+        // LibreOffice's words.
+        if (extensionOf(path).startsWith(u".od")) {
+            OoxmlPackage package;
+            if (!package.open(path) && package.isPasswordProtected()) {
+                read = ReadResult::failure(u"Unable to read the file \"%1\": %2."_s.arg(
+                    displayPath(path), package.errorString()));
+                break;
+            }
         }
         QTemporaryDir folder;
         const OfficeConverter converter(*m_options.officeProgram, m_options.officeTimeout);

@@ -50,8 +50,9 @@ struct LoadResult {
 ///   untranslated entries; sets the marker;
 /// - ".docx": the document's paragraphs, one line each, empty ones included;
 /// - ".xlsx": every worksheet's used rows, cells as displayed, joined by ",";
-/// - ".doc", ".odt" and ".xls", ".ods": converted by LibreOffice, then as above; without
-///   LibreOffice as plain text;
+/// - ".pptx", ".odp": each slide's text, then its notes, a line per paragraph with text;
+/// - ".doc", ".odt", ".xls", ".ods" and ".ppt": converted by LibreOffice, then as above;
+///   without LibreOffice as plain text;
 /// - anything else: plain text; empties the marker.
 ///
 /// A load is synchronous and keeps no state, so a loader may run on a worker thread.
@@ -59,7 +60,15 @@ class FileLoader {
 public:
     explicit FileLoader(LoadOptions options = {});
 
-    enum class Kind { PlainText, LanguageFile, Word, Excel, ConvertedWord, ConvertedExcel };
+    enum class Kind {
+        PlainText,
+        LanguageFile,
+        Word,
+        Excel,
+        Presentation,
+        ConvertedWord,
+        ConvertedExcel
+    };
     /// The reader a file goes to.
     Kind kindOf(const QString &path) const;
     /// Whether a file is of a kind the loader reads into lines: any but plain text, and plain

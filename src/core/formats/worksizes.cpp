@@ -20,6 +20,12 @@ WorkSizes WorkSizes::small() {
     sizes.xmlChunk = 256;
     sizes.zipWholePart = 8 << 10;
     sizes.readAheadChunk = 1 << 10;
+    sizes.sheetCells = 100'000;
+    sizes.partSize = 4 << 20;
+    sizes.packageSize = 16 << 20;
+    sizes.repeatedText = 4 << 10;
+    sizes.languages = 64;
+    sizes.memoryUnitText = 64 << 10;
     return sizes;
 }
 

@@ -86,7 +86,6 @@ QByteArray csvField(const QString &text) {
 
 GlossaryFile::Result CsvGlossary::read(QIODevice *device, const QString &name) {
     GlossaryFile::Result result;
-    QList<int> lines;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QChar separator;
     qint64 lineNumber = 0;
@@ -142,7 +141,7 @@ GlossaryFile::Result CsvGlossary::read(QIODevice *device, const QString &name) {
                 name, lineNumber, QStringLiteral("a term cannot hold a line break"));
             return result;
         }
-        if (!GlossaryFile::addRead(result, lines, std::move(entry), name, lineNumber)) {
+        if (!GlossaryFile::addRead(result, std::move(entry), name, lineNumber)) {
             result.error = GlossaryFile::lineMessage(name, lineNumber,
                                                      QStringLiteral("the source term is empty"));
             return result;

@@ -22,25 +22,26 @@ QString GlossaryFile::lineMessage(const QString &name, qint64 line, const QStrin
         .arg(what);
 }
 
-bool GlossaryFile::addRead(Result &result, QList<int> &lines, Entry entry, const QString &name,
-                           qint64 line) {
-    int replaced = -1;
+bool GlossaryFile::addRead(Result &result, Entry entry, const QString &name, qint64 line) {
+    QList<TermList::Replaced> replaced;
     const QString source = entry.source.trimmed();
-    switch (result.terms.add(std::move(entry), &replaced)) {
-    case TermList::Added::Refused:
+    if (result.terms.add(std::move(entry), int(line), &replaced) == TermList::Added::Refused)
         return false;
-    case TermList::Added::Replaced:
-        result.notices.append(lineMessage(
-            name, line,
-            QStringLiteral("\"%1\" is already on line %2; the entry of line %3 is kept.")
-                .arg(source)
-                .arg(lines.at(replaced))
-                .arg(line)));
-        lines[replaced] = int(line);
-        return true;
-    case TermList::Added::New:
-        lines.append(int(line));
-        return true;
+    for (const TermList::Replaced &earlier : std::as_const(replaced)) {
+        const QString what =
+            earlier.source == source
+                ? QStringLiteral("\"%1\" is already on line %2; the entry of line %3 is kept.")
+                      .arg(source)
+                      .arg(earlier.from)
+                      .arg(line)
+                : QStringLiteral("\"%1\" is already on line %2 as \"%3\", which is the same "
+                                 "term where letter case is ignored; the entry of line %4 is "
+                                 "kept.")
+                      .arg(source)
+                      .arg(earlier.from)
+                      .arg(earlier.source)
+                      .arg(line);
+        result.notices.append(lineMessage(name, line, what));
     }
     return true;
 }

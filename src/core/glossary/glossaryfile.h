@@ -32,10 +32,9 @@ public:
     static bool write(const QString &path, const TermList &terms, const QString &fromCode,
                       const QString &toCode, QString *errorMessage);
 
-    /// Adds an entry read at @p line of @p name to @p result; a duplicate becomes a notice.
-    /// @p lines holds the line of each entry so far. False for a blank source term.
-    static bool addRead(Result &result, QList<int> &lines, Entry entry, const QString &name,
-                        qint64 line);
+    /// Adds an entry read at @p line of @p name to @p result; each entry it replaces becomes a
+    /// notice. False for a blank source term.
+    static bool addRead(Result &result, Entry entry, const QString &name, qint64 line);
     /// "<file>, line <n>: <what>"
     static QString lineMessage(const QString &name, qint64 line, const QString &what);
 };

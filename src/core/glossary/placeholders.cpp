@@ -3,6 +3,8 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Glossary {
 
 namespace {
@@ -11,9 +13,28 @@ namespace {
 // placeholder can never be mistaken for the line's own text.
 constexpr const char16_t *prefixes[] = {u"ZXQ", u"QZX", u"XQZ", u"ZQX", u"QXZ", u"XZQ"};
 
-// What a regular expression's \b counts as part of a word.
-bool isWordCharacter(QChar c) {
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+// What a regular expression's \b counts as part of a word; a surrogate pair is one character.
+bool isWordCharacter(char32_t c) {
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
+}
+
+bool wordCharacterBefore(QStringView text, qsizetype end) {
+    char32_t c = text[end - 1].unicode();
+    if (QChar::isLowSurrogate(c) && end >= 2 && text[end - 2].isHighSurrogate())
+        c = QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+    return isWordCharacter(c);
+}
+
+bool wordCharacterAt(QStringView text, qsizetype at) {
+    char32_t c = text[at].unicode();
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return isWordCharacter(c);
+}
+
+// Marks Apertium puts before a word it did not know ("*") or could not generate ("#", "@").
+bool isMark(QChar c) {
+    return c == u'*' || c == u'#' || c == u'@';
 }
 
 } // namespace
@@ -44,14 +65,19 @@ Placeholders Placeholders::protect(const QString &line, const TermMatcher &match
         // letter, a digit or another term (punctuation, or a script written without spaces)
         // goes as it is, and the glossary check still looks at it.
         const bool gluedBefore =
-            m.start > 0 && (isWordCharacter(line.at(m.start - 1)) ||
+            m.start > 0 && (wordCharacterBefore(line, m.start) ||
                             (i > 0 && found.at(i - 1).start + found.at(i - 1).length == m.start));
         const bool gluedAfter =
-            end < line.size() && (isWordCharacter(line.at(end)) ||
-                                  (i + 1 < found.size() && found.at(i + 1).start == end));
+            end < line.size() &&
+            (wordCharacterAt(line, end) || (i + 1 < found.size() && found.at(i + 1).start == end));
         if (gluedBefore || gluedAfter)
             continue;
         result.m_text += QStringView(line).sliced(at, m.start - at);
+        // The line's own marks before the term ("#invoice") are not the engine's.
+        qsizetype marks = m.start;
+        while (marks > 0 && isMark(line.at(marks - 1)))
+            --marks;
+        result.m_marks.append(line.sliced(marks, m.start - marks));
         result.m_text += token(result.m_prefix, int(result.m_targets.size()));
         result.m_targets.append(matcher.entry(m.entry).target);
         at = end;
@@ -63,10 +89,11 @@ Placeholders Placeholders::protect(const QString &line, const TermMatcher &match
 std::optional<QString> Placeholders::restore(const QString &translation) const {
     if (m_targets.isEmpty())
         return translation;
-    // Apertium marks words it does not know with "*" (and "#", "@" for others); the mark is
-    // taken with the placeholder. Engines may change its letter case at a sentence's start.
+    // Apertium marks words it does not know with "*" (and "#", "@" for others): a mark next
+    // to the placeholder that the line did not have there is taken with it. Engines may
+    // change its letter case at a sentence's start.
     const QRegularExpression pattern(
-        QStringLiteral("[*#@]?\\b%1(\\d+)\\b").arg(QRegularExpression::escape(m_prefix)),
+        QStringLiteral("([*#@]*)\\b%1(\\d+)\\b").arg(QRegularExpression::escape(m_prefix)),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QList<int> seen(m_targets.size(), 0);
     QString result;
@@ -75,11 +102,14 @@ std::optional<QString> Placeholders::restore(const QString &translation) const {
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         bool ok = false;
-        const int n = m.captured(1).toInt(&ok);
-        if (!ok || n < 0 || n >= m_targets.size() || m.captured(1) != QString::number(n) ||
+        const int n = m.captured(2).toInt(&ok);
+        if (!ok || n < 0 || n >= m_targets.size() || m.captured(2) != QString::number(n) ||
             ++seen[n] > 1)
             return std::nullopt;
         result += QStringView(translation).sliced(at, m.capturedStart() - at);
+        const QStringView marks = m.capturedView(1);
+        result +=
+            marks == m_marks.at(n) ? marks : marks.chopped(std::min<qsizetype>(1, marks.size()));
         result += m_targets.at(n);
         at = m.capturedEnd();
     }

@@ -36,6 +36,7 @@ private:
     QString m_text;
     QString m_prefix;
     QStringList m_targets;
+    QStringList m_marks; // the line's own marks right before each placeholder
 };
 
 } // namespace Glossary

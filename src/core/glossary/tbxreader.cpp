@@ -112,7 +112,7 @@ private:
             return true;
         for (const QString &term : source->terms) {
             Entry e{term, target->terms.constFirst(), ignoreCase};
-            if (!GlossaryFile::addRead(m_result, m_lines, std::move(e), m_name, line)) {
+            if (!GlossaryFile::addRead(m_result, std::move(e), m_name, line)) {
                 m_problem = GlossaryFile::lineMessage(m_name, line,
                                                       QStringLiteral("the source term is empty"));
                 m_failedHere = true;
@@ -171,7 +171,6 @@ private:
     QString m_fileLanguage;
     QString m_problem;
     GlossaryFile::Result m_result;
-    QList<int> m_lines;
     bool m_failedHere = false;
 };
 

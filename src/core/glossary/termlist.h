@@ -9,32 +9,49 @@
 namespace Glossary {
 
 /// The entries of one glossary, one per source term. Terms are kept without the white space
-/// around them; a blank source term is refused. An entry for a source term already present
-/// replaces the earlier one in its place (the later one wins).
+/// around them; a blank source term is refused. Two source terms are the same when they are
+/// equal, or equal but for letter case and one of them ignores case. An entry for a term
+/// already present takes the place of the first entry of that term, and every other entry
+/// of that term goes (the later one wins): an entry that ignores case can stand for several
+/// entries that each kept their own letter case.
+///
+/// Adding costs the same however many entries share a term in other letter cases. A list is
+/// read from one thread at a time: the first read after an add puts the entries in order.
 class TermList {
 public:
     enum class Added { New, Replaced, Refused };
+    /// An entry that another replaced: where it came from and its source term.
+    struct Replaced {
+        int from = -1;
+        QString source;
+    };
 
-    /// Adds @p entry; an empty target makes it a do-not-translate term. @p replaced gets the
-    /// place of the entry it replaced.
-    Added add(Entry entry, int *replaced = nullptr);
-    void clear() {
-        m_entries.clear();
-        m_byFolded.clear();
-    }
+    /// Adds @p entry; an empty target makes it a do-not-translate term. @p from says where it
+    /// came from (a line, a row); @p replaced gets the entries it replaced, in their order in
+    /// the list.
+    Added add(Entry entry, int from = -1, QList<Replaced> *replaced = nullptr);
+    void clear();
 
-    const QList<Entry> &entries() const { return m_entries; }
-    const Entry &at(int i) const { return m_entries.at(i); }
-    int size() const { return int(m_entries.size()); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
-
-    /// The place of the entry @p entry would replace, or -1. Two source terms are the same
-    /// when they are equal, or equal but for letter case and one of them ignores case.
-    int indexOfSame(const Entry &entry) const;
+    const QList<Entry> &entries() const;
+    const Entry &at(int i) const { return entries().at(i); }
+    int size() const { return int(m_entries.size()) - m_gone; }
+    bool isEmpty() const { return size() == 0; }
 
 private:
-    QList<Entry> m_entries;
-    QHash<QString, QList<int>> m_byFolded; // places by case-folded source term
+    // The places of one term's entries in every letter case, in order; when one of them
+    // ignores case it is the only one.
+    struct Group {
+        QList<int> places;
+        bool ignoresCase = false;
+    };
+    void compact() const;
+
+    // Entries that went stay as an empty source until the next read.
+    mutable QList<Entry> m_entries;
+    mutable QList<int> m_from;
+    mutable int m_gone = 0;
+    mutable QHash<QString, Group> m_groups; // by case-folded source term
+    mutable QHash<QString, int> m_exact;    // places by source term
 };
 
 } // namespace Glossary

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace Jobs {
 
 BatchJob::BatchJob(BatchArguments arguments, Streams streams, QObject *parent)
@@ -18,9 +20,8 @@ BatchJob::BatchJob(BatchArguments arguments, Streams streams, QObject *parent)
     m_request.from = m_arguments.from;
     m_request.to = m_arguments.to;
     m_file.setStreams(m_streams.in, m_streams.out);
-    connect(&m_setup, &JobSetup::message, this, [this](const QString &text) {
-        emit message(QString(), text);
-    });
+    connect(&m_setup, &JobSetup::message, this,
+            [this](const QString &text) { emit message(QString(), text); });
     connect(&m_setup, &JobSetup::failed, this, &BatchJob::fail);
     connect(&m_setup, &JobSetup::ready, this, &BatchJob::onReady);
     connect(&m_file.run(), &TranslationRun::memoryMessage, this,

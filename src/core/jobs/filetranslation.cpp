@@ -15,11 +15,9 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+using namespace Qt::StringLiterals;
+
 namespace Jobs {
-
-namespace {
-
-} // namespace
 
 FileStamp FileStamp::of(const QString &path) {
     const QFileInfo info(path);
@@ -98,6 +96,33 @@ bool FileTranslation::saveResults(const QString &output, const QList<Batch::Row>
                                errorMessage);
 }
 
+QString FileTranslation::documentOutputProblem(const QString &input, const QString &output) {
+    const auto outputKind = Formats::TranslatableDocument::kindOf(output);
+    if (!outputKind || output == QLatin1String("-"))
+        return {};
+    const auto inputKind = Formats::TranslatableDocument::kindOf(input);
+    if (inputKind != outputKind) {
+        const auto withArticle = [](const QString &name) {
+            return (QStringView(u"AEIOU").contains(name.front()) ? u"an "_s : u"a "_s) + name;
+        };
+        const QString outputName = withArticle(Formats::TranslatableDocument::nameOf(*outputKind));
+        return u"The output \"%1\" is %2, which is written only from %2; the input \"%3\" is "
+               u"%4. Name an output of the input's kind, or a .txt or .csv file for the lines."_s
+                   .arg(output, outputName, input,
+                        inputKind ? withArticle(Formats::TranslatableDocument::nameOf(*inputKind))
+                                  : u"not a document"_s);
+    }
+    // A link or another name for the input is the input: writing the document reads it.
+    const QFileInfo in(input);
+    const QFileInfo out(output);
+    if (out.absoluteFilePath() == in.absoluteFilePath() ||
+        (out.exists() && in.exists() && out.canonicalFilePath() == in.canonicalFilePath()))
+        return QStringLiteral("The output \"%1\" is the document being translated; choose "
+                              "another name.")
+            .arg(output);
+    return {};
+}
+
 std::shared_ptr<const Formats::TranslatableDocument>
 FileTranslation::documentFor(const QString &input, const QString &output, QString *error) {
     error->clear();
@@ -151,20 +176,17 @@ void FileTranslation::start(const FileTask &task) {
         auto loaded = std::make_shared<Loaded>();
         loaded->kind = kindOfName(task.input);
         loaded->stamp = FileStamp::of(task.input);
+        if (QString problem = documentOutputProblem(task.input, task.output); !problem.isEmpty()) {
+            loaded->error = std::move(problem);
+            loaded->exitCode = ExitUsage;
+            return loaded;
+        }
         loaded->document = documentFor(task.input, task.output, &loaded->error);
         if (!loaded->error.isEmpty()) {
             loaded->exitCode = ExitFileError;
             return loaded;
         }
         if (loaded->document) {
-            if (QFileInfo(task.output).absoluteFilePath() ==
-                QFileInfo(task.input).absoluteFilePath()) {
-                loaded->error = QStringLiteral("The output \"%1\" is the document being "
-                                               "translated; choose another name.")
-                                    .arg(task.output);
-                loaded->exitCode = ExitUsage;
-                return loaded;
-            }
             loaded->lines = loaded->document->segments();
         } else {
             Formats::LoadResult result = loadInput(task.input, true, standardInput);

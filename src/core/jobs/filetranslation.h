@@ -116,6 +116,11 @@ public:
     static bool saveResults(const QString &output, const QList<Batch::Row> &rows,
                             App::LineEnding lineEnding, QTextStream *standardOutput,
                             QString *errorMessage);
+    /// Why an output cannot be written from an input, before anything is read or sent: an
+    /// output that names a kind of document when the input is not a document of that kind
+    /// (only a document is written from a document), or a document output that is the input
+    /// itself (by another name or a link). Empty when there is no such problem.
+    static QString documentOutputProblem(const QString &input, const QString &output);
     /// The document both names call for: when the input and the output are documents of the
     /// same kind (.docx to .docx ...), the input document; otherwise nullptr with an empty
     /// *error. A document that cannot be read gives nullptr and the message in *error.

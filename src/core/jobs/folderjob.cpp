@@ -144,8 +144,10 @@ void FolderJob::onPlanned(const FolderPlan &plan) {
     const QString output = m_request.plan.output;
     for (const FolderPlan::Problem &problem : plan.problems) {
         report(leftRow(problem.input,
-                       problem.relative.isEmpty() ? QString() : QDir(output).filePath(problem.relative),
-                       FileTranslation::kindOfName(problem.input), QStringLiteral("failed"), problem.message),
+                       problem.relative.isEmpty() ? QString()
+                                                  : QDir(output).filePath(problem.relative),
+                       FileTranslation::kindOfName(problem.input), QStringLiteral("failed"),
+                       problem.message),
                problem.relative.isEmpty() ? problem.input : problem.relative, ExitFileError);
         ++m_summary.failed;
     }
@@ -311,8 +313,8 @@ void FolderJob::emitProgress() {
             continue;
         linesRunning += slot->linesDone;
         if (slot->linesTotal > 0)
-            bytesRunning += double(std::max<qint64>(slot->entry.size, 1)) * slot->linesDone /
-                            slot->linesTotal;
+            bytesRunning +=
+                double(std::max<qint64>(slot->entry.size, 1)) * slot->linesDone / slot->linesTotal;
     }
     FolderProgress progress = m_progress;
     progress.linesDone += linesRunning;
@@ -331,9 +333,9 @@ void FolderJob::finish(int exitCode) {
     // What was never started is listed too, so the report shows what is left.
     for (qsizetype i = m_next; i < m_queue.size(); ++i) {
         const FolderPlan::Entry &entry = m_queue.at(i);
-        m_rows.append({entry.relative,
-                       leftRow(entry.input, FolderPlan::outputOf(output, entry),
-                               FileTranslation::kindOfName(entry.input), QStringLiteral("not started"))});
+        m_rows.append({entry.relative, leftRow(entry.input, FolderPlan::outputOf(output, entry),
+                                               FileTranslation::kindOfName(entry.input),
+                                               QStringLiteral("not started"))});
         ++m_summary.notStarted;
     }
     m_next = m_queue.size();

@@ -197,11 +197,14 @@ FolderPlan FolderPlan::make(const Request &request) {
         for (const QString &name : request.listed) {
             const QString path = QDir::cleanPath(base.absoluteFilePath(name));
             const QString relative = base.relativeFilePath(path);
-            if (relative.isEmpty() || relative == u"." || relative.startsWith(QStringLiteral("../")) ||
-                relative == u".." || QDir::isAbsolutePath(relative)) {
-                plan.problems.append({path, {},
-                                      QStringLiteral("\"%1\" is not inside the input folder \"%2\".")
-                                          .arg(name, QDir::toNativeSeparators(base.path()))});
+            if (relative.isEmpty() || relative == u"." ||
+                relative.startsWith(QStringLiteral("../")) || relative == u".." ||
+                QDir::isAbsolutePath(relative)) {
+                plan.problems.append(
+                    {path,
+                     {},
+                     QStringLiteral("\"%1\" is not inside the input folder \"%2\".")
+                         .arg(name, QDir::toNativeSeparators(base.path()))});
                 continue;
             }
             walker.addInput(path, relative);
@@ -230,10 +233,10 @@ FolderPlan FolderPlan::make(const Request &request) {
             inputs.insert(QFileInfo(entry.input).canonicalFilePath());
             unique.append(entry);
         } else if (*found != entry.input) {
-            plan.refusals.append(QStringLiteral("\"%1\" and \"%2\" would both be written to \"%3\".")
-                                     .arg(QDir::toNativeSeparators(*found),
-                                          QDir::toNativeSeparators(entry.input),
-                                          QDir::toNativeSeparators(outputOf(request.output, entry))));
+            plan.refusals.append(
+                QStringLiteral("\"%1\" and \"%2\" would both be written to \"%3\".")
+                    .arg(QDir::toNativeSeparators(*found), QDir::toNativeSeparators(entry.input),
+                         QDir::toNativeSeparators(outputOf(request.output, entry))));
         }
     }
     plan.files = unique;

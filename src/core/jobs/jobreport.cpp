@@ -8,13 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-
 namespace Jobs {
 
 namespace {
 
-const char *const Columns[] = {"input",   "output",  "kind",    "lines",  "from_memory",
-                               "failed",  "flagged", "seconds", "status", "message"};
+const char *const Columns[] = {"input",  "output",  "kind",    "lines",  "from_memory",
+                               "failed", "flagged", "seconds", "status", "message"};
 
 QString csvField(const QString &text) {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
@@ -45,7 +44,8 @@ QString statusOf(const FileOutcome &outcome) {
 
 JobReport::Row JobReport::rowOf(const FileTask &task, const FileOutcome &outcome) {
     Row row;
-    row.input = task.input == QLatin1String("-") ? task.input : QDir::toNativeSeparators(task.input);
+    row.input =
+        task.input == QLatin1String("-") ? task.input : QDir::toNativeSeparators(task.input);
     row.output =
         task.output == QLatin1String("-") ? task.output : QDir::toNativeSeparators(task.output);
     row.kind = outcome.kind;

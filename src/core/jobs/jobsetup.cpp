@@ -50,8 +50,7 @@ void JobSetup::start(const JobRequest &request) {
     const QString server = App::Endpoints::libreTranslate(store);
     m_languageFetch = std::make_unique<Engines::LibreTranslateLanguageFetch>(&m_network);
     connect(m_languageFetch.get(), &Engines::LibreTranslateLanguageFetch::finished, this,
-            [this, server,
-             entries = settings.languageEntries](
+            [this, server, entries = settings.languageEntries](
                 const std::optional<Engines::LibreTranslateLanguages> &languages,
                 const QString &problem) {
                 std::optional<Engines::LibreTranslateLanguages> list = languages;
@@ -107,8 +106,7 @@ void JobSetup::settle(Engines::EngineId engine, const Engines::LanguageBoxes &st
     recipe.qualityChecksSetting = settings.qualityChecks;
     recipe.run.engine = engine;
     recipe.run.inputs = std::make_shared<Engines::FixedEngineInputs>(
-        Engines::EngineSettings::fromTexts(texts), boxes.fromEntry(), boxes.toEntry(),
-        autoDetect);
+        Engines::EngineSettings::fromTexts(texts), boxes.fromEntry(), boxes.toEntry(), autoDetect);
     recipe.run.memory = m_request.memory && TranslationRun::memorySetting();
     recipe.run.qualityChecks = m_request.qualityChecks;
 

@@ -41,8 +41,8 @@ QString Manifest::jobText(const RunRecipe &recipe) {
     const Memory::MemoryKey key =
         Memory::MemoryKey::forRun(recipe.engine, inputs.settings(), inputs.fromEntry(),
                                   inputs.toEntry(), inputs.autoDetect());
-    QString text = key.engine + u'|' + key.variant + u'|' + key.sourceLanguage + u'|' +
-                   key.targetLanguage;
+    QString text =
+        key.engine + u'|' + key.variant + u'|' + key.sourceLanguage + u'|' + key.targetLanguage;
     // A glossary changes translations: another glossary, another job.
     if (recipe.glossary && !recipe.glossary->isEmpty()) {
         QCryptographicHash hash(QCryptographicHash::Sha1);

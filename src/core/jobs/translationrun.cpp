@@ -82,8 +82,7 @@ bool TranslationRun::start(const RunWork &work) {
 
     if (m_recipe.memory && !m_memory) {
         m_memory = std::make_unique<Memory::RunMemory>();
-        connect(m_memory.get(), &Memory::RunMemory::message, this,
-                &TranslationRun::memoryMessage);
+        connect(m_memory.get(), &Memory::RunMemory::message, this, &TranslationRun::memoryMessage);
         const Engines::EngineInputs &inputs = *m_recipe.inputs;
         m_memory->open(Memory::MemoryKey::forRun(m_recipe.engine, inputs.settings(),
                                                  options.fromEntry, options.toEntry,

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace Localisation {
@@ -24,6 +26,17 @@ struct State {
 State &state() {
     static State s;
     return s;
+}
+
+// Keys looked up that the loaded file lacks; lookups may come from any thread.
+struct Unmatched {
+    QMutex mutex;
+    QSet<QString> keys;
+};
+
+Unmatched &unmatched() {
+    static Unmatched u;
+    return u;
 }
 
 QString defaultFolder() {
@@ -145,6 +158,15 @@ QString InterfaceTexts::loadFrom(const QString &folder, quint16 langId) {
 
 void InterfaceTexts::reset() {
     state() = State{};
+    const QMutexLocker lock(&unmatched().mutex);
+    unmatched().keys.clear();
+}
+
+QStringList InterfaceTexts::unmatchedKeys() {
+    const QMutexLocker lock(&unmatched().mutex);
+    QStringList keys(unmatched().keys.cbegin(), unmatched().keys.cend());
+    keys.sort();
+    return keys;
 }
 
 QString InterfaceTexts::languagesFolder() {
@@ -172,6 +194,8 @@ QString InterfaceTexts::text(const QString &key) {
             return translation.isEmpty() ? key : translation;
         }
     }
+    const QMutexLocker lock(&unmatched().mutex);
+    unmatched().keys.insert(key);
     return key;
 }
 

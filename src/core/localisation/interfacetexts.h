@@ -35,6 +35,10 @@ public:
 
     /// The translation of `key`, or `key` when none is loaded or the entry is empty.
     static QString text(const QString &key);
+
+    /// The keys looked up since the last load that the loaded file has no entry for, sorted:
+    /// texts that would show in English in a translated interface (tests look for them).
+    static QStringList unmatchedKeys();
 };
 
 /// InterfaceTexts::text(key).

@@ -38,19 +38,84 @@ const QStringList &knownKeys() {
         QStringLiteral("Close"),
         // The question before quitting during a run
         QStringLiteral("A translation is running. Stop it and quit?"),
-        // The glossary: its menu command and its editor
-        QStringLiteral("Glossary..."),
+        // The glossary editor and its messages
         QStringLiteral("Glossary"),
         QStringLiteral("Search"),
         QStringLiteral("Source term"),
         QStringLiteral("Target term"),
         QStringLiteral("Do not translate"),
         QStringLiteral("Ignore case"),
-        QStringLiteral("Add"),
+        QStringLiteral("&Add"),
+        QStringLiteral("&Edit"),
+        QStringLiteral("&Delete"),
+        QStringLiteral("&Import..."),
+        QStringLiteral("E&xport..."),
+        QStringLiteral("Row %1 has a target term but no source term."),
+        QStringLiteral("\"%1\" is in rows %2 and %3; row %3 is kept."),
+        QStringLiteral("\"%1\" was in the glossary already; the imported entry replaces it."),
+        QStringLiteral("1 entry imported."),
+        QStringLiteral("%1 entries imported."),
+        QStringLiteral("A glossary belongs to a language pair, and this tab has no languages to "
+                       "choose from yet."),
+        QStringLiteral("A glossary belongs to a language pair: choose a language instead of "
+                       "\"%1\"."),
+        // The pair editor and the quality checks it shows
         QStringLiteral("Edit"),
-        QStringLiteral("Delete"),
-        QStringLiteral("Import..."),
-        QStringLiteral("Export..."),
+        QStringLiteral("OK"),
+        QStringLiteral("Cancel"),
+        QStringLiteral("Quality checks:"),
+        QStringLiteral("The row this pair was opened from is no longer in the list, so the edit "
+                       "cannot be written back."),
+        QStringLiteral("the translation is empty"),
+        QStringLiteral("the translation is the source line unchanged"),
+        QStringLiteral("the numbers differ from the source"),
+        QStringLiteral("placeholders, tags or entities differ from the source"),
+        QStringLiteral("web or e-mail addresses differ from the source"),
+        QStringLiteral("far shorter or longer than the source"),
+        QStringLiteral("a phrase repeats that the source does not repeat"),
+        QStringLiteral("most letters are not in the target language's script"),
+        QStringLiteral("surrounding spaces or final punctuation differ from the source"),
+        QStringLiteral("a glossary term is not translated as the glossary says"),
+        // The translation memory's messages
+        QStringLiteral("Translation Memory"),
+        QStringLiteral("Remove every translation from the translation memory? Runs will send "
+                       "every line again."),
+        // Where the keys are kept without a keyring
+        QStringLiteral("No system keyring is available, so your API keys are kept in \"%1\", "
+                       "readable by you alone."),
+        // File dialogs: the save dialog's encoding choice and the names of the file kinds
+        QStringLiteral("&Encoding:"),
+        QStringLiteral("All Supported Files"),
+        QStringLiteral("Text Files"),
+        QStringLiteral("Any File"),
+        QStringLiteral("Documents"),
+        QStringLiteral("TXT File"),
+        QStringLiteral("CSV File"),
+        QStringLiteral("TMX File"),
+        QStringLiteral("XLIFF File"),
+        QStringLiteral("TBX File"),
+        QStringLiteral("Word Document"),
+        QStringLiteral("Excel Workbook"),
+        QStringLiteral("PowerPoint Presentation"),
+        QStringLiteral("OpenDocument Text"),
+        QStringLiteral("OpenDocument Spreadsheet"),
+        QStringLiteral("OpenDocument Presentation"),
+        // The question before an ANSI save that would lose characters
+        QStringLiteral("Save"),
+        QStringLiteral("\"%1\" would be saved in %2, which has no place for %3 of its "
+                       "characters, such as \"%4\": each of them would become \"?\"."),
+        QStringLiteral("Save the file as UTF-8 instead, which keeps every character?"),
+        QStringLiteral("Save as UTF-8"),
+        QStringLiteral("Save as ANSI"),
+        // Help without a browser
+        QStringLiteral("No web browser could be opened. The page is at:"),
+        // Argos Translate: the folder chooser and what its installation downloads
+        QStringLiteral("Select the Python Folder"),
+        QStringLiteral("pip will download Argos Translate and the libraries it needs, PyTorch "
+                       "among them, from the Python Package Index into \"%1\": from a few "
+                       "hundred megabytes to a few gigabytes, depending on the system. Each "
+                       "language pair's model (about 100 MB) is downloaded when the pair is "
+                       "first used."),
     };
     return keys;
 }

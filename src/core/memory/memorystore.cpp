@@ -42,8 +42,6 @@ CREATE TABLE IF NOT EXISTS journal(
     replace INTEGER NOT NULL);
 )sql";
 
-
-
 void bindText(sqlite3_stmt *statement, int index, const QString &text) {
     sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
 }
@@ -213,8 +211,8 @@ bool MemoryStore::setUp(bool *damaged) {
     // A memory of a million lines has an index of tens of megabytes: kept in the page cache,
     // a lookup or store seldom waits for a read. Fewer, larger
     // checkpoints write an index page rewritten by many commits once.
-    const char *steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                           "PRAGMA cache_size=-65536", "PRAGMA wal_autocheckpoint=10000",
+    const char *steps[] = {"PRAGMA journal_mode=WAL",     "PRAGMA synchronous=NORMAL",
+                           "PRAGMA cache_size=-65536",    "PRAGMA wal_autocheckpoint=10000",
                            "PRAGMA mmap_size=1073741824", Schema};
     for (const char *sql : steps) {
         char *message = nullptr;
@@ -403,8 +401,8 @@ bool MemoryStore::storeOne(const Entry &entry, WriteMode mode) {
         return false;
     const qint64 time =
         entry.time.isValid() ? entry.time.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
-    return writeEntry(*scope, lineHash(entry.source), entry.source.toUtf8(),
-                      entry.target.toUtf8(), entry.origin, time, mode);
+    return writeEntry(*scope, lineHash(entry.source), entry.source.toUtf8(), entry.target.toUtf8(),
+                      entry.origin, time, mode);
 }
 
 bool MemoryStore::writeEntry(qint64 scope, qint64 hash, QByteArrayView source,

@@ -1,5 +1,6 @@
 #include "memory/tmxreader.h"
 
+#include "formats/worksizes.h"
 #include "memory/tmxwriter.h"
 #include "xml/xmltext.h"
 
@@ -125,6 +126,24 @@ private:
         });
         if (source == variants.cend())
             source = variants.cbegin(); // "*all*": the first variant is the source
+        // Each target stores the source beside it: a long source in many languages would
+        // make a memory thousands of times the file's size.
+        qint64 stored = 0;
+        for (auto it = variants.cbegin(); it != variants.cend(); ++it) {
+            if (it != source)
+                stored += source->text.size() + it->text.size();
+        }
+        const qint64 most = Formats::WorkSizes::current().memoryUnitText;
+        if (stored > most) {
+            m_problem = QStringLiteral("a translation unit would store %L1 characters (its "
+                                       "source once beside each of its %L2 translations); at "
+                                       "most %L3 are stored for one unit")
+                            .arg(stored)
+                            .arg(variants.size() - 1)
+                            .arg(most);
+            m_xml.raiseError(m_problem);
+            return false;
+        }
         const std::optional<Origin> knownOrigin = originNamed(origin);
         for (auto it = variants.cbegin(); it != variants.cend(); ++it) {
             if (it == source)

@@ -12,7 +12,9 @@ namespace Memory {
 
 /// Reads TMX files (1.4b, and the 1.1 to 1.4 files CAT tools write) one translation unit at a
 /// time, so a file of any size is streamed. A document type declaration or an entity is
-/// refused; a file that is not well-formed stops the read with its file name and line.
+/// refused; a file that is not well-formed stops the read with its file name and line, and
+/// so does a unit that would store more text than the work sizes allow (its source is stored
+/// once beside each translation).
 class TmxReader {
 public:
     /// Calls @p entry for every source and target segment pair; @p entry returns false to

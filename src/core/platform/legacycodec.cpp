@@ -2,6 +2,7 @@
 
 #include "platform/locale.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -126,6 +127,38 @@ QByteArray LegacyCodec::encode(QStringView text) const {
         i += width;
     }
     return bytes;
+}
+
+QString LegacyCodec::unrepresentable(QStringView text, qsizetype *count) const {
+    if (count)
+        *count = 0;
+    // Whatever does not come back unchanged is lost: a "?" or a converter's look-alike.
+    if (decode(encode(text)) == text)
+        return {};
+    // One code point at a time, each distinct one asked once: a long text repeats its
+    // characters, so this costs little more than the encoding itself.
+    QHash<char32_t, bool> lost;
+    QString found;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype width = pair ? 2 : 1;
+        const QStringView piece = text.sliced(i, width);
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        auto known = lost.constFind(code);
+        if (known == lost.cend()) {
+            const bool missing = decode(encode(piece)) != piece;
+            known = lost.insert(code, missing);
+            if (missing)
+                found += piece;
+        }
+        if (*known && count)
+            ++*count;
+        i += width;
+    }
+    return found;
 }
 
 } // namespace Platform

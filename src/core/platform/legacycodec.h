@@ -28,6 +28,12 @@ public:
     /// conversion does.
     QByteArray encode(QStringView text) const;
 
+    /// The characters of @p text that the code page cannot hold (encode() makes them "?", or a
+    /// converter a look-alike), each once, in the order they first appear (a pair of
+    /// surrogates stays together); empty when nothing is lost. *count receives how many
+    /// characters would be lost in all.
+    QString unrepresentable(QStringView text, qsizetype *count = nullptr) const;
+
 private:
     int m_codePage;
 };

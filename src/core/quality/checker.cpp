@@ -115,8 +115,11 @@ bool numbersDiffer(QStringView source, const TextProfile &s, QStringView transla
     const Keys sourceKeys = numbersOf(source, s, from);
     if (sourceKeys == numbersOf(translation, t, to))
         return false;
-    // A translation may keep the source's way of writing numbers.
-    return sourceKeys != numbersOf(translation, t, from);
+    // A translation may keep the source's way of writing numbers ("1 234" in German), which
+    // only the source language's separators read as one number.
+    TextProfile asSource;
+    TextProfile::scan(translation, from, nullptr, false, asSource);
+    return sourceKeys != numbersOf(translation, asSource, from);
 }
 
 // A phrase of @p period tokens said three times in a row. Letters of scripts written without
@@ -230,16 +233,16 @@ bool edgesDiffer(QStringView source, const TextProfile &s, QStringView translati
     return endingOf(source, from) != endingOf(translation, to);
 }
 
-bool glossaryMissed(const Glossary::TermMatcher &glossary, QStringView source,
-                    QStringView translation) {
-    for (const Glossary::Match &m : glossary.matches(source)) {
-        const Glossary::Entry &e = glossary.entry(m.entry);
-        const Qt::CaseSensitivity cs =
-            e.keepsSource() && !e.ignoreCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        if (!translation.contains(e.target, cs))
-            return true;
-    }
-    return false;
+bool glossaryMissed(const Glossary::TermMatcher &glossary, const Glossary::TermMatcher &targets,
+                    QStringView source, QStringView translation) {
+    const QList<Glossary::Match> found = glossary.matches(source);
+    if (found.isEmpty())
+        return false;
+    QList<int> wanted;
+    wanted.reserve(found.size());
+    for (const Glossary::Match &m : found)
+        wanted.append(m.entry);
+    return !targets.occursAll(translation, wanted);
 }
 
 } // namespace
@@ -249,6 +252,19 @@ Checker::Checker(QStringView fromCode, QStringView toCode)
     , m_to(LanguageTraits::of(toCode))
     , m_languagesDiffer(!m_from.primary.isEmpty() && !m_to.primary.isEmpty() &&
                         m_from.primary != m_to.primary) {}
+
+void Checker::setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
+    m_glossary = std::move(glossary);
+    m_targets.reset();
+    if (!m_glossary)
+        return;
+    QList<Glossary::Entry> targets;
+    targets.reserve(m_glossary->entries().size());
+    for (const Glossary::Entry &e : m_glossary->entries())
+        targets.append({e.target, e.target, !(e.keepsSource() && !e.ignoreCase)});
+    m_targets = std::make_shared<const Glossary::TermMatcher>(
+        std::move(targets), Glossary::TermMatcher::Words::Anywhere);
+}
 
 Flags Checker::check(QStringView source, QStringView translation) const {
     TextProfile s;
@@ -290,7 +306,7 @@ Flags Checker::check(QStringView source, QStringView translation) const {
         flags |= Check::Script;
     if (edgesDiffer(source, s, translation, t, m_from, m_to))
         flags |= Check::Edges;
-    if (m_glossary && glossaryMissed(*m_glossary, source, translation))
+    if (m_glossary && glossaryMissed(*m_glossary, *m_targets, source, translation))
         flags |= Check::Glossary;
     return flags;
 }

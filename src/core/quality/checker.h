@@ -32,9 +32,7 @@ public:
     /// letter case, as a sentence may begin with it, and inside a longer word, as compounds
     /// and inflections hold it); a term to keep needs itself, in its own letter case unless
     /// its entry ignores case.
-    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
-        m_glossary = std::move(glossary);
-    }
+    void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary);
     const std::shared_ptr<const Glossary::TermMatcher> &glossary() const { return m_glossary; }
 
     const LanguageTraits &from() const { return m_from; }
@@ -50,6 +48,9 @@ private:
     LanguageTraits m_to;
     bool m_languagesDiffer = false;
     std::shared_ptr<const Glossary::TermMatcher> m_glossary;
+    // The glossary's target terms, each in the letter case its check asks for, found
+    // anywhere in a translation.
+    std::shared_ptr<const Glossary::TermMatcher> m_targets;
 };
 
 /// The flags of one row for the languages given by their codes.

@@ -66,6 +66,10 @@ private slots:
         QTest::newRow("fraction padded whole number") << "? ?/?" << 0.5 << "  1/2";
         QTest::newRow("fraction padded both") << "# ?\?/?\?" << 1.5 << "1  1/2 ";
         QTest::newRow("fraction fixed denominator") << "# ?/8" << 1.3 << "1 2/8";
+        QTest::newRow("fraction in tenths") << "# ?/10" << 1234.56 << "1234 6/10";
+        QTest::newRow("fraction in hundredths") << "# ?\?/100" << 1234.567 << "1234 57/100";
+        QTest::newRow("fraction in tenths with a unit") << "# ?/10\" kg\"" << 2.3 << "2 3/10 kg";
+        QTest::newRow("slash and digits in a date") << "d/m/yy" << 45000.0 << "15/3/23";
         QTest::newRow("fraction whole") << "# ?/?" << 3.0 << "3";
         QTest::newRow("currency symbol") << "[$€-407]#,##0.00" << 1234.5 << "€1,234.50";
         QTest::newRow("currency quoted") << "\"$\"#,##0.00" << -3.0 << "-$3.00";

@@ -106,6 +106,40 @@ private slots:
         QVERIFY(!result.marker);
     }
 
+    // Presentations give each slide's text, then its notes; a protected OpenDocument file is
+    // told as such before LibreOffice is asked.
+    void presentationsAndProtectedFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines"); // empty: refused
+        const QString documents = QStringLiteral(MIRELUND_FIXTURES_DIR "/documents/");
+        const QStringList slides = {u"Quarterly report"_s,  u"Sales grew in every region"_s,
+                                    u"Costs stayed flat"_s, u"Thank the sales team"_s,
+                                    u"Next steps"_s,        u"Hire two engineers"_s};
+        QTest::newRow("pptx") << documents + u"slides.pptx"_s << slides;
+        QTest::newRow("odp") << documents + u"slides.odp"_s << slides;
+        QTest::newRow("protected odt") << u"locked.odt"_s << QStringList();
+    }
+    void presentationsAndProtectedFiles() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        if (!QFileInfo(file).isAbsolute()) {
+            file = dir.filePath(file);
+            writeTestFile(file, encryptedOpenDocumentBytes());
+        }
+        LoadOptions o = noConverter();
+        o.officeProgram = u"/nonexistent/soffice"_s; // never started: refused before
+        const Formats::LoadResult result = FileLoader(o).load(file);
+        if (lines.isEmpty()) {
+            QVERIFY(!result.ok());
+            QVERIFY2(result.error.contains(u"locked.odt"_s) && result.error.contains(u"password"_s),
+                     qPrintable(result.error));
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, lines);
+    }
+
     // Word documents: what each construct gives.
     void wordConstructs_data() {
         QTest::addColumn<QString>("body");

@@ -10,6 +10,7 @@
 
 #include "formats/office/officeconverter.h"
 #include "formats/office/translatabledocument.h"
+#include "formats/office/xlsxreader.h"
 #include "formats/office/ziparchive.h"
 #include "officepackages.h"
 #include "testfiles.h"
@@ -375,6 +376,8 @@ private slots:
                    QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
             << "password";
         QTest::newRow("unknown kind") << "notes.txt" << QByteArray("text") << "not a kind";
+        QTest::newRow("encrypted OpenDocument")
+            << "locked.odt" << encryptedOpenDocumentBytes() << "password";
         QFile workbook(fixtures + "prices.xlsx");
         QVERIFY(workbook.open(QIODevice::ReadOnly));
         QTest::newRow("workbook named as a Word document")
@@ -418,6 +421,61 @@ private slots:
         limits.maxPartSize = 1000;
         QVERIFY(!TranslatableDocument::open(fixtures + "report.docx", &error, limits));
         QVERIFY2(error.contains("unpack"), qPrintable(error));
+
+        // A sheet cut off is refused, though it holds nothing to translate, as reading the
+        // workbook for its lines refuses it.
+        const QString cutSheet = m_dir.filePath("cut-sheet.xlsx");
+        QVERIFY(makeXlsxFromParts(
+            cutSheet, "\x01<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                      "2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                      "</row><row r=\"2\"><c r=\"A2\"><v>12\n--PART--\n<sst xmlns=\"http://"
+                      "schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>Hello</t>"
+                      "</si></sst>"));
+        QVERIFY(!TranslatableDocument::open(cutSheet, &error));
+        QVERIFY2(error.contains("cut-sheet.xlsx") && error.contains("damaged") &&
+                     error.contains("sheet1.xml"),
+                 qPrintable(error));
+        QVERIFY(!Formats::XlsxReader(QLocale::c()).read(cutSheet, cutSheet).ok());
+    }
+
+    // A repeat count is the file's word only up to what a document may hold: crafted counts
+    // are refused at once, naming the file and the limit; ordinary ones come through.
+    void repeatedSpaces_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("segment"); // empty: refused
+        const QString crafted = fixtures + "crafted/";
+        QTest::newRow("two billion spaces") << crafted + "space-count-huge.odt" << QString();
+        QTest::newRow("a hundred million") << crafted + "space-count-100m.odt" << QString();
+        QTest::newRow("2,000 times 60,000") << crafted + "spaces-many.odt" << QString();
+        const QString ordinary = m_dir.filePath("ordinary-spaces.odt");
+        ZipMaker maker;
+        maker.add("mimetype", "application/vnd.oasis.opendocument.text", false);
+        maker.add("content.xml",
+                  "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                  "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:"
+                  "1.0\"><office:body><office:text><text:p>Hello<text:s text:c=\"3\"/>world"
+                  "<text:s text:c=\"-5\"/>again<text:s text:c=\"99999999999999999999\"/>end"
+                  "</text:p></office:text></office:body></office:document-content>");
+        QVERIFY(maker.write(ordinary));
+        QTest::newRow("ordinary, negative and unreadable counts")
+            << ordinary << "Hello   world again end";
+    }
+
+    void repeatedSpaces() {
+        QFETCH(QString, path);
+        QFETCH(QString, segment);
+        QString error;
+        const auto document = TranslatableDocument::open(path, &error);
+        if (segment.isEmpty()) {
+            QVERIFY(!document);
+            QVERIFY2(error.contains(QFileInfo(path).fileName()) &&
+                         error.contains("more repeated spaces than a document may hold") &&
+                         error.contains("content.xml, line 1") && error.contains("1,048,576"),
+                     qPrintable(error));
+            return;
+        }
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->segments(), QStringList{segment});
     }
 
     // Saving refuses to overwrite the document being translated, and a failed save leaves

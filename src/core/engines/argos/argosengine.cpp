@@ -6,6 +6,7 @@
 #include "engines/argos/pythoninstallation.h"
 #include "localisation/interfacetexts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -122,7 +123,16 @@ Readiness ArgosEngine::readiness() const {
                                   u"installation has finished."_s,
                                   u"Python"_s);
     if (!QFileInfo(python.argosScript()).isFile())
-        return Readiness::question(Localisation::tr(u"Install Argos Translate?"_s), u"Python"_s);
+        return Readiness::question(
+            Localisation::tr(u"Install Argos Translate?"_s) + u"\n\n"_s +
+                Localisation::tr(
+                    u"pip will download Argos Translate and the libraries it needs, PyTorch "
+                    u"among them, from the Python Package Index into \"%1\": from a few "
+                    u"hundred megabytes to a few gigabytes, depending on the system. Each "
+                    u"language pair's model (about 100 MB) is downloaded when the pair is "
+                    u"first used."_s)
+                    .arg(QDir::toNativeSeparators(directory)),
+            u"Python"_s);
     return Readiness::ready();
 }
 

@@ -151,11 +151,7 @@ void AzureEngine::send(HttpExchange &exchange, const Job &job) {
 }
 
 void AzureEngine::onAnswer(const Job &job, const HttpResult &result) {
-    if (std::optional<LineResult> failed = failedExchange(result)) {
-        finishJob(job, *failed);
-        return;
-    }
-    if (endedWithoutTranslations(job, result))
+    if (settle(job, result))
         return;
     finishWithTexts(job, translationsIn(result.body, job.size()),
                     [&](const QString &line) { return noTranslation(result, line); });

@@ -17,8 +17,29 @@ namespace Engines {
 namespace {
 // DeepL's own status for a used-up character quota.
 constexpr int QuotaExceeded = 456;
+// How often a glossary that is not ready yet is asked about.
+constexpr int GlossaryReadyPollMs = 250;
 
 int s_deletionsInFlight = 0;
+
+QString serviceWords(const HttpResult &result) {
+    return WebService::errorMessageOf(result.body);
+}
+
+// A glossary term DeepL refuses: control characters (C0 and C1, tabs and line breaks among
+// them), Unicode line and paragraph separators, or white space at either end.
+bool termTaken(const QString &term) {
+    if (term.isEmpty() || term.toUtf8().size() > DeepLEngine::MaxGlossaryTermBytes)
+        return false;
+    if (term.front().isSpace() || term.back().isSpace())
+        return false;
+    for (const QChar c : term) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int DeepLEngine::glossaryDeletionsInFlight() {
@@ -33,10 +54,8 @@ DeepLEngine::DeepLEngine(QNetworkAccessManager *network, const DeepLSettings &se
           parent)
     , m_network(network)
     , m_settings(settings) {
-    // 429 and 503 as for every engine, and DeepL's 529 "too many requests".
-    setRetryFilter([](int status, const QByteArray &) {
-        return status == 429 || status == 503 || status == 529;
-    });
+    m_readyTimer.setSingleShot(true);
+    connect(&m_readyTimer, &QTimer::timeout, this, &DeepLEngine::askGlossaryReady);
 }
 
 QString DeepLEngine::credentialsPrompt() {
@@ -50,12 +69,18 @@ QString DeepLEngine::defaultEndpoint(const QString &key) {
 }
 
 bool DeepLEngine::targetTakesFormality(const QString &toCode) {
-    static const QStringList targets{
-        QStringLiteral("DE"), QStringLiteral("FR"),     QStringLiteral("IT"),
-        QStringLiteral("ES"), QStringLiteral("ES-419"), QStringLiteral("NL"),
-        QStringLiteral("PL"), QStringLiteral("PT-BR"),  QStringLiteral("PT-PT"),
-        QStringLiteral("JA"), QStringLiteral("RU")};
-    return targets.contains(toCode.trimmed(), Qt::CaseInsensitive);
+    const DeepLLanguage *target = language(toCode);
+    return target && target->target && target->formality;
+}
+
+bool DeepLEngine::glossaryCovers(const QString &fromCode, const QString &toCode) {
+    const DeepLLanguage *from = language(fromCode);
+    const DeepLLanguage *to = language(toCode);
+    return from && to && from->glossary && to->glossary;
+}
+
+bool DeepLEngine::glossaryTakes(const Glossary::Entry &entry) {
+    return termTaken(entry.source) && termTaken(entry.target);
 }
 
 QString DeepLEngine::displayName() const {
@@ -80,9 +105,12 @@ Readiness DeepLEngine::readiness() const {
     return Readiness::ready();
 }
 
+QString DeepLEngine::apiBase() const {
+    return WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key()));
+}
+
 QUrl DeepLEngine::requestUrl() const {
-    return QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
-                QStringLiteral("/v2/translate"));
+    return QUrl(apiBase() + QStringLiteral("/v2/translate"));
 }
 
 QByteArray DeepLEngine::requestBody(const QStringList &texts) const {
@@ -144,8 +172,8 @@ QString DeepLEngine::tooLongMessage(const QString &line) const {
 }
 
 GlossaryHandling DeepLEngine::glossaryHandling() const {
-    return m_settings.fromCode.trimmed().isEmpty() ? GlossaryHandling::Placeholders
-                                                   : GlossaryHandling::Native;
+    return glossaryCovers(m_settings.fromCode, m_settings.toCode) ? GlossaryHandling::Native
+                                                                  : GlossaryHandling::Placeholders;
 }
 
 QString DeepLEngine::glossaryLanguage(const QString &code) {
@@ -155,12 +183,12 @@ QString DeepLEngine::glossaryLanguage(const QString &code) {
 QByteArray DeepLEngine::glossaryBody() const {
     QString entries;
     if (m_glossary) {
-        // One entry a line, a tab between the terms; neither may hold a tab or a line break.
-        const auto clean = [](QString term) {
-            return term.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ').trimmed();
-        };
-        for (const Glossary::Entry &e : m_glossary->entries())
-            entries += clean(e.source) + u'\t' + clean(e.target) + u'\n';
+        // One entry a line, a tab between the terms. Entries DeepL would refuse are not the
+        // glossary's to hold: the run sends them as placeholders.
+        for (const Glossary::Entry &e : m_glossary->entries()) {
+            if (glossaryTakes(e))
+                entries += e.source + u'\t' + e.target + u'\n';
+        }
     }
     const QJsonObject body{
         {QStringLiteral("name"),
@@ -173,53 +201,131 @@ QByteArray DeepLEngine::glossaryBody() const {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
+void DeepLEngine::dropGlossaryExchange() {
+    m_readyTimer.stop();
+    // Let go later: the run may end from inside one of its signals.
+    if (m_glossaryExchange) {
+        m_glossaryExchange->cancel();
+        m_glossaryExchange->disconnect(this);
+        m_glossaryExchange.release()->deleteLater();
+    }
+}
+
 void DeepLEngine::setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) {
     if (!glossary) {
-        m_glossaryExchange.reset();
+        dropGlossaryExchange();
         deleteGlossary();
-        m_held.clear();
         m_glossaryState = GlossaryState::None;
-        m_glossaryError.clear();
+        m_glossaryFailure = {};
     }
     m_glossary = std::move(glossary);
 }
 
+bool DeepLEngine::readyToSend() {
+    if (!m_glossary)
+        return true;
+    switch (m_glossaryState) {
+    case GlossaryState::None:
+        createGlossary();
+        return false;
+    case GlossaryState::Creating:
+        return false;
+    case GlossaryState::Ready:
+    case GlossaryState::Refused:
+    case GlossaryState::Failed:
+        break;
+    }
+    return true;
+}
+
+void DeepLEngine::runEnded() {
+    // Asked again by the next run, unless the glossary goes with this one (setGlossary()).
+    dropGlossaryExchange();
+    if (m_glossaryState == GlossaryState::Creating)
+        m_glossaryState = GlossaryState::None;
+}
+
 void DeepLEngine::createGlossary() {
     m_glossaryState = GlossaryState::Creating;
-    m_glossaryExchange = std::make_unique<HttpExchange>(m_network);
-    m_glossaryExchange->setTimeout(m_settings.timeoutMs);
-    m_glossaryExchange->setRetryPolicy(m_settings.retry);
-    m_glossaryExchange->setAnswerLimits(m_settings.limits);
-    m_glossaryExchange->setStopQuery([this] { return stopRequested(); });
+    m_glossaryExchange = newExchange();
     connect(m_glossaryExchange.get(), &HttpExchange::finished, this,
-            &DeepLEngine::onGlossaryCreated);
-    QNetworkRequest request = WebService::jsonRequest(
-        QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
-             QStringLiteral("/v2/glossaries")));
+            &DeepLEngine::onGlossaryAnswer);
+    QNetworkRequest request =
+        WebService::jsonRequest(QUrl(apiBase() + QStringLiteral("/v2/glossaries")));
     request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
     m_glossaryExchange->post(request, glossaryBody());
 }
 
-void DeepLEngine::onGlossaryCreated(const HttpResult &result) {
-    const QString id =
-        QJsonDocument::fromJson(result.body).object().value(u"glossary_id").toString();
-    if ((result.status == 200 || result.status == 201) && !id.isEmpty()) {
+void DeepLEngine::onGlossaryAnswer(const HttpResult &result) {
+    const QJsonObject answer = QJsonDocument::fromJson(result.body).object();
+    if (m_glossaryId.isEmpty()) {
+        // The answer to its making.
+        const QString id = answer.value(u"glossary_id").toString();
+        if (answerClass(result) != AnswerClass::Success || id.isEmpty()) {
+            glossaryDone(false, result);
+            return;
+        }
         m_glossaryId = id;
+        m_glossaryClock.start();
+    } else if (answerClass(result) != AnswerClass::Success) {
+        glossaryDone(false, result);
+        return;
+    }
+    // Made, but perhaps not usable yet: asked about again for a little while.
+    if (answer.value(u"ready").toBool(true)) {
+        glossaryDone(true, result);
+        return;
+    }
+    if (m_glossaryClock.elapsed() >= GlossaryReadyWaitMs) {
+        glossaryDone(false, result);
+        return;
+    }
+    m_readyTimer.start(GlossaryReadyPollMs);
+}
+
+void DeepLEngine::askGlossaryReady() {
+    if (!m_glossaryExchange || m_glossaryId.isEmpty())
+        return;
+    if (stopRequested()) {
+        HttpResult stopped;
+        stopped.error = HttpResult::Error::Stopped;
+        glossaryDone(false, stopped);
+        return;
+    }
+    QNetworkRequest request =
+        WebService::jsonRequest(QUrl(apiBase() + QStringLiteral("/v2/glossaries/") + m_glossaryId));
+    request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
+    m_glossaryExchange->get(request);
+}
+
+void DeepLEngine::glossaryDone(bool ready, const HttpResult &result) {
+    if (ready) {
         m_glossaryState = GlossaryState::Ready;
     } else {
-        m_glossaryState = GlossaryState::Failed;
-        const QString said = result.answered() ? QStringLiteral("status %1: %2")
-                                                     .arg(result.status)
-                                                     .arg(WebService::bodyText(result.body))
-                                               : result.errorText;
-        m_glossaryError =
-            QStringLiteral("DeepL did not take the glossary of this run (%1). Nothing was "
-                           "translated with it; correct the glossary or translate without it.")
-                .arg(said);
+        // A glossary DeepL would not take (its words about the entries or the pair), or one
+        // that did not get ready in time, leaves the terms to placeholders; a key, a quota or
+        // a service that does not answer ends the run as any request would.
+        const AnswerClass kind = answerClass(result);
+        const bool refused = result.answered() &&
+                             (kind == AnswerClass::Success || kind == AnswerClass::LineRefused ||
+                              kind == AnswerClass::RequestRefused) &&
+                             result.status != QuotaExceeded;
+        if (refused) {
+            m_glossaryState = GlossaryState::Refused;
+            m_glossaryFailure = LineResult::failure(
+                LineResult::Kind::LineFailed,
+                QStringLiteral("DeepL did not take the glossary of this run (%1).")
+                    .arg(result.status == 200 || result.status == 201
+                             ? QStringLiteral("it was not ready in time")
+                             : QStringLiteral("status %1: %2")
+                                   .arg(result.status)
+                                   .arg(serviceWords(result))));
+            m_glossaryFailure.wantsPlaceholders = true;
+        } else {
+            m_glossaryState = GlossaryState::Failed;
+            m_glossaryFailure = runEnding(kind, result, QString());
+        }
     }
-    if (m_heldGeneration != generation())
-        return; // the run that waited was cancelled
-    requeue(std::exchange(m_held, {}));
     sendQueued();
 }
 
@@ -229,9 +335,7 @@ void DeepLEngine::deleteGlossary() {
     // The run is over and its network may go with it: the deletion has a manager of its own,
     // which goes once DeepL has answered.
     auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(
-        QUrl(WebService::endpointBase(m_settings.endpoint, defaultEndpoint(key())) +
-             QStringLiteral("/v2/glossaries/") + m_glossaryId));
+    QNetworkRequest request(QUrl(apiBase() + QStringLiteral("/v2/glossaries/") + m_glossaryId));
     request.setRawHeader("Authorization", "DeepL-Auth-Key " + key().toUtf8());
     request.setTransferTimeout(m_settings.timeoutMs);
     QNetworkReply *reply = manager->deleteResource(request);
@@ -245,19 +349,9 @@ void DeepLEngine::deleteGlossary() {
 }
 
 void DeepLEngine::send(HttpExchange &exchange, const Job &job) {
-    if (m_glossary && m_glossaryState != GlossaryState::Ready) {
-        if (m_glossaryState == GlossaryState::Failed) {
-            finishJob(job, LineResult::failure(LineResult::Kind::ExchangeError, m_glossaryError));
-            return;
-        }
-        // Held back, without a request, until the glossary exists.
-        if (m_heldGeneration != generation()) {
-            m_held.clear();
-            m_heldGeneration = generation();
-        }
-        m_held.append(job);
-        if (m_glossaryState == GlossaryState::None)
-            createGlossary();
+    if (m_glossary &&
+        (m_glossaryState == GlossaryState::Refused || m_glossaryState == GlossaryState::Failed)) {
+        finishJob(job, m_glossaryFailure);
         return;
     }
     QNetworkRequest request = WebService::jsonRequest(m_url);
@@ -265,29 +359,51 @@ void DeepLEngine::send(HttpExchange &exchange, const Job &job) {
     exchange.post(request, requestBody(job.texts));
 }
 
+std::optional<AnswerClass> DeepLEngine::serviceClassOf(const HttpResult &result) const {
+    if (!result.answered())
+        return std::nullopt;
+    if (result.status == QuotaExceeded)
+        return AnswerClass::RequestRefused;
+    const QString said = serviceWords(result);
+    // "Wrong endpoint. Use https://api.deepl.com": the key is fine, the address is not.
+    if (result.status == 403 && said.contains(u"Wrong endpoint", Qt::CaseInsensitive))
+        return AnswerClass::RequestRefused;
+    // A parameter of the run (a language, the formality) is refused whatever the lines hold.
+    if (result.status == 400 && said.startsWith(u"Value for '") && !said.contains(u"'text'"))
+        return AnswerClass::RequestRefused;
+    return std::nullopt;
+}
+
+LineResult DeepLEngine::runEnding(AnswerClass kind, const HttpResult &result,
+                                  const QString &line) const {
+    const QString said = serviceWords(result);
+    if (kind == AnswerClass::KeyRefused) {
+        QString message =
+            QStringLiteral("DeepL refused the API key (status %1)").arg(result.status);
+        message += said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + said;
+        return LineResult::failure(LineResult::Kind::ExchangeError,
+                                   message + QStringLiteral("\r\r") + credentialsPrompt());
+    }
+    if (kind == AnswerClass::RequestRefused && result.status == QuotaExceeded)
+        return LineResult::failure(LineResult::Kind::ExchangeError,
+                                   QStringLiteral("The DeepL character quota of this account "
+                                                  "is used up (status 456). The rows "
+                                                  "translated so far are kept; the others "
+                                                  "can be sent once the quota is renewed or "
+                                                  "raised."));
+    if (kind == AnswerClass::RequestRefused && result.status == 403)
+        return LineResult::failure(
+            LineResult::Kind::ExchangeError,
+            QStringLiteral("DeepL refused the request at %1 (status 403): %2\r\rThe address "
+                           "is the DeepL address setting (DeepLEndpoint); left blank, it "
+                           "follows the key: api-free.deepl.com for keys ending in \":fx\", "
+                           "api.deepl.com for the others.")
+                .arg(apiBase(), said));
+    return WebEngine::runEnding(kind, result, line);
+}
+
 void DeepLEngine::onAnswer(const Job &job, const HttpResult &result) {
-    if (std::optional<LineResult> failed = failedExchange(result)) {
-        finishJob(job, *failed);
-        return;
-    }
-    if (result.status == 403) {
-        finishJob(
-            job, LineResult::failure(LineResult::Kind::ExchangeError,
-                                     QStringLiteral("DeepL refused the API key (status 403).\r\r") +
-                                         credentialsPrompt()));
-        return;
-    }
-    if (result.status == QuotaExceeded) {
-        finishJob(job,
-                  LineResult::failure(LineResult::Kind::ExchangeError,
-                                      QStringLiteral("The DeepL character quota of this account "
-                                                     "is used up (status 456). The rows "
-                                                     "translated so far are kept; the others "
-                                                     "can be sent once the quota is renewed or "
-                                                     "raised.")));
-        return;
-    }
-    if (endedWithoutTranslations(job, result))
+    if (settle(job, result))
         return;
     const auto texts = translationsIn(result.body, job.size());
     if (!texts) {

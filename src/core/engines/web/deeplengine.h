@@ -2,12 +2,24 @@
 
 #include "engines/web/webengine.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
 namespace Engines {
+
+/// One language of DeepL's text translation.
+struct DeepLLanguage {
+    QString code; ///< "DE", "EN-GB", "ACE"
+    QString name;
+    bool source = false;    ///< usable as source_lang
+    bool target = false;    ///< usable as target_lang
+    bool formality = false; ///< as a target, it takes a formality
+    bool glossary = false;  ///< DeepL's glossaries cover it (as source or target)
+};
 
 /// What a DeepL run needs, filled by the window or the command line from their settings.
 struct DeepLSettings {
@@ -36,21 +48,41 @@ public:
     /// ... and request bodies of at most 128 KiB.
     static constexpr qsizetype MaxRequestBytes = 128 * 1024;
 
+    /// A glossary answered "ready": false is asked about again for this long at most.
+    static constexpr int GlossaryReadyWaitMs = 10000;
+    /// The longest term a DeepL glossary holds, in UTF-8 bytes.
+    static constexpr qsizetype MaxGlossaryTermBytes = 1024;
+
     static QString credentialsPrompt();
     /// The API's address for this key: keys of the free plan end in ":fx".
     static QString defaultEndpoint(const QString &key);
+
+    /// DeepL's languages for text translation, sources and targets, in one table.
+    static const QList<DeepLLanguage> &languages();
+    /// The language of `code` (letter case ignored); null when DeepL has none.
+    static const DeepLLanguage *language(QStringView code);
     /// Whether DeepL takes a formality for this target ("DE", "PT-BR", ...).
     static bool targetTakesFormality(const QString &toCode);
+    /// Whether DeepL's glossaries cover the pair (both languages must have them).
+    static bool glossaryCovers(const QString &fromCode, const QString &toCode);
+    /// Whether a DeepL glossary can hold the entry: terms of at most 1,024 UTF-8 bytes,
+    /// without control characters, line breaks or white space at their ends.
+    static bool glossaryTakes(const Glossary::Entry &entry);
 
     QString displayName() const override;
     EngineTraits traits() const override;
     Readiness readiness() const override;
     QString beginRun() override;
     /// DeepL's own glossaries when a source language is given (the service needs it for a
-    /// glossary); placeholders when DeepL detects the source language.
+    /// glossary) and its glossaries cover the pair; placeholders otherwise.
     GlossaryHandling glossaryHandling() const override;
+    bool holdsGlossaryEntry(const Glossary::Entry &entry) const override {
+        return glossaryTakes(entry);
+    }
     /// With a glossary, the first request of the run creates it on the service (POST
-    /// /v2/glossaries); requests name it by its glossary_id. The end of the run (null) deletes it.
+    /// /v2/glossaries) and waits until it is ready; requests name it by its glossary_id. The
+    /// end of the run (null) deletes it. A glossary DeepL does not take leaves the lines to
+    /// placeholders (LineResult::wantsPlaceholders).
     void setGlossary(std::shared_ptr<const Glossary::TermMatcher> glossary) override;
     /// {"name":..,"source_lang":..,"target_lang":..,"entries":"<source>\t<target>\n...",
     /// "entries_format":"tsv"}
@@ -70,18 +102,29 @@ public:
     static std::optional<QList<std::optional<QString>>> translationsIn(const QByteArray &body,
                                                                        qsizetype count);
 
+protected:
+    std::optional<AnswerClass> serviceClassOf(const HttpResult &result) const override;
+    LineResult runEnding(AnswerClass kind, const HttpResult &result,
+                         const QString &line) const override;
+
 private:
     qsizetype costOf(const QString &line) const override;
     qsizetype maxCostPerRequest() const override;
     QString tooLongMessage(const QString &line) const override;
+    bool readyToSend() override;
+    void runEnded() override;
     void send(HttpExchange &exchange, const Job &job) override;
     void onAnswer(const Job &job, const HttpResult &result) override;
 
+    QString apiBase() const;
     void createGlossary();
-    void onGlossaryCreated(const HttpResult &result);
+    void onGlossaryAnswer(const HttpResult &result);
+    void askGlossaryReady();
+    void glossaryDone(bool ready, const HttpResult &result);
     void deleteGlossary();
+    void dropGlossaryExchange();
 
-    enum class GlossaryState { None, Creating, Ready, Failed };
+    enum class GlossaryState { None, Creating, Ready, Refused, Failed };
 
     QNetworkAccessManager *m_network;
     DeepLSettings m_settings;
@@ -89,10 +132,10 @@ private:
     std::shared_ptr<const Glossary::TermMatcher> m_glossary;
     GlossaryState m_glossaryState = GlossaryState::None;
     QString m_glossaryId;
-    QString m_glossaryError;
+    LineResult m_glossaryFailure; // what ends the lines of a run whose glossary failed
     std::unique_ptr<HttpExchange> m_glossaryExchange;
-    QList<Job> m_held; // jobs waiting for the glossary
-    quint64 m_heldGeneration = 0;
+    QElapsedTimer m_glossaryClock; // since the glossary was made, while it is not ready
+    QTimer m_readyTimer;
 };
 
 } // namespace Engines

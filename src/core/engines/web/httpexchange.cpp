@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +34,7 @@ QByteArray HttpResult::header(const QByteArray &name) const {
 HttpExchange::HttpExchange(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
-    , m_retryFilter([](int status, const QByteArray &) { return status == 429 || status == 503; }) {
+    , m_retryFilter(&HttpExchange::isTransient) {
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &HttpExchange::onWaitTick);
     m_limitTimer.setSingleShot(true);
@@ -64,16 +65,86 @@ qint64 HttpExchange::retryAfterMs(const QByteArray &value, const QDateTime &now)
     return std::max<qint64>(0, now.msecsTo(when));
 }
 
+bool HttpExchange::isTransient(const HttpResult &result) {
+    switch (result.error) {
+    case HttpResult::Error::None:
+        break;
+    case HttpResult::Error::TimedOut:
+    case HttpResult::Error::Dropped:
+        return true;
+    case HttpResult::Error::ConnectionFailed:
+    case HttpResult::Error::TooLarge:
+    case HttpResult::Error::Stopped:
+        return false;
+    }
+    switch (result.status) {
+    case 408: // the server gave up waiting for the request
+    case 425: // too early
+    case 429: // too many requests
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+    case 529: // DeepL's "too many requests"
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> HttpExchange::retryWait(const RetryPolicy &policy, const HttpResult &result,
+                                              int tries, double random, const QDateTime &now) {
+    if (policy.maxTries > 0 && tries >= policy.maxTries)
+        return std::nullopt;
+    const qint64 left = qint64(policy.budgetMs) - result.elapsedMs;
+    if (left <= 0)
+        return std::nullopt;
+    if (result.answered()) {
+        // The service's own word: never sooner, and not at all when it is more than is left.
+        const qint64 asked = retryAfterMs(result.header("Retry-After"), now);
+        if (asked >= 0)
+            return asked <= left ? std::optional<qint64>(asked) : std::nullopt;
+    }
+    const int first = result.status == 429 ? policy.rateLimitBackoffMs : policy.firstBackoffMs;
+    const qint64 doubled = qint64(std::max(0, first)) << std::clamp(tries - 1, 0, 20);
+    qint64 wait = std::min<qint64>(doubled, std::max(0, policy.maxWaitMs));
+    wait -=
+        qint64(double(wait) * std::clamp(policy.jitter, 0.0, 1.0) * std::clamp(random, 0.0, 1.0));
+    // The last try goes when the budget ends rather than not at all.
+    return std::min(wait, left);
+}
+
+void HttpExchange::dropReply(QNetworkReply *reply) {
+    if (!reply)
+        return;
+    // Not aborted: an answer's error may be on its way to the reply already, and aborting
+    // reports a second one ("this method must only be called once"). Deleting the reply
+    // stops its transfer all the same.
+    reply->disconnect();
+    reply->deleteLater();
+}
+
 void HttpExchange::post(const QNetworkRequest &request, const QByteArray &body) {
+    start(request, QByteArrayLiteral("POST"), body);
+}
+
+void HttpExchange::get(const QNetworkRequest &request) {
+    start(request, QByteArrayLiteral("GET"), {});
+}
+
+void HttpExchange::start(const QNetworkRequest &request, const QByteArray &verb,
+                         const QByteArray &body) {
     cancel();
     m_request = request;
     m_request.setTransferTimeout(m_timeoutMs);
     // A redirect would carry the key headers to wherever the answer points.
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                            QNetworkRequest::ManualRedirectPolicy);
+    m_verb = verb;
     m_body = body;
     m_try = 0;
     m_busy = true;
+    m_sinceFirstSend.start();
     send();
 }
 
@@ -84,9 +155,7 @@ void HttpExchange::cancel() {
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        dropReply(reply);
     }
     m_answer.clear();
     m_busy = false;
@@ -95,8 +164,8 @@ void HttpExchange::cancel() {
 void HttpExchange::send() {
     ++m_try;
     m_answer.clear();
-    m_abandoned = Abandoned::No;
-    m_reply = m_network->post(m_request, m_body);
+    m_reply = m_verb == "GET" ? m_network->get(m_request)
+                              : m_network->sendCustomRequest(m_request, m_verb, m_body);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onReplyMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReplyData);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
@@ -132,9 +201,31 @@ void HttpExchange::onReplyData() {
 void HttpExchange::abandon(Abandoned why) {
     if (!m_reply)
         return;
-    m_abandoned = why;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
     m_limitTimer.stop();
-    m_reply->abort(); // finished() follows and reports why
+    dropReply(reply);
+    concludeAbandoned(why);
+}
+
+void HttpExchange::concludeAbandoned(Abandoned why) {
+    m_answer.clear();
+    HttpResult result;
+    result.tries = m_try;
+    result.elapsedMs = m_sinceFirstSend.elapsed();
+    const QString host = m_request.url().host();
+    if (why == Abandoned::TooLarge) {
+        // Not tried again: the same server would most likely do the same again.
+        result.error = HttpResult::Error::TooLarge;
+        result.errorText = tr("The answer of %1 is larger than %2; it was not read.")
+                               .arg(host, sizeText(m_limits.maxBytes));
+        finish(result);
+        return;
+    }
+    result.error = HttpResult::Error::TimedOut;
+    result.errorText = tr("%1 did not send its whole answer within %2 seconds.")
+                           .arg(host, secondsText(m_limits.totalMs));
+    retryOrFinish(result);
 }
 
 void HttpExchange::onReplyFinished() {
@@ -145,52 +236,36 @@ void HttpExchange::onReplyFinished() {
     reply->deleteLater();
     m_limitTimer.stop();
 
-    HttpResult result;
-    result.tries = m_try;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString host = m_request.url().host();
-    if (m_abandoned == Abandoned::No && m_limits.maxBytes > 0 &&
-        m_answer.size() + reply->bytesAvailable() > m_limits.maxBytes)
-        m_abandoned = Abandoned::TooLarge;
-    if (m_abandoned != Abandoned::No) {
-        // Neither is retried: the same server would most likely do the same again.
-        if (m_abandoned == Abandoned::TooLarge) {
-            result.error = HttpResult::Error::TooLarge;
-            result.errorText = tr("The answer of %1 is larger than %2; it was not read.")
-                                   .arg(host, sizeText(m_limits.maxBytes));
-        } else {
-            result.error = HttpResult::Error::TimedOut;
-            result.errorText = tr("%1 did not send its whole answer within %2 seconds.")
-                                   .arg(host, secondsText(m_limits.totalMs));
-        }
-        m_answer.clear();
-        finish(result);
+    if (m_limits.maxBytes > 0 && m_answer.size() + reply->bytesAvailable() > m_limits.maxBytes) {
+        concludeAbandoned(Abandoned::TooLarge);
         return;
     }
+    HttpResult result;
+    result.tries = m_try;
+    result.elapsedMs = m_sinceFirstSend.elapsed();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString host = m_request.url().host();
     const int code = int(error);
     // Codes below 200 are connection and proxy failures; the rest come with an HTTP status.
     const bool networkFailure = (code > 0 && code < 200) ||
                                 error == QNetworkReply::ProtocolFailure ||
                                 error == QNetworkReply::ProtocolUnknownError;
     if (networkFailure) {
+        result.networkError = error;
         if (error == QNetworkReply::RemoteHostClosedError) {
             result.error = HttpResult::Error::Dropped;
             result.errorText =
                 tr("The connection to %1 was closed before the answer was complete.").arg(host);
-            retryOrFinish(result, true);
-            return;
-        }
-        if (error == QNetworkReply::OperationCanceledError ||
-            error == QNetworkReply::TimeoutError) {
+        } else if (error == QNetworkReply::OperationCanceledError ||
+                   error == QNetworkReply::TimeoutError) {
             result.error = HttpResult::Error::TimedOut;
             result.errorText =
                 tr("%1 did not answer within %2 seconds.").arg(host, secondsText(m_timeoutMs));
-            finish(result);
-            return;
+        } else {
+            result.error = HttpResult::Error::ConnectionFailed;
+            result.errorText = tr("Could not connect to %1: %2").arg(host, reply->errorString());
         }
-        result.error = HttpResult::Error::ConnectionFailed;
-        result.errorText = tr("Could not connect to %1: %2").arg(host, reply->errorString());
-        finish(result);
+        retryOrFinish(result);
         return;
     }
 
@@ -200,28 +275,30 @@ void HttpExchange::onReplyFinished() {
         result.headers.append(pair);
     if (result.status <= 0) {
         result.error = HttpResult::Error::ConnectionFailed;
+        result.networkError = error;
         result.errorText =
             tr("Could not read the answer of %1: %2").arg(host, reply->errorString());
         finish(result);
         return;
     }
-    retryOrFinish(result, m_retryFilter && m_retryFilter(result.status, result.body));
+    retryOrFinish(result);
 }
 
-void HttpExchange::retryOrFinish(HttpResult result, bool transient) {
-    if (!transient || m_try >= m_policy.maxTries) {
+void HttpExchange::retryOrFinish(HttpResult result) {
+    std::optional<qint64> wait;
+    if (m_retryFilter && m_retryFilter(result))
+        wait = retryWait(m_policy, result, m_try, QRandomGenerator::global()->generateDouble(),
+                         QDateTime::currentDateTimeUtc());
+    if (!wait) {
         finish(result);
         return;
     }
-    qint64 wait = -1;
-    if (result.answered())
-        wait = retryAfterMs(result.header("Retry-After"), QDateTime::currentDateTimeUtc());
-    if (wait < 0)
-        wait = qint64(m_policy.firstBackoffMs) << std::min(m_try - 1, 20);
-    wait = std::clamp<qint64>(wait, 0, m_policy.maxWaitMs);
     m_lastResult = std::move(result);
-    m_waitLeftMs = wait;
-    emit retryScheduled(m_try + 1, int(wait));
+    m_waitLeftMs = *wait;
+    emit retryScheduled(m_try + 1, int(*wait), m_lastResult);
+    // A receiver may have cancelled the request.
+    if (!m_busy)
+        return;
     onWaitTick();
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
@@ -13,18 +14,30 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace Engines {
 
-/// How transient failures (429, 503, a connection reset) are retried.
+/// How a request that met a passing failure (a busy or rate-limited service, a dropped
+/// connection, a time-out) is sent again.
 struct RetryPolicy {
-    int maxTries = 3;          ///< tries in all, the first one included
-    int firstBackoffMs = 1000; ///< wait before the second try without Retry-After; doubles
-    int maxWaitMs = 60000;     ///< longest wait, also for a larger Retry-After
-    int stopPollMs = 100;      ///< how often a wait looks at the stop request
+    /// How long a request may keep trying, from its first sending (0: never again).
+    int budgetMs = 120000;
+    /// Tries in all, the first one included (0: no bound but the budget).
+    int maxTries = 0;
+    /// Wait before the second try when the service names none; doubles with every try.
+    int firstBackoffMs = 1000;
+    /// The same after a 429 without Retry-After: such limits are often counted per minute.
+    int rateLimitBackoffMs = 5000;
+    /// Longest wait the doubling reaches. A Retry-After is honoured as long as the budget
+    /// allows it.
+    int maxWaitMs = 60000;
+    /// Share of a doubling wait taken off at random, so that requests refused together do
+    /// not come back together.
+    double jitter = 0.25;
+    int stopPollMs = 100; ///< how often a wait looks at the stop request
 };
 
 /// Bounds on one answer, so that a server cannot hold a row or the memory without end.
@@ -45,24 +58,29 @@ struct HttpResult {
         Stopped,          ///< STOP while waiting to retry
     };
     Error error = Error::None;
+    /// The network's own code of a failure (NoError for an HTTP answer of any status).
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     /// Readable description of a failure; names the host, never a key.
     QString errorText;
     int tries = 0;
+    /// Milliseconds from the first sending of the request to this end.
+    qint64 elapsedMs = 0;
 
     bool answered() const { return error == Error::None; }
     QByteArray header(const QByteArray &name) const;
 };
 
-/// One POST at a time over a shared QNetworkAccessManager, with a time-out and bounded
-/// retries of transient failures. Waits run on timers, so the event loop keeps going.
+/// One request at a time over a shared QNetworkAccessManager, with a time-out and retries
+/// of passing failures within a time budget. Waits run on timers, so the event loop keeps
+/// going.
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
-    /// Decides whether an answer with this status and body is worth another try.
-    using RetryFilter = std::function<bool(int status, const QByteArray &body)>;
+    /// Decides whether a request's end is a passing failure, worth another try.
+    using RetryFilter = std::function<bool(const HttpResult &result)>;
 
     explicit HttpExchange(QNetworkAccessManager *network, QObject *parent = nullptr);
     ~HttpExchange() override;
@@ -72,7 +90,7 @@ public:
     /// Cap on the answer's size and on the time from sending to its last byte, per try.
     void setAnswerLimits(const AnswerLimits &limits) { m_limits = limits; }
     void setRetryPolicy(const RetryPolicy &policy) { m_policy = policy; }
-    /// Default: 429 and 503 are retried.
+    /// Default: isTransient().
     void setRetryFilter(RetryFilter filter) { m_retryFilter = std::move(filter); }
     void setStopQuery(std::function<bool()> query) { m_stopQuery = std::move(query); }
     /// Asked before a retry goes out: milliseconds it must still wait (a pause the whole
@@ -81,6 +99,7 @@ public:
 
     /// Sends the request; finished() follows once (unless cancel() comes first).
     void post(const QNetworkRequest &request, const QByteArray &body);
+    void get(const QNetworkRequest &request);
     /// Aborts the request or the wait at once; finished() is not emitted.
     void cancel();
     bool isBusy() const { return m_busy; }
@@ -89,26 +108,44 @@ public:
     /// date), or -1 when it is missing or unreadable.
     static qint64 retryAfterMs(const QByteArray &value, const QDateTime &now);
 
+    /// Whether a request's end is a passing failure by its status alone (408, 425, 429, 500,
+    /// 502, 503, 504, 529) or the network's (a dropped connection, a time-out).
+    static bool isTransient(const HttpResult &result);
+
+    /// The wait before the request goes again after `result`, its try number `tries`;
+    /// nullopt when it is not sent again: the budget is spent (or a Retry-After asks for
+    /// more than is left of it), or the tries are. `random` in [0, 1) sets the jitter.
+    static std::optional<qint64> retryWait(const RetryPolicy &policy, const HttpResult &result,
+                                           int tries, double random, const QDateTime &now);
+
+    /// Ends a reply without a word on stderr: one whose error is known already (its end is on
+    /// its way) is only let go, since aborting it would report a second error.
+    static void dropReply(QNetworkReply *reply);
+
 signals:
     void finished(const Engines::HttpResult &result);
-    /// A retry was scheduled after `waitMs` milliseconds (for tests and progress displays).
-    void retryScheduled(int nextTry, int waitMs);
+    /// Try `nextTry` goes after `waitMs` milliseconds, after the passing failure `result`.
+    void retryScheduled(int nextTry, int waitMs, const Engines::HttpResult &result);
 
 private:
     enum class Abandoned { No, TooLarge, TooSlow };
 
+    void start(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body);
     void send();
     void onReplyMetaData();
     void onReplyData();
+    /// Drops the reply and ends the try for the reason.
     void abandon(Abandoned why);
+    void concludeAbandoned(Abandoned why);
     void onReplyFinished();
-    void retryOrFinish(HttpResult result, bool transient);
+    void retryOrFinish(HttpResult result);
     void finish(const HttpResult &result);
     void onWaitTick();
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     QNetworkRequest m_request;
+    QByteArray m_verb;
     QByteArray m_body;
     int m_timeoutMs = 30000;
     AnswerLimits m_limits;
@@ -119,11 +156,11 @@ private:
     QTimer m_waitTimer;
     QTimer m_limitTimer;
     QByteArray m_answer; // the body read so far
-    Abandoned m_abandoned = Abandoned::No;
     QElapsedTimer m_sliceClock;
     bool m_sliceRunning = false;
     qint64 m_waitLeftMs = 0;
     HttpResult m_lastResult;
+    QElapsedTimer m_sinceFirstSend;
     int m_try = 0;
     bool m_busy = false;
 };

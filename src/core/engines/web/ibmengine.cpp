@@ -145,11 +145,7 @@ void IbmEngine::send(HttpExchange &exchange, const Job &job) {
 }
 
 void IbmEngine::onAnswer(const Job &job, const HttpResult &result) {
-    if (std::optional<LineResult> failed = failedExchange(result)) {
-        finishJob(job, *failed);
-        return;
-    }
-    if (endedWithoutTranslations(job, result))
+    if (settle(job, result))
         return;
     const QList<std::optional<QString>> texts = translationsIn(result.body, job.size());
     const bool lastStep = job.step + 1 >= m_chain.size();

@@ -1,7 +1,11 @@
 #include "engines/web/libretranslateengine.h"
 
+#include "app/productinfo.h"
 #include "app/transportpolicy.h"
+#include "engines/web/libretranslatelanguages.h"
 #include "engines/web/webservice.h"
+
+#include <QRegularExpression>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,7 +100,135 @@ QString LibreTranslateEngine::beginRun() {
     return {};
 }
 
+qsizetype LibreTranslateEngine::characterCount(const QString &text) {
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>>
+LibreTranslateEngine::namedLimit(const QString &said) {
+    static const QRegularExpression words(
+        QStringLiteral("\\((\\d+)\\)\\s*exceeds\\s+text\\s+limit\\s*\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = words.match(said);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool sizeOk = false;
+    bool limitOk = false;
+    const qsizetype size = m.captured(1).toLongLong(&sizeOk);
+    const qsizetype limit = m.captured(2).toLongLong(&limitOk);
+    if (!sizeOk || !limitOk || limit <= 0)
+        return std::nullopt;
+    return std::make_pair(size, limit);
+}
+
+QString LibreTranslateEngine::server() const {
+    return WebService::endpointBase(m_settings.serverUrl, {});
+}
+
+bool LibreTranslateEngine::overLimit(const QString &line) const {
+    const qsizetype count = characterCount(line);
+    return (m_charLimit > 0 && count > m_charLimit) ||
+           (m_requestLimit > 0 && count > m_requestLimit);
+}
+
+qsizetype LibreTranslateEngine::maxCostPerRequest() const {
+    return m_requestLimit > 0 ? std::min(MaxRequestCharacters, m_requestLimit)
+                              : MaxRequestCharacters;
+}
+
+// A line the server would refuse costs more than any request holds, so it fails alone without
+// a request. Any other longer line goes alone rather than not at all.
+qsizetype LibreTranslateEngine::costOf(const QString &line) const {
+    if (overLimit(line))
+        return maxCostPerRequest() + 1;
+    return std::min(characterCount(line), maxCostPerRequest());
+}
+
+QString LibreTranslateEngine::tooLongMessage(const QString &line) const {
+    const bool perText = m_charLimit > 0 && characterCount(line) > m_charLimit;
+    return WebService::tooLongMessage(
+        QStringLiteral("the LibreTranslate server at %1").arg(server()), line,
+        QStringLiteral("at most %1 characters %2; this line has %3")
+            .arg(perText ? m_charLimit : m_requestLimit)
+            .arg(perText ? QStringLiteral("in a text") : QStringLiteral("in a request"))
+            .arg(characterCount(line)));
+}
+
+bool LibreTranslateEngine::readyToSend() {
+    switch (m_settingsState) {
+    case SettingsState::None:
+        askSettings();
+        return false;
+    case SettingsState::Asking:
+        return false;
+    case SettingsState::Known:
+        break;
+    }
+    return true;
+}
+
+void LibreTranslateEngine::runEnded() {
+    // Let go later: the run may end from inside one of its signals.
+    if (m_settingsExchange) {
+        m_settingsExchange->cancel();
+        m_settingsExchange.release()->deleteLater();
+    }
+    m_settingsState = SettingsState::None;
+    m_charLimit = -1;
+    m_requestLimit = -1;
+    m_keyRequired = false;
+    setLinesPerRequest(std::min(m_settings.throughput.linesPerRequest, MaxTexts));
+}
+
+void LibreTranslateEngine::askSettings() {
+    m_settingsState = SettingsState::Asking;
+    // A server without the question (an older one) or one slow to answer it is not waited
+    // for long: the refusals of /translate name the same limits.
+    m_settingsExchange = newExchange();
+    m_settingsExchange->setTimeout(std::min(timeoutMs(), SettingsTimeoutMs));
+    RetryPolicy once = retryPolicy();
+    once.maxTries = 1;
+    m_settingsExchange->setRetryPolicy(once);
+    connect(m_settingsExchange.get(), &HttpExchange::finished, this,
+            &LibreTranslateEngine::onSettings);
+    QNetworkRequest request(QUrl(server() + QStringLiteral("/frontend/settings")));
+    request.setHeader(QNetworkRequest::UserAgentHeader, App::ProductInfo::userAgent());
+    request.setRawHeader("Accept", "application/json");
+    m_settingsExchange->get(request);
+}
+
+void LibreTranslateEngine::onSettings(const HttpResult &result) {
+    m_settingsExchange.release()->deleteLater();
+    const QJsonDocument doc = QJsonDocument::fromJson(result.body);
+    const QJsonValue limit = doc.object().value(u"charLimit");
+    if (result.answered() && result.status == 200 && doc.isObject() && limit.isDouble()) {
+        m_charLimit = limit.toInteger() > 0 ? limit.toInteger() : -1;
+        m_keyRequired = doc.object().value(u"keyRequired").toBool();
+        // Kept with the server's languages, for a run it does not answer this question.
+        if (!m_settings.cacheFile.isEmpty())
+            LibreTranslateLanguages::storeCharLimit(server(), int(m_charLimit),
+                                                    m_settings.cacheFile);
+    } else if (!m_settings.cacheFile.isEmpty()) {
+        m_charLimit = LibreTranslateLanguages::cachedCharLimit(server(), m_settings.cacheFile);
+    }
+    m_settingsState = SettingsState::Known;
+    sendQueued();
+}
+
 void LibreTranslateEngine::send(HttpExchange &exchange, const Job &job) {
+    if (m_keyRequired && key().isEmpty()) {
+        finishJob(job, LineResult::failure(
+                           LineResult::Kind::ExchangeError,
+                           QStringLiteral("The LibreTranslate server at %1 takes requests with "
+                                          "an API key only. Enter the key it gave you in the "
+                                          "LibreTranslate settings.")
+                               .arg(server())));
+        return;
+    }
     exchange.post(WebService::jsonRequest(m_url), requestBody(job.texts));
 }
 
@@ -112,30 +244,129 @@ QString LibreTranslateEngine::notLibreTranslate(const HttpResult &result) const 
     return message;
 }
 
-void LibreTranslateEngine::onAnswer(const Job &job, const HttpResult &result) {
-    if (std::optional<LineResult> failed = failedExchange(result)) {
-        finishJob(job, *failed);
+std::optional<AnswerClass> LibreTranslateEngine::serviceClassOf(const HttpResult &result) const {
+    if (!result.answered())
+        return std::nullopt;
+    const QString said = WebService::errorMessageOf(result.body);
+    // A key the server needs and was not given ("Please contact the server operator to get an
+    // API key", "Visit ... to get an API key").
+    if (result.status == 400 && said.contains(u"API key", Qt::CaseInsensitive))
+        return AnswerClass::KeyRefused;
+    // Banned for breaking its rate limits too often: the key is not the matter.
+    if (result.status == 403 && said.contains(u"limits violations", Qt::CaseInsensitive))
+        return AnswerClass::RequestRefused;
+    // The run's languages or format, whatever the lines hold.
+    if (result.status == 400 &&
+        (said.contains(u"is not supported") || said.contains(u"is not available as a target") ||
+         said.startsWith(u"Invalid request: missing")))
+        return AnswerClass::RequestRefused;
+    return std::nullopt;
+}
+
+LineResult LibreTranslateEngine::runEnding(AnswerClass kind, const HttpResult &result,
+                                           const QString &line) const {
+    if (kind != AnswerClass::KeyRefused)
+        return WebEngine::runEnding(kind, result, line);
+    const QString said = WebService::errorMessageOf(result.body);
+    if (result.status == 400 || key().isEmpty())
+        return LineResult::failure(
+            LineResult::Kind::ExchangeError,
+            QStringLiteral("The LibreTranslate server at %1 needs an API key (status %2): %3\r\r"
+                           "Enter the key it gave you in the LibreTranslate settings.")
+                .arg(server())
+                .arg(result.status)
+                .arg(said));
+    return LineResult::failure(
+        LineResult::Kind::ExchangeError,
+        QStringLiteral("The LibreTranslate server refused the request (status %1): %2\r\rCheck "
+                       "the API key in the LibreTranslate settings; servers of one's own "
+                       "usually need none.")
+            .arg(result.status)
+            .arg(said));
+}
+
+bool LibreTranslateEngine::learnLimit(const Job &job, const HttpResult &result) {
+    if (!result.answered() || result.status != 400)
+        return false;
+    const auto named = namedLimit(WebService::errorMessageOf(result.body));
+    if (!named)
+        return false;
+    const auto [size, limit] = *named;
+    if (job.size() > 1 && size == job.size() && limit < job.size()) {
+        // Its limit on the texts of one request.
+        setLinesPerRequest(int(std::min<qsizetype>(limit, linesPerRequest())));
+        return true;
+    }
+    qsizetype together = 0;
+    for (const QString &text : job.texts) {
+        const qsizetype count = characterCount(text);
+        together += count;
+        if (count == size && size > limit) {
+            // One text over its limit for a text.
+            m_charLimit = m_charLimit > 0 ? std::min(m_charLimit, limit) : limit;
+            return true;
+        }
+    }
+    if (together == size && size > limit) {
+        // An older server counts the texts of a request together.
+        m_requestLimit = m_requestLimit > 0 ? std::min(m_requestLimit, limit) : limit;
+        return true;
+    }
+    return false;
+}
+
+void LibreTranslateEngine::requeueWithinLimits(const Job &job) {
+    QList<Job> jobs;
+    Job current{{}, {}, job.step};
+    qsizetype cost = 0;
+    const qsizetype cap = maxCostPerRequest();
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const int index = job.indexes.at(i);
+        const QString &text = job.texts.at(i);
+        if (overLimit(text)) {
+            if (!failLine(index, tooLongMessage(text)))
+                return;
+            continue;
+        }
+        const qsizetype lineCost = std::min(characterCount(text), cap);
+        if (current.size() > 0 && (cost + lineCost > cap || current.size() >= linesPerRequest())) {
+            jobs.append(current);
+            current = Job{{}, {}, job.step};
+            cost = 0;
+        }
+        current.indexes.append(index);
+        current.texts.append(text);
+        cost += lineCost;
+    }
+    if (current.size() > 0)
+        jobs.append(current);
+    requeue(jobs);
+}
+
+void LibreTranslateEngine::splitRefused(const Job &job, const HttpResult &result) {
+    // A limit it named: what is over it fails alone, the rest goes again within it.
+    if (learnLimit(job, result)) {
+        requeueWithinLimits(job);
         return;
     }
+    WebEngine::splitRefused(job, result);
+}
+
+void LibreTranslateEngine::onAnswer(const Job &job, const HttpResult &result) {
     // The server's own errors are JSON objects with "error"; anything else (a web page, a
     // 404 of another server) means the address points elsewhere.
     const QJsonDocument doc = QJsonDocument::fromJson(result.body);
     const bool ownError = doc.isObject() && doc.object().value(u"error").isString();
-    if (result.status != 200 && !ownError) {
+    if (result.answered() && result.status >= 400 && result.status < 500 && !ownError &&
+        result.status != 429) {
         finishJob(job,
                   LineResult::failure(LineResult::Kind::ExchangeError, notLibreTranslate(result)));
         return;
     }
-    if (result.status == 403) {
-        finishJob(job, LineResult::failure(
-                           LineResult::Kind::ExchangeError,
-                           QStringLiteral("The LibreTranslate server refused the request (status "
-                                          "403): %1\r\rCheck the API key in the LibreTranslate "
-                                          "settings; servers of one's own usually need none.")
-                               .arg(WebService::errorMessageOf(result.body))));
-        return;
-    }
-    if (endedWithoutTranslations(job, result))
+    // A line refused alone for its length teaches the limit for the lines after it.
+    if (job.size() == 1)
+        learnLimit(job, result);
+    if (settle(job, result))
         return;
     const auto texts = translationsIn(result.body, job.size());
     if (!texts) {

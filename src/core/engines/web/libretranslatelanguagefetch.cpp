@@ -1,6 +1,7 @@
 #include "engines/web/libretranslatelanguagefetch.h"
 
 #include "app/productinfo.h"
+#include "engines/web/httpexchange.h"
 #include "engines/web/webservice.h"
 
 #include <QNetworkAccessManager>
@@ -28,12 +29,10 @@ LibreTranslateLanguageFetch::~LibreTranslateLanguageFetch() {
 void LibreTranslateLanguageFetch::dropReply() {
     if (!m_reply)
         return;
-    // Aborting finishes the reply at once: nothing of it may reach a receiver any more.
+    // Nothing of it may reach a receiver any more.
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    HttpExchange::dropReply(reply);
 }
 
 QString LibreTranslateLanguageFetch::unreachableMessage(const QString &server,

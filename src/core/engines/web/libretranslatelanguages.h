@@ -22,7 +22,9 @@ public:
         QStringList targets; ///< codes
     };
 
-    /// The list in a /languages answer; nullopt (and *problem) when the body is not one.
+    /// The list in a /languages answer; nullopt (and *problem) when the body is not one. A
+    /// language listed twice counts once; a list of more languages or targets than the work
+    /// sizes allow (more than any server has) is refused.
     static std::optional<LibreTranslateLanguages> fromAnswer(const QByteArray &body,
                                                              QString *problem = nullptr);
 
@@ -30,9 +32,9 @@ public:
     bool isEmpty() const { return m_languages.isEmpty(); }
 
     /// Every language as an entry, in the server's order.
-    QStringList fromEntries() const;
+    const QStringList &fromEntries() const { return m_fromEntries; }
     /// Every language some source translates into, in the server's order.
-    QStringList toEntries() const;
+    const QStringList &toEntries() const { return m_toEntries; }
     /// The entries the language of @p fromEntry translates into.
     QStringList toEntriesFor(const QString &fromEntry) const;
     /// Whether the server translates @p fromCode into @p toCode.
@@ -50,11 +52,19 @@ public:
     bool store(const QString &server, QString *error = nullptr,
                const QString &file = cacheFile()) const;
 
+    /// The limit on one text @p server gave last (its charLimit), kept beside its languages;
+    /// -1 when it has none or none is kept.
+    static int cachedCharLimit(const QString &server, const QString &file = cacheFile());
+    /// Keeps @p limit (-1: none) as @p server's. False when the file cannot be written.
+    static bool storeCharLimit(const QString &server, int limit, const QString &file = cacheFile());
+
 private:
     QString entryOf(const Language &language) const;
-    QString entryOfCode(const QString &code) const;
+    void makeEntries();
 
     QList<Language> m_languages;
+    QStringList m_fromEntries;
+    QStringList m_toEntries;
     QByteArray m_answer; // as the server gave it, for the cache
 };
 

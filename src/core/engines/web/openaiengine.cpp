@@ -25,15 +25,35 @@ std::optional<double> temperatureValue(const QString &text) {
     return value;
 }
 
-// A quota that is used up does not come back by waiting.
-bool isWorthRetrying(int status, const QByteArray &body) {
-    if (status == 503)
-        return true;
-    if (status != 429)
-        return false;
-    const QJsonObject error = QJsonDocument::fromJson(body).object().value(u"error").toObject();
-    return error.value(u"code").toString() != u"insufficient_quota" &&
-           error.value(u"type").toString() != u"insufficient_quota";
+QJsonObject errorObjectOf(const QByteArray &body) {
+    return QJsonDocument::fromJson(body).object().value(u"error").toObject();
+}
+
+// The parameters of a request that belong to the run's settings: a refusal naming one is the
+// settings', whatever the line holds.
+bool isSettingParameter(const QString &parameter) {
+    static const QStringList settings{QStringLiteral("model"),
+                                      QStringLiteral("temperature"),
+                                      QStringLiteral("max_tokens"),
+                                      QStringLiteral("max_completion_tokens"),
+                                      QStringLiteral("max_output_tokens"),
+                                      QStringLiteral("reasoning_effort"),
+                                      QStringLiteral("reasoning.effort"),
+                                      QStringLiteral("reasoning"),
+                                      QStringLiteral("store")};
+    return settings.contains(parameter);
+}
+
+// The parameter a refusal says the model does not take ("Unsupported parameter: 'temperature'
+// is not supported with this model."), as the body names it; empty when it is no such refusal.
+QString unsupportedParameter(const QByteArray &body) {
+    const QJsonObject error = errorObjectOf(body);
+    const QString code = error.value(u"code").toString();
+    const QString message = error.value(u"message").toString();
+    if (code != u"unsupported_parameter" && code != u"unsupported_value" &&
+        !message.startsWith(u"Unsupported parameter") && !message.startsWith(u"Unsupported value"))
+        return {};
+    return error.value(u"param").toString();
 }
 } // namespace
 
@@ -42,7 +62,6 @@ OpenAIEngine::OpenAIEngine(QNetworkAccessManager *network, const OpenAISettings 
     : WebEngine(network, settings.timeoutMs, settings.retry, settings.limits, settings.key,
                 {settings.parallel, 1}, parent)
     , m_settings(settings) {
-    setRetryFilter(isWorthRetrying);
     setMinimumSpacing(settings.delayMs);
 }
 
@@ -60,6 +79,37 @@ OpenAIEngine::ModelFamily OpenAIEngine::familyOf(const QString &model) {
     return ModelFamily::Completion;
 }
 
+OpenAIEngine::Endpoint OpenAIEngine::endpointOf(ModelFamily family) {
+    return family == ModelFamily::Completion ? Endpoint::Completions : Endpoint::ChatCompletions;
+}
+
+QString OpenAIEngine::pathOf(Endpoint endpoint) {
+    switch (endpoint) {
+    case Endpoint::ChatCompletions:
+        break;
+    case Endpoint::Completions:
+        return QStringLiteral("/v1/completions");
+    case Endpoint::Responses:
+        return QStringLiteral("/v1/responses");
+    }
+    return QStringLiteral("/v1/chat/completions");
+}
+
+std::optional<OpenAIEngine::Endpoint> OpenAIEngine::endpointNamedIn(const QString &said,
+                                                                    Endpoint used) {
+    // "v1/completions" is no part of "v1/chat/completions", so each is found on its own.
+    for (const Endpoint endpoint :
+         {Endpoint::Responses, Endpoint::ChatCompletions, Endpoint::Completions}) {
+        if (endpoint != used && said.contains(pathOf(endpoint).mid(1), Qt::CaseInsensitive))
+            return endpoint;
+    }
+    if (said.contains(u"not a chat model", Qt::CaseInsensitive) && used != Endpoint::Completions)
+        return Endpoint::Completions;
+    if (said.contains(u"is a chat model", Qt::CaseInsensitive) && used != Endpoint::ChatCompletions)
+        return Endpoint::ChatCompletions;
+    return std::nullopt;
+}
+
 QString OpenAIEngine::displayName() const {
     return QStringLiteral("OpenAI");
 }
@@ -71,6 +121,8 @@ void OpenAIEngine::refreshSettings() {
     m_settings.model = now.model;
     m_settings.temperature = now.temperature;
     m_settings.maxTokens = now.maxTokens;
+    m_settings.reasoningTokens = now.reasoningTokens;
+    m_settings.reasoningEffort = now.reasoningEffort;
     m_settings.delayMs = now.delayMs;
     setMinimumSpacing(now.delayMs);
     setKey(now.key);
@@ -147,49 +199,129 @@ QString OpenAIEngine::prompt(const QString &line) const {
     return text + QStringLiteral("\r\r") + line;
 }
 
+OpenAIEngine::Endpoint OpenAIEngine::endpoint() const {
+    return m_routes.value(m_settings.model, endpointOf(familyOf(m_settings.model)));
+}
+
+bool OpenAIEngine::refused(const QString &parameter) const {
+    return m_refusedParameters.value(m_settings.model).contains(parameter);
+}
+
 QUrl OpenAIEngine::requestUrl() const {
     const QString base = WebService::endpointBase(
         m_settings.endpoint, QString::fromLatin1(App::Endpoints::DefaultOpenAI));
-    return QUrl(base + (familyOf(m_settings.model) == ModelFamily::Completion
-                            ? QStringLiteral("/v1/completions")
-                            : QStringLiteral("/v1/chat/completions")));
+    return QUrl(base + pathOf(endpoint()));
 }
 
 QByteArray OpenAIEngine::requestBody(const QString &promptText) const {
-    const ModelFamily family = familyOf(m_settings.model);
+    const Endpoint to = endpoint();
+    const bool reasoning = isReasoning();
     QJsonObject body;
     body.insert(QStringLiteral("model"), m_settings.model);
-    body.insert(family == ModelFamily::Reasoning ? QStringLiteral("max_completion_tokens")
-                                                 : QStringLiteral("max_tokens"),
-                m_settings.maxTokens);
+    // A reasoning model thinks within the same budget as it answers: it gets room for both.
+    const qint64 budget = qint64(std::max(1, m_settings.maxTokens)) +
+                          (reasoning ? std::max(0, m_settings.reasoningTokens) : 0);
+    const QString effort = m_settings.reasoningEffort.trimmed().toLower();
+    const bool sendsEffort = reasoning && !effort.isEmpty() && effort != u"default";
     // Reasoning models refuse any temperature but their own, so none is sent.
-    if (family != ModelFamily::Reasoning)
-        body.insert(QStringLiteral("temperature"),
-                    temperatureValue(m_settings.temperature).value_or(1));
-    if (family == ModelFamily::Completion) {
-        body.insert(QStringLiteral("prompt"), promptText);
-    } else {
+    const bool sendsTemperature = !reasoning && !refused(QStringLiteral("temperature"));
+    const double temperature = temperatureValue(m_settings.temperature).value_or(1);
+    switch (to) {
+    case Endpoint::ChatCompletions: {
+        const bool completionTokens = reasoning || refused(QStringLiteral("max_tokens"));
+        body.insert(completionTokens ? QStringLiteral("max_completion_tokens")
+                                     : QStringLiteral("max_tokens"),
+                    budget);
+        if (sendsEffort && !refused(QStringLiteral("reasoning_effort")))
+            body.insert(QStringLiteral("reasoning_effort"), effort);
+        if (sendsTemperature)
+            body.insert(QStringLiteral("temperature"), temperature);
         const QJsonObject message{{QStringLiteral("role"), QStringLiteral("user")},
                                   {QStringLiteral("content"), promptText}};
         body.insert(QStringLiteral("messages"), QJsonArray{message});
+        break;
+    }
+    case Endpoint::Completions:
+        body.insert(QStringLiteral("max_tokens"), budget);
+        if (sendsTemperature)
+            body.insert(QStringLiteral("temperature"), temperature);
+        body.insert(QStringLiteral("prompt"), promptText);
+        break;
+    case Endpoint::Responses:
+        // The service's least is 16.
+        body.insert(QStringLiteral("max_output_tokens"), std::max<qint64>(16, budget));
+        if (sendsEffort && !refused(QStringLiteral("reasoning.effort")))
+            body.insert(QStringLiteral("reasoning"),
+                        QJsonObject{{QStringLiteral("effort"), effort}});
+        if (sendsTemperature)
+            body.insert(QStringLiteral("temperature"), temperature);
+        body.insert(QStringLiteral("input"), promptText);
+        // Responses are kept on the service by default; chat completions are not, and the
+        // lines of a document are nobody's business there.
+        body.insert(QStringLiteral("store"), false);
+        break;
     }
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-std::optional<OpenAIAnswer> OpenAIEngine::answerIn(const QByteArray &body, ModelFamily family,
+namespace {
+
+// The text of a response's message items, and its refusal if it gave one.
+void readResponseOutput(const QJsonArray &output, OpenAIAnswer &answer) {
+    for (const QJsonValue &item : output) {
+        const QJsonObject object = item.toObject();
+        if (object.value(u"type").toString() != u"message")
+            continue; // reasoning, tool calls
+        for (const QJsonValue &part : object.value(u"content").toArray()) {
+            const QJsonObject content = part.toObject();
+            const QString type = content.value(u"type").toString();
+            if (type == u"output_text") {
+                answer.text += content.value(u"text").toString();
+            } else if (type == u"refusal") {
+                answer.refusal += content.value(u"refusal").toString();
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::optional<OpenAIAnswer> OpenAIEngine::answerIn(const QByteArray &body, Endpoint endpoint,
                                                    OpenAIUsage *usage) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject root = doc.object();
+    if (endpoint == Endpoint::Responses) {
+        const QJsonValue output = root.value(u"output");
+        if (!output.isArray())
+            return std::nullopt;
+        OpenAIAnswer answer;
+        readResponseOutput(output.toArray(), answer);
+        const QString status = root.value(u"status").toString();
+        const QString reason =
+            root.value(u"incomplete_details").toObject().value(u"reason").toString();
+        if (status == u"incomplete")
+            answer.finishReason =
+                reason == u"max_output_tokens" ? QStringLiteral("length") : reason;
+        else
+            answer.finishReason = status == u"completed" ? QStringLiteral("stop") : status;
+        if (usage) {
+            const QJsonObject u = root.value(u"usage").toObject();
+            usage->promptTokens = u.value(u"input_tokens").toInteger();
+            usage->completionTokens = u.value(u"output_tokens").toInteger();
+            usage->totalTokens = u.value(u"total_tokens").toInteger();
+        }
+        return answer;
+    }
     const QJsonArray choices = root.value(u"choices").toArray();
     if (choices.isEmpty() || !choices.at(0).isObject())
         return std::nullopt;
     const QJsonObject first = choices.at(0).toObject();
     const QJsonObject message = first.value(u"message").toObject();
     const QJsonValue text =
-        family == ModelFamily::Completion ? first.value(u"text") : message.value(u"content");
+        endpoint == Endpoint::Completions ? first.value(u"text") : message.value(u"content");
     if (usage) {
         const QJsonObject u = root.value(u"usage").toObject();
         usage->promptTokens = u.value(u"prompt_tokens").toInteger();
@@ -214,6 +346,12 @@ QString OpenAIEngine::lineFailure(const OpenAIAnswer &answer) const {
     if (!Batch::isBlank(answer.refusal))
         return QStringLiteral("%1 declined to translate this line: %2")
             .arg(displayName(), WebService::joinedLines(answer.refusal));
+    if (answer.finishReason == u"length" && isReasoning())
+        return QStringLiteral("The answer was cut off at the token limit (Max Tokens %1 and "
+                              "%2 more to reason with); raise Max Tokens or "
+                              "OpenAIReasoningTokens, or lower OpenAIReasoningEffort.")
+            .arg(m_settings.maxTokens)
+            .arg(m_settings.reasoningTokens);
     if (answer.finishReason == u"length")
         return QStringLiteral("The answer was cut off at the token limit (Max Tokens %1); "
                               "raise Max Tokens.")
@@ -229,28 +367,93 @@ QString OpenAIEngine::beginRun() {
     return {};
 }
 
+void OpenAIEngine::runEnded() {
+    m_routes.clear();
+    m_refusedParameters.clear();
+}
+
 void OpenAIEngine::send(HttpExchange &exchange, const Job &job) {
+    // A reasoning model says nothing until it has thought, which takes minutes for the
+    // largest: the wait for its answer is that long, not the time-out of a chat model.
+    AnswerLimits limits = answerLimits();
+    int timeout = timeoutMs();
+    if (isReasoning()) {
+        timeout = std::max(timeout, ReasoningTimeoutMs);
+        if (limits.totalMs > 0)
+            limits.totalMs = std::max(limits.totalMs, ReasoningTimeoutMs);
+    }
+    exchange.setTimeout(timeout);
+    exchange.setAnswerLimits(limits);
     QNetworkRequest request = WebService::jsonRequest(requestUrl());
     request.setRawHeader("Authorization", "Bearer " + key().toUtf8());
     exchange.post(request, requestBody(prompt(job.texts.constFirst())));
 }
 
+std::optional<AnswerClass> OpenAIEngine::serviceClassOf(const HttpResult &result) const {
+    if (!result.answered() || result.status < 400)
+        return std::nullopt;
+    const QJsonObject error = errorObjectOf(result.body);
+    const QString code = error.value(u"code").toString();
+    // A quota that is used up does not come back by waiting.
+    if (code == u"insufficient_quota" || error.value(u"type").toString() == u"insufficient_quota")
+        return AnswerClass::RequestRefused;
+    if (result.status >= 500)
+        return std::nullopt;
+    // What the line itself holds: too long for the model, or refused for its content.
+    if (code == u"context_length_exceeded" || code == u"string_above_max_length" ||
+        code == u"invalid_prompt" || code == u"content_policy_violation")
+        return AnswerClass::LineRefused;
+    if (code == u"model_not_found" || isSettingParameter(error.value(u"param").toString()))
+        return AnswerClass::RequestRefused;
+    return std::nullopt;
+}
+
+LineResult OpenAIEngine::runEnding(AnswerClass kind, const HttpResult &result,
+                                   const QString &line) const {
+    if (kind == AnswerClass::Stopped)
+        return stoppedLine(result.errorText);
+    if (!result.answered()) {
+        return LineResult::failure(LineResult::Kind::ExchangeError,
+                                   result.errorText + WebService::triesNote(result));
+    }
+    // Whatever the service says instead of a translation ends the run; it is never stored.
+    const QString message = WebService::errorMessageOf(result.body);
+    return LineResult::failure(LineResult::Kind::NoTranslation, message,
+                               prompt(WebService::shownLine(line)), message);
+}
+
+bool OpenAIEngine::adaptedToRefusal(const Job &job, const HttpResult &result) {
+    if (!result.answered() || (result.status != 400 && result.status != 404))
+        return false;
+    // Each refusal changes the form once; a service that keeps refusing is answered below.
+    if (job.step >= 4)
+        return false;
+    const QString said = WebService::errorMessageOf(result.body);
+    if (const std::optional<Endpoint> other = endpointNamedIn(said, endpoint())) {
+        // Kept for the run: the next lines go there at once.
+        m_routes.insert(m_settings.model, *other);
+    } else if (const QString parameter = unsupportedParameter(result.body);
+               (parameter == u"reasoning_effort" || parameter == u"reasoning.effort" ||
+                parameter == u"temperature" || parameter == u"max_tokens") &&
+               !refused(parameter)) {
+        m_refusedParameters[m_settings.model].insert(parameter);
+    } else {
+        return false;
+    }
+    requeue({Job{job.indexes, job.texts, job.step + 1}});
+    return true;
+}
+
 void OpenAIEngine::onAnswer(const Job &job, const HttpResult &result) {
+    if (adaptedToRefusal(job, result))
+        return;
+    if (settle(job, result))
+        return;
     const int index = job.indexes.constFirst();
     // What a warning shows: the prompt around the line cut to a readable length.
     const QString shownPrompt = prompt(WebService::shownLine(job.texts.constFirst()));
     LineResult outcome;
-    const ModelFamily family = familyOf(m_settings.model);
-    if (result.error == HttpResult::Error::Stopped) {
-        outcome = stoppedLine(result.errorText);
-    } else if (!result.answered()) {
-        outcome = LineResult::failure(LineResult::Kind::ExchangeError, result.errorText);
-    } else if (result.status != 200) {
-        // Whatever the service says instead of a translation ends the run; it is never stored.
-        const QString message = WebService::errorMessageOf(result.body);
-        outcome =
-            LineResult::failure(LineResult::Kind::NoTranslation, message, shownPrompt, message);
-    } else if (const auto answer = answerIn(result.body, family, &m_usage); !answer) {
+    if (const auto answer = answerIn(result.body, endpoint(), &m_usage); !answer) {
         outcome = LineResult::failure(
             LineResult::Kind::ExchangeError,
             QStringLiteral("The answer of %1 could not be read:\r\r%2")

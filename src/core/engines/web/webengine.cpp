@@ -30,16 +30,10 @@ EngineTraits WebEngine::baseTraits() const {
         // not wait for the slowest of a handful at each hand-over.
         t.maxLinesPerExchange =
             std::max(256, m_throughput.parallel * m_throughput.linesPerRequest * 4);
-        // Answers in flight are stored after STOP; a second STOP drops them.
-        t.secondStopAborts = true;
+        // Answers in flight are stored after STOP, however often it is pressed: they are paid
+        // for, and they come within the network time-out.
     }
     return t;
-}
-
-void WebEngine::setRetryFilter(HttpExchange::RetryFilter filter) {
-    m_retryFilter = std::move(filter);
-    for (const auto &slot : m_slots)
-        slot->exchange->setRetryFilter(m_retryFilter);
 }
 
 void WebEngine::translate(const QStringList &lines) {
@@ -73,6 +67,10 @@ void WebEngine::pump() {
             dropUnsent();
             return;
         }
+        if (!readyToSend())
+            return;
+        if (generation != m_generation)
+            return;
         qint64 waitMs = pauseLeftMs();
         if (!isPerRow() && m_spacingMs > 0 && m_lastStartMs >= 0)
             waitMs = std::max(waitMs, m_lastStartMs + m_spacingMs - m_clock.elapsed());
@@ -140,26 +138,31 @@ std::optional<WebEngine::Job> WebEngine::nextJob() {
     return job;
 }
 
+std::unique_ptr<HttpExchange> WebEngine::newExchange() {
+    auto exchange = std::make_unique<HttpExchange>(m_network);
+    exchange->setTimeout(m_timeoutMs);
+    exchange->setRetryPolicy(m_retry);
+    exchange->setAnswerLimits(m_limits);
+    exchange->setRetryFilter(
+        [this](const HttpResult &result) { return answerClass(result) == AnswerClass::Transient; });
+    exchange->setStopQuery([this] { return stopRequested(); });
+    exchange->setSendGate([this] { return pauseLeftMs(); });
+    connect(
+        exchange.get(), &HttpExchange::retryScheduled, this,
+        [this](int, int waitMs, const HttpResult &result) { onRetryScheduled(waitMs, result); });
+    return exchange;
+}
+
 WebEngine::Slot &WebEngine::freeSlot() {
     for (const auto &slot : m_slots) {
         if (!slot->busy)
             return *slot;
     }
     auto slot = std::make_unique<Slot>();
-    slot->exchange = std::make_unique<HttpExchange>(m_network);
-    HttpExchange &exchange = *slot->exchange;
-    exchange.setTimeout(m_timeoutMs);
-    exchange.setRetryPolicy(m_retry);
-    exchange.setAnswerLimits(m_limits);
-    if (m_retryFilter)
-        exchange.setRetryFilter(m_retryFilter);
-    exchange.setStopQuery([this] { return stopRequested(); });
-    exchange.setSendGate([this] { return pauseLeftMs(); });
+    slot->exchange = newExchange();
     Slot *raw = slot.get();
-    connect(&exchange, &HttpExchange::finished, this,
+    connect(slot->exchange.get(), &HttpExchange::finished, this,
             [this, raw](const HttpResult &result) { onFinished(*raw, result); });
-    connect(&exchange, &HttpExchange::retryScheduled, this,
-            [this](int, int waitMs) { onRateLimited(waitMs); });
     m_slots.push_back(std::move(slot));
     return *m_slots.back();
 }
@@ -220,17 +223,25 @@ void WebEngine::onFinished(Slot &slot, const HttpResult &result) {
         pump();
 }
 
-void WebEngine::onRateLimited(int waitMs) {
+void WebEngine::onRetryScheduled(int waitMs, const HttpResult &result) {
     m_allowed = std::max(1, m_allowed / 2);
     m_goodAnswers = 0;
     if (!m_clock.isValid())
         m_clock.start();
     // Every request waits as long as the service asked of one of them.
     m_pauseUntilMs = std::max(m_pauseUntilMs, m_clock.elapsed() + waitMs);
+    const QString what =
+        result.answered()
+            ? QStringLiteral("%1 answered with the status %2").arg(displayName()).arg(result.status)
+            : WebService::oneLine(result.errorText);
+    emit statusText(
+        QStringLiteral("%1; trying again in %2 s...").arg(what).arg((waitMs + 999) / 1000));
 }
 
 bool WebEngine::finishLine(int index, LineResult result) {
     WebService::redactSecret(result, m_secretForms);
+    if (result.isTranslated())
+        m_translatedAny = true;
     // An outcome that ends the run sends nothing more, whoever listens.
     if (!result.isTranslated() && result.kind != LineResult::Kind::LineFailed &&
         result.kind != LineResult::Kind::NotSent)
@@ -261,17 +272,144 @@ void WebEngine::finishWithTexts(const Job &job, const QList<std::optional<QStrin
     }
 }
 
-bool WebEngine::endedWithoutTranslations(const Job &job, const HttpResult &result) {
-    if (job.size() > 1 && refusedForOneElement(result)) {
-        resendSingly(job);
-        return true;
+AnswerClass WebEngine::classOf(const HttpResult &result) {
+    switch (result.error) {
+    case HttpResult::Error::None:
+        break;
+    case HttpResult::Error::Stopped:
+        return AnswerClass::Stopped;
+    case HttpResult::Error::TimedOut:
+    case HttpResult::Error::Dropped:
+        return AnswerClass::Transient;
+    case HttpResult::Error::ConnectionFailed:
+    case HttpResult::Error::TooLarge:
+        return AnswerClass::Failed;
     }
-    if (result.status != 200) {
-        const int index = job.indexes.constFirst();
-        finishLine(index, noTranslation(result, lineAt(index)));
-        return true;
+    if (HttpExchange::isTransient(result))
+        return AnswerClass::Transient;
+    const int status = result.status;
+    if (status >= 200 && status < 300)
+        return AnswerClass::Success;
+    if (status >= 300 && status < 400)
+        return AnswerClass::Redirect;
+    switch (status) {
+    case 401:
+    case 403:
+    case 407:
+        return AnswerClass::KeyRefused;
+    case 400:
+    case 413: // too large
+    case 414: // its address too long
+    case 422: // unprocessable
+        return AnswerClass::LineRefused;
+    default:
+        // Another 4xx (an address that is not there, a method it does not take) is about the
+        // request, whatever it holds; another 5xx is no answer at all.
+        return status >= 400 && status < 500 ? AnswerClass::RequestRefused : AnswerClass::Failed;
     }
-    return false;
+}
+
+AnswerClass WebEngine::answerClass(const HttpResult &result) const {
+    if (result.answered())
+        m_reached = true;
+    if (const std::optional<AnswerClass> own = serviceClassOf(result))
+        return *own;
+    const AnswerClass generic = classOf(result);
+    // A network that came and went, once the service has answered; a wrong address before.
+    if (generic == AnswerClass::Failed && result.error == HttpResult::Error::ConnectionFailed &&
+        m_reached) {
+        switch (result.networkError) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+            return AnswerClass::Transient;
+        default:
+            break;
+        }
+    }
+    return generic;
+}
+
+bool WebEngine::settle(const Job &job, const HttpResult &result) {
+    const AnswerClass kind = answerClass(result);
+    switch (kind) {
+    case AnswerClass::Success:
+        return false;
+    case AnswerClass::Stopped:
+        finishJob(job, stoppedLine(result.errorText));
+        return true;
+    case AnswerClass::LineRefused:
+        if (job.size() > 1)
+            splitRefused(job, result);
+        else
+            refuseLine(job.indexes.constFirst(), result);
+        return true;
+    case AnswerClass::Transient:
+    case AnswerClass::Redirect:
+    case AnswerClass::KeyRefused:
+    case AnswerClass::RequestRefused:
+    case AnswerClass::Failed:
+        break;
+    }
+    finishJob(job, runEnding(kind, result, lineAt(job.indexes.constFirst())));
+    return true;
+}
+
+LineResult WebEngine::runEnding(AnswerClass kind, const HttpResult &result,
+                                const QString &line) const {
+    switch (kind) {
+    case AnswerClass::Redirect: {
+        // Redirects are never followed (the key would travel along); say where it pointed.
+        const QString target = QString::fromUtf8(result.header("Location"));
+        return LineResult::failure(
+            LineResult::Kind::TransportError,
+            QStringLiteral("%1 answered with a redirect (status %2) to %3. Requests are not "
+                           "sent on to another address: check the service address setting.")
+                .arg(displayName())
+                .arg(result.status)
+                .arg(target.isEmpty() ? QStringLiteral("an address it did not give") : target));
+    }
+    case AnswerClass::Transient:
+    case AnswerClass::Failed: {
+        return LineResult::failure(LineResult::Kind::TransportError,
+                                   WebService::failureMessage(displayName(), result) +
+                                       WebService::triesNote(result));
+    }
+    case AnswerClass::Stopped:
+        return stoppedLine(result.errorText);
+    case AnswerClass::Success:
+    case AnswerClass::KeyRefused:
+    case AnswerClass::RequestRefused:
+    case AnswerClass::LineRefused:
+        break;
+    }
+    return noTranslation(result, line);
+}
+
+void WebEngine::splitRefused(const Job &job, const HttpResult &result) {
+    Q_UNUSED(result)
+    resendSingly(job);
+}
+
+QString WebEngine::lineRefusalMessage(const HttpResult &result) const {
+    QString message =
+        QStringLiteral("%1 refused this line (status %2)").arg(displayName()).arg(result.status);
+    const QString said = WebService::errorMessageOf(result.body);
+    if (!said.isEmpty())
+        message += QStringLiteral(": ") + said;
+    return message;
+}
+
+void WebEngine::refuseLine(int index, const HttpResult &result) {
+    const QString said = WebService::errorMessageOf(result.body);
+    if (!m_translatedAny && !m_lastRefusal.isNull() && said == m_lastRefusal) {
+        finishLine(index, runEnding(AnswerClass::RequestRefused, result, lineAt(index)));
+        return;
+    }
+    m_lastRefusal = said.isNull() ? QStringLiteral("") : said;
+    failLine(index, lineRefusalMessage(result));
 }
 
 void WebEngine::requeue(const QList<Job> &jobs) {
@@ -284,12 +422,6 @@ void WebEngine::resendSingly(const Job &job) {
     for (qsizetype i = 0; i < job.size(); ++i)
         singles.append(Job{{job.indexes.at(i)}, {job.texts.at(i)}, job.step});
     requeue(singles);
-}
-
-bool WebEngine::refusedForOneElement(const HttpResult &result) {
-    return result.answered() && result.status >= 400 && result.status < 500 &&
-           result.status != 401 && result.status != 403 && result.status != 407 &&
-           result.status != 429;
 }
 
 void WebEngine::cancel() {
@@ -313,6 +445,10 @@ void WebEngine::endRun() {
     m_clock.invalidate();
     m_pauseUntilMs = 0;
     m_lastStartMs = -1;
+    m_reached = false;
+    m_translatedAny = false;
+    m_lastRefusal = QString();
+    runEnded();
 }
 
 std::optional<Readiness> WebEngine::keyRefusal(const QString &keyField) const {
@@ -323,26 +459,6 @@ std::optional<Readiness> WebEngine::keyRefusal(const QString &keyField) const {
                        "character, so it cannot be sent. Copy the key again and paste it alone.")
             .arg(displayName()),
         QStringLiteral("WARNING"), keyField);
-}
-
-std::optional<LineResult> WebEngine::failedExchange(const HttpResult &result) const {
-    if (result.error == HttpResult::Error::Stopped)
-        return stoppedLine(result.errorText);
-    if (!result.answered() || result.status >= 500)
-        return LineResult::failure(LineResult::Kind::TransportError,
-                                   WebService::failureMessage(displayName(), result));
-    // Redirects are never followed (the key would travel along); say where it pointed.
-    if (result.status >= 300 && result.status < 400) {
-        const QString target = QString::fromUtf8(result.header("Location"));
-        return LineResult::failure(
-            LineResult::Kind::TransportError,
-            QStringLiteral("%1 answered with a redirect (status %2) to %3. Requests are not "
-                           "sent on to another address: check the service address setting.")
-                .arg(displayName())
-                .arg(result.status)
-                .arg(target.isEmpty() ? QStringLiteral("an address it did not give") : target));
-    }
-    return std::nullopt;
 }
 
 LineResult WebEngine::noTranslation(const HttpResult &result, const QString &line) {

@@ -63,8 +63,11 @@ QString errorMessageOf(const QByteArray &body) {
             return error.toString();
         for (const auto key : {u"message", u"errorMessage"}) {
             const QString message = root.value(key).toString();
-            if (!message.isEmpty())
-                return message;
+            if (message.isEmpty())
+                continue;
+            // DeepL says what is wrong in general and, in "detail", where.
+            const QString detail = root.value(u"detail").toString();
+            return detail.isEmpty() ? message : message + QStringLiteral(" (") + detail + u')';
         }
     }
     return Batch::trimmed(bodyText(body));
@@ -79,6 +82,15 @@ QString failureMessage(const QString &serviceName, const HttpResult &result) {
     if (!detail.isEmpty())
         message += QStringLiteral("\r\r") + detail;
     return message;
+}
+
+QString triesNote(const HttpResult &result) {
+    if (result.tries <= 1)
+        return {};
+    return QStringLiteral("\r\rIt was sent %1 times in %2 s; the rows translated so far are "
+                          "kept.")
+        .arg(result.tries)
+        .arg((result.elapsedMs + 500) / 1000);
 }
 
 QString cleanKey(const QString &key) {

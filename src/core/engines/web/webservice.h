@@ -23,7 +23,8 @@ QNetworkRequest jsonRequest(const QUrl &url);
 QString keyTransportProblem(const QUrl &url, const QString &serviceName);
 
 /// The service's own error message from an error answer: error.message, error (a text),
-/// message or errorMessage; else the body as text, cut to a length a message box can show.
+/// message (with its detail) or errorMessage; else the body as text, cut to a length a
+/// message box can show.
 QString errorMessageOf(const QByteArray &body);
 
 /// The body as text for a warning, cut to a length a message box can show.
@@ -31,6 +32,10 @@ QString bodyText(const QByteArray &body);
 
 /// A message for a request that got no usable HTTP answer, or a status of 500 or more.
 QString failureMessage(const QString &serviceName, const HttpResult &result);
+
+/// For a request that was sent more than once: "\r\rIt was sent 6 times in 118 s; the rows
+/// translated so far are kept."; else empty.
+QString triesNote(const HttpResult &result);
 
 /// The key as it is used: without the white space a paste brings around it.
 QString cleanKey(const QString &key);

@@ -404,6 +404,14 @@ void tokenize(QStringView code, Section *s, SystemFormat *system) {
             t.append({Kind::AmPm, code.sliced(i, length).toString(), length});
             s->twelveHour = true;
             i += length;
+        } else if (c == u'/' && i + 1 < n && code[i + 1] >= u'1' && code[i + 1] <= u'9') {
+            // A fixed denominator ("# ?/10") is a number, its zeros too, not digit places.
+            qsizetype j = i + 1;
+            while (j < n && code[j] >= u'0' && code[j] <= u'9')
+                ++j;
+            t.append({Kind::Slash, {}, 1});
+            t.append({Kind::Literal, code.sliced(i + 1, j - i - 1).toString(), 1});
+            i = j;
         } else if (const std::optional<Kind> sign = signKind(c)) {
             t.append({*sign, {}, 1});
             s->isText = s->isText || *sign == Kind::Text;

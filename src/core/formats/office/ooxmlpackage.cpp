@@ -12,10 +12,16 @@ namespace {
 
 constexpr QByteArrayView compoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
+QString passwordMessage() {
+    return u"it is protected by a password; remove the password in the office program that "
+           u"made it and try again"_s;
+}
+
 } // namespace
 
 bool OoxmlPackage::open(const QString &path, ZipArchive::Limits limits) {
     m_error.clear();
+    m_passwordProtected = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = file.errorString();
@@ -28,15 +34,26 @@ bool OoxmlPackage::open(const QString &path, ZipArchive::Limits limits) {
         const QByteArray all = file.read(8 << 20);
         const QByteArray encrypted =
             QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
-        m_error = all.contains(encrypted)
-                      ? u"it is protected by a password; remove the password in the office "
-                        u"program that made it and try again"_s
+        m_passwordProtected = all.contains(encrypted);
+        m_error = m_passwordProtected
+                      ? passwordMessage()
                       : u"it is in an older binary format under a new name; save it again in "
                         u"the office program that made it"_s;
         return false;
     }
     file.close();
-    return m_archive.open(path, limits);
+    if (!m_archive.open(path, limits))
+        return false;
+    // OpenDocument encrypts each part in the zip and says so in its manifest.
+    const QString manifest = u"META-INF/manifest.xml"_s;
+    QByteArray bytes;
+    if (m_archive.contains(manifest) && m_archive.inflatePart(manifest, &bytes) &&
+        (bytes.contains(":encryption-data") || bytes.contains("<encryption-data"))) {
+        m_passwordProtected = true;
+        m_error = passwordMessage();
+        return false;
+    }
+    return true;
 }
 
 QString OoxmlPackage::resolveTarget(const QString &sourcePart, const QString &target) {

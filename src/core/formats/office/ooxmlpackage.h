@@ -25,8 +25,11 @@ public:
     };
 
     /// Opens the package. Files that are not zip archives are told apart: an encrypted
-    /// (password-protected) document is a compound file, not a zip.
+    /// (password-protected) Office document is a compound file, not a zip; an encrypted
+    /// OpenDocument file is a zip whose manifest says so. Both are refused as such.
     bool open(const QString &path, ZipArchive::Limits limits = {});
+    /// Whether the last open() failed on a password.
+    bool isPasswordProtected() const { return m_passwordProtected; }
 
     bool hasPart(const QString &name) const { return m_archive.contains(name); }
     /// The relationships of a part (read from its .rels part); empty when it has none.
@@ -58,6 +61,7 @@ public:
 private:
     ZipArchive m_archive;
     QString m_error;
+    bool m_passwordProtected = false;
 };
 
 /// An "on/off" property's value attribute: absent or empty means on.

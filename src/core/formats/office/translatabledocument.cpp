@@ -27,22 +27,25 @@ namespace Formats {
 
 namespace {
 
-// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any)
-// and its name in messages and file dialogs.
+// Each kind of document: its file suffix, the older suffix LibreOffice converts from (if any),
+// its name in messages ("the Word document") and its name in file dialogs, in title case as
+// the other file kinds there ("Word Document").
 struct KindRow {
     DocumentKind kind;
     const char16_t *suffix;
     const char16_t *olderSuffix;
     const char16_t *name;
+    const char16_t *filterName;
 };
 
 constexpr KindRow kindRows[] = {
-    {DocumentKind::Docx, u"docx", u"doc", u"Word document"},
-    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook"},
-    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation"},
-    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text"},
-    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet"},
-    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation"},
+    {DocumentKind::Docx, u"docx", u"doc", u"Word document", u"Word Document"},
+    {DocumentKind::Xlsx, u"xlsx", u"xls", u"Excel workbook", u"Excel Workbook"},
+    {DocumentKind::Pptx, u"pptx", u"ppt", u"PowerPoint presentation", u"PowerPoint Presentation"},
+    {DocumentKind::Odt, u"odt", nullptr, u"OpenDocument text", u"OpenDocument Text"},
+    {DocumentKind::Ods, u"ods", nullptr, u"OpenDocument spreadsheet", u"OpenDocument Spreadsheet"},
+    {DocumentKind::Odp, u"odp", nullptr, u"OpenDocument presentation",
+     u"OpenDocument Presentation"},
 };
 
 const KindRow &rowOf(DocumentKind kind) {
@@ -144,8 +147,25 @@ QString TranslatableDocument::suffixOf(DocumentKind kind) {
     return QString::fromUtf16(rowOf(kind).suffix);
 }
 
+QString TranslatableDocument::nameOf(DocumentKind kind) {
+    return formatName(kind);
+}
+
+QStringList TranslatableDocument::pieceLines() const {
+    QStringList lines;
+    for (const Part &part : m_parts) {
+        for (const Piece &piece : part.pieces) {
+            QString text;
+            for (const Fragment &fragment : piece.fragments)
+                text += fragment.segment >= 0 ? m_segments.at(fragment.segment) : fragment.literal;
+            lines += text.split(u'\n');
+        }
+    }
+    return lines;
+}
+
 QString TranslatableDocument::filterOf(DocumentKind kind) {
-    return u"%1 (*.%2)"_s.arg(formatName(kind), suffixOf(kind));
+    return u"%1 (*.%2)"_s.arg(QString::fromUtf16(rowOf(kind).filterName), suffixOf(kind));
 }
 
 std::shared_ptr<const TranslatableDocument>
@@ -419,19 +439,28 @@ QString rootElementOf(const QString &partText) {
     return OoxmlPackage::enterRoot(xml) ? xml.name().toString() : QString();
 }
 
-bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes) {
     std::unique_ptr<QIODevice> device = package.openPart(name);
     if (!device)
         return false;
-    const QByteArray bytes = device->readAll();
+    *bytes = device->readAll();
     if (!package.errorString().isEmpty())
         return false;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
         package.setError(u"the part \"%1\" is not in UTF-8"_s.arg(name));
         return false;
     }
     // A byte-order mark is optional in UTF-8 and would stand before the declaration.
-    *text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+    return true;
+}
+
+bool readPartText(OoxmlPackage &package, const QString &name, QString *text) {
+    QByteArray bytes;
+    if (!readPartBytes(package, name, &bytes))
+        return false;
+    *text = QString::fromUtf8(bytes);
     return true;
 }
 

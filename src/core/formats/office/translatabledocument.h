@@ -35,10 +35,12 @@ public:
     /// letter case; the older ".doc", ".xls", ".ppt" are read and written through LibreOffice
     /// as the first three).
     static std::optional<DocumentKind> kindOf(const QString &path);
-    /// The file dialog filter of a kind ("Word document (*.docx)").
+    /// The file dialog filter of a kind ("Word Document (*.docx)").
     static QString filterOf(DocumentKind kind);
     /// The suffix of a kind, without the dot.
     static QString suffixOf(DocumentKind kind);
+    /// The name of a kind in messages ("Word document").
+    static QString nameOf(DocumentKind kind);
 
     /// Whether a file name is one of the older formats converted by LibreOffice.
     static bool isConvertedFormat(const QString &path);
@@ -57,6 +59,9 @@ public:
 
     /// Whether lines are still the document's segments, one each, in order.
     bool matches(const QStringList &lines) const { return lines == m_segments; }
+    /// The text of every piece in the document's order, a line each (a line break starts
+    /// another): text that occurs many times comes each time. For reading a document as lines.
+    QStringList pieceLines() const;
 
     /// Writes the document to @p output with segment i replaced by translations[i]; a missing
     /// or empty translation keeps the segment's source. Written whole or not at all; an
@@ -130,9 +135,11 @@ private:
 bool writePackageCopy(const QString &source, const QString &output,
                       const QHash<QString, QByteArray> &replacedParts, QString *error);
 
-/// Reads a part of an Office Open XML package whole as text; on failure returns false.
+/// Reads a part of an Office Open XML package whole as text, or as its UTF-8 bytes (without
+/// a byte-order mark); on failure returns false.
 class OoxmlPackage;
 bool readPartText(OoxmlPackage &package, const QString &name, QString *text);
+bool readPartBytes(OoxmlPackage &package, const QString &name, QByteArray *bytes);
 
 /// The local name of a part's root element; empty when it has none or cannot be read.
 QString rootElementOf(const QString &partText);

@@ -2,6 +2,7 @@
 
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
+#include "formats/office/xmlscanner.h"
 
 #include <QXmlStreamReader>
 
@@ -40,13 +41,27 @@ bool scanStrings(OoxmlPackage &package, const QString &partName, StringPart kind
                  TranslatableDocument &document, QString *error) {
     TranslatableDocument::Part part;
     part.name = partName;
-    if (!readPartText(package, partName, &part.text)) {
+    QByteArray bytes;
+    if (!readPartBytes(package, partName, &bytes)) {
         *error = package.errorString();
         return false;
     }
-    // A sheet without inline strings holds nothing to translate; most do not.
-    if (kind == StringPart::Sheet && !part.text.contains(u"inlineStr"_s))
-        return true;
+    // A sheet without inline strings holds nothing to translate; most do not. It is copied
+    // as it is, so it is only checked, as reading it for its lines would.
+    if (kind == StringPart::Sheet && !bytes.contains("inlineStr")) {
+        XmlScanner scanner(bytes);
+        for (;;) {
+            const XmlScanner::Token token = scanner.next();
+            if (token == XmlScanner::Token::EndOfDocument)
+                return true;
+            if (token == XmlScanner::Token::Error) {
+                *error = u"it is damaged (%1: %2)"_s.arg(partName, scanner.errorString());
+                return false;
+            }
+        }
+    }
+    part.text = QString::fromUtf8(bytes);
+    bytes.clear();
     QXmlStreamReader xml(part.text);
     if (!OoxmlPackage::enterRoot(xml)) {
         *error = package.xmlError(xml, partName);

@@ -21,7 +21,7 @@ namespace Formats {
 class XlsxReader {
 public:
     struct Limits {
-        qint64 maxCells = 50'000'000; ///< per sheet and for the whole workbook
+        qint64 maxCells = WorkSizes::current().sheetCells; ///< per sheet and for the workbook
         ZipArchive::Limits archive;
     };
 

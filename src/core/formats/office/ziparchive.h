@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/worksizes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -21,9 +23,10 @@ namespace Formats {
 /// or a part that inflates past its declared size, is refused with an error.
 class ZipArchive {
 public:
+    /// By default the work sizes in force.
     struct Limits {
-        qint64 maxPartSize = qint64(1) << 30;  // 1 GiB
-        qint64 maxTotalSize = qint64(2) << 30; // 2 GiB
+        qint64 maxPartSize = WorkSizes::current().partSize;
+        qint64 maxTotalSize = WorkSizes::current().packageSize;
     };
 
     ZipArchive();

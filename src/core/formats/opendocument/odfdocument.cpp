@@ -2,6 +2,7 @@
 
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
+#include "formats/worksizes.h"
 
 #include <QXmlStreamReader>
 
@@ -29,12 +30,15 @@ QStringView attributeValue(const QXmlStreamAttributes &attributes, QStringView u
 
 class OdfScanner {
 public:
-    OdfScanner(TranslatableDocument &document, TranslatableDocument::Part &part)
+    OdfScanner(TranslatableDocument &document, TranslatableDocument::Part &part, qint64 &repeated)
         : m_document(document)
         , m_part(part)
-        , m_xml(part.text) {}
+        , m_xml(part.text)
+        , m_repeated(repeated) {}
 
     QXmlStreamReader &xml() { return m_xml; }
+    /// Why the part was refused though it is well-formed; empty otherwise.
+    const QString &problem() const { return m_problem; }
 
     bool run() {
         if (!OoxmlPackage::enterRoot(m_xml))
@@ -107,17 +111,28 @@ private:
                     flush();
                 } else if ((name == u"tab" || name == u"s") &&
                            !paragraph.piece.elements.isEmpty()) {
-                    // Spaces and tabs inside the text go with the translation.
-                    const int count =
-                        attributeValue(m_xml.attributes(), textNamespace, u"c").toInt();
+                    // Spaces and tabs inside the text go with the translation. A count is
+                    // the file's word only up to what a document may hold.
+                    qint64 count = 1;
+                    if (name == u"s") {
+                        count = std::max<qint64>(
+                            1,
+                            attributeValue(m_xml.attributes(), textNamespace, u"c").toLongLong());
+                        m_repeated += count;
+                        if (m_repeated > WorkSizes::current().repeatedText) {
+                            m_problem = u"it asks for more repeated spaces than a document may "
+                                        u"hold (%L1 by %2, line %3; at most %L4)"_s.arg(m_repeated)
+                                            .arg(m_part.name)
+                                            .arg(m_xml.lineNumber())
+                                            .arg(WorkSizes::current().repeatedText);
+                            m_xml.raiseError(m_problem);
+                            return;
+                        }
+                    }
                     m_xml.skipCurrentElement();
                     m_end = m_xml.characterOffset();
                     paragraph.piece.elements.append({from, m_end, true});
-                    if (name == u"tab") {
-                        paragraph.text += u'\t';
-                    } else {
-                        paragraph.text += QString(std::max(count, 1), u' ');
-                    }
+                    paragraph.text += QString(count, name == u"tab" ? u'\t' : u' ');
                     return;
                 } else if (name == u"tracked-changes" || name == u"note-citation" ||
                            name == u"ruby-text") {
@@ -177,6 +192,8 @@ private:
     TranslatableDocument &m_document;
     TranslatableDocument::Part &m_part;
     QXmlStreamReader m_xml;
+    qint64 &m_repeated; // characters repeat counts added so far, in every part
+    QString m_problem;
     qsizetype m_end = 0;
     std::vector<Element> m_elements;
     std::vector<Paragraph> m_paragraphs;
@@ -184,16 +201,17 @@ private:
 };
 
 bool scanPart(OoxmlPackage &package, const QString &name, TranslatableDocument &document,
-              QString *error) {
+              qint64 &repeated, QString *error) {
     TranslatableDocument::Part part;
     part.name = name;
     if (!readPartText(package, name, &part.text)) {
         *error = package.errorString();
         return false;
     }
-    OdfScanner scanner(document, part);
+    OdfScanner scanner(document, part, repeated);
     if (!scanner.run()) {
-        *error = package.xmlError(scanner.xml(), name);
+        *error =
+            scanner.problem().isEmpty() ? package.xmlError(scanner.xml(), name) : scanner.problem();
         return false;
     }
     if (!part.pieces.isEmpty())
@@ -208,9 +226,11 @@ bool readOdfDocument(OoxmlPackage &package, TranslatableDocument &document, QStr
         *error = u"it is not an OpenDocument file (no content part)"_s;
         return false;
     }
-    if (!scanPart(package, u"content.xml"_s, document, error))
+    qint64 repeated = 0;
+    if (!scanPart(package, u"content.xml"_s, document, repeated, error))
         return false;
-    if (package.hasPart(u"styles.xml"_s) && !scanPart(package, u"styles.xml"_s, document, error))
+    if (package.hasPart(u"styles.xml"_s) &&
+        !scanPart(package, u"styles.xml"_s, document, repeated, error))
         return false;
     return true;
 }
