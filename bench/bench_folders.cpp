@@ -79,7 +79,7 @@ int main(int argc, char *argv[]) {
     const QString sample =
         QStringLiteral(MIRELUND_BENCH_DIR "/../tests/fixtures/documents/report.docx");
     for (int i = 0; i < documents; ++i)
-        QFile::copy(sample, QDir(docs).filePath(u"report-%1.docx"_s.arg(i, 3, 10, u'0')));
+        QFile::copy(sample, QDir(docs).filePath(u"report-%1.docx"_s.arg(i, 3, 10, QChar(u'0'))));
     const QString large = dir.filePath(u"large.txt"_s);
     {
         QFile file(large);
