@@ -1,12 +1,16 @@
 // Matches a glossary of 10,000 entries against 100,000 lines of about 80 characters, as a run
 // with a glossary does for every line, and reports the time to build the automaton, to find
 // the terms of every line, to put placeholders in every line and to run the "glossary" check.
+// Then the crafted worst cases, whose work must grow with the input, not its square: a CSV
+// glossary of 40,000 letter-case variants of one term, and one line of 100,000 matches.
 
+#include "glossary/csvglossary.h"
 #include "glossary/placeholders.h"
 #include "glossary/termlist.h"
 #include "glossary/termmatcher.h"
 #include "quality/checker.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -108,5 +112,53 @@ int main(int argc, char **argv) {
                 static_cast<long long>(protectMs), static_cast<long long>(protectedLength));
     std::printf("  all quality checks:        %6lld ms (%d rows flagged \"glossary\")\n",
                 static_cast<long long>(checkMs), flagged);
+
+    // 40,000 variants of a 16-letter term, each in its own letter case, then one line with
+    // 40 of them.
+    QByteArray csv;
+    QString variantLine;
+    const QString term = QStringLiteral("abcdefghijklmnop");
+    for (int v = 0; v < 40000; ++v) {
+        QString variant = term;
+        for (int bit = 0; bit < term.size(); ++bit)
+            if (v & (1 << bit))
+                variant[bit] = variant[bit].toUpper();
+        csv += variant.toUtf8() + ',' + QByteArray::number(v) + '\n';
+        if (v % 1000 == 0)
+            variantLine += variant + u' ';
+    }
+    timer.restart();
+    QBuffer buffer(&csv);
+    buffer.open(QIODevice::ReadOnly);
+    const Glossary::GlossaryFile::Result variants =
+        Glossary::CsvGlossary::read(&buffer, QStringLiteral("variants.csv"));
+    const qint64 variantReadMs = timer.elapsed();
+    timer.restart();
+    const Glossary::TermMatcher variantMatcher(variants.terms);
+    const qsizetype variantMatches = variantMatcher.matches(variantLine).size();
+    const qint64 variantMatchMs = timer.elapsed();
+
+    // One line of 100,000 matches of one term: found, protected, restored and checked.
+    Glossary::TermList dash;
+    dash.add({QStringLiteral("-"), QStringLiteral("minus")});
+    const auto dashMatcher = std::make_shared<const Glossary::TermMatcher>(dash);
+    const QString dashes = QStringLiteral("- ").repeated(100000);
+    timer.restart();
+    const Glossary::Placeholders sent = Glossary::Placeholders::protect(dashes, *dashMatcher);
+    const std::optional<QString> restored = sent.restore(sent.text());
+    Quality::Checker dashChecker(u"en", u"de");
+    dashChecker.setGlossary(dashMatcher);
+    const bool dashFlagged =
+        dashChecker.check(dashes, restored.value_or(QString())).testFlag(Quality::Check::Glossary);
+    const qint64 dashMs = timer.elapsed();
+
+    std::printf("crafted worst cases\n");
+    std::printf("  40,000 case variants read: %6lld ms (%d entries)\n",
+                static_cast<long long>(variantReadMs), variants.terms.size());
+    std::printf("  ... matched in one line:   %6lld ms (%lld matches)\n",
+                static_cast<long long>(variantMatchMs), static_cast<long long>(variantMatches));
+    std::printf("  one line, 100,000 matches: %6lld ms (protect, restore, check; %s)\n",
+                static_cast<long long>(dashMs),
+                restored && !dashFlagged ? "restored, not flagged" : "FAILED");
     return 0;
 }

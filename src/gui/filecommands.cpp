@@ -9,6 +9,7 @@
 #include "platform/legacycodec.h"
 #include "workspacepage.h"
 
+#include "app/productinfo.h"
 #include "batch/rowmodel.h"
 #include "formats/filereader.h"
 #include "formats/office/officeconverter.h"
@@ -91,9 +92,10 @@ FileCommands::FileCommands(MainWindow &window)
 
 QStringList FileCommands::loadFilters(bool libreOffice) {
     // First every file the program reads, so that a CSV or a language file shows at once.
-    QString supported = text(u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx");
+    QString supported =
+        text(u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.pptx *.odp");
     if (libreOffice)
-        supported += text(u" *.doc *.xls *.odt *.ods");
+        supported += text(u" *.doc *.xls *.odt *.ods *.ppt");
     supported += u')';
     return {supported, text(u"Text Files (*.txt *.doc *.docx *.xls *.xlsx)"),
             text(u"Any File (*)")};
@@ -167,6 +169,7 @@ void FileCommands::loadFiles(const QStringList &paths) {
             if (one.marker)
                 total.marker = one.marker;
             total.lines += one.lines;
+            total.notices += one.notices;
             if (!one.ok()) {
                 total.error = one.error;
                 total.failedFile = one.failedFile;
@@ -203,6 +206,8 @@ void FileCommands::finishLoad() {
     if (outcome->page)
         m_window.setSourceFiles(outcome->page, outcome->paths.mid(0, result.filesRead));
     emit loadFinished();
+    if (!result.notices.isEmpty())
+        showWarning(&m_window, App::ProductInfo::productName(), result.notices.join(u'\n'));
     if (!result.ok())
         m_window.reportError(result.error);
 }

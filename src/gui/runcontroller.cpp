@@ -1,5 +1,6 @@
 #include "runcontroller.h"
 
+#include "app/productinfo.h"
 #include "argosbridge.h"
 #include "batch/textlines.h"
 #include "glossarycommands.h"
@@ -115,6 +116,11 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     work.selectedOnly = selectedOnly;
     work.selection = page->selectionModel();
     work.lines = Batch::splitLines(page->textPane()->toPlainText());
+    // Loaded files are made valid as they are read; pasted text (a Windows clipboard may hold
+    // half a UTF-16 pair) is made valid here.
+    if (const qsizetype replaced = Batch::replaceLoneSurrogates(work.lines); replaced > 0)
+        showWarning(&m_window, App::ProductInfo::productName(),
+                    Batch::loneSurrogatesNotice(QStringLiteral("The text pane"), replaced));
     work.preserveEmptyLines = m_window.preserveEmptyLines();
     const QPointer<WorkspacePage> before = m_page;
     m_page = page;

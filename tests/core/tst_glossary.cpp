@@ -220,6 +220,10 @@ void TestGlossary::manyMatchesInOneLine() {
     const std::optional<QString> restored = p.restore(p.text());
     QVERIFY(restored.has_value());
     QCOMPARE(restored->count(u"minus"_s), count);
+    // A long run of marks before a placeholder is taken apart once.
+    const QString marks(count, u'*');
+    QCOMPARE(p.restore(marks + p.text()).value_or(QString()).size(),
+             marks.size() - 1 + restored->size());
     Quality::Checker checker(u"en", u"de");
     checker.setGlossary(std::make_shared<const TermMatcher>(termsOf({u"-=minus"_s})));
     QVERIFY(!checker.check(line, *restored).testFlag(Quality::Check::Glossary));

@@ -550,6 +550,9 @@ void TestLibreTranslateEngine::languagesThatCannotBeHad_data() {
     }
     QTest::newRow("more targets than any server has")
         << Answer::json(200, many + "]") << u"languages, more than the 1000 a list may hold"_s;
+    // Cut off where it passes 4 MB, and said so rather than called no list.
+    QTest::newRow("larger than any list") << Answer::json(200, "[" + QByteArray(5 << 20, ' ') + "]")
+                                          << u"larger than 4 MB, more than any server's list"_s;
 }
 
 void TestLibreTranslateEngine::languagesThatCannotBeHad() {

@@ -68,6 +68,7 @@ private slots:
     void engineAnsweringAtOnceDoesNotNest();
     void knownTranslationsAreNotSent_data();
     void knownTranslationsAreNotSent();
+    void answersAreMadeValidText();
     void refusesSecondRunAndAbortEndsAtOnce();
 };
 
@@ -607,6 +608,34 @@ void TestRunDriver::engineAnsweringAtOnceDoesNotNest() {
     QVERIFY(rec.wait());
     QCOMPARE(rec.outcome.rowsTranslated, 3000);
     QCOMPARE(rows.translation(2999), u"line 2999!"_s);
+}
+
+void TestRunDriver::answersAreMadeValidText() {
+    // An answer holding half a surrogate pair (JSON can carry one) is stored with U+FFFD in its
+    // place and a notice, so what is saved, exported or remembered is text.
+    Batch::RowModel rows;
+    ScriptedEngine engine;
+    engine.setScript([](const QString &line) {
+        LineResult r;
+        r.translation = line + QChar(0xD800);
+        return r;
+    });
+    RunDriver driver;
+    QList<QPair<int, QString>> noticed;
+    connect(&driver, &RunDriver::rowNoticed, this, [&](int row, const QString &text) {
+        noticed.append({row, text});
+    });
+    QStringList stored;
+    connect(&driver, &RunDriver::rowTranslated, this,
+            [&](int, const QString &text) { stored.append(text); });
+    RunRecorder rec(driver);
+    QVERIFY(driver.start(&engine, fullRun(&rows, u"Hello."_s)));
+    QVERIFY(rec.wait());
+    QCOMPARE(rows.translation(0), QString::fromUtf16(u"Hello.\xFFFD"));
+    QCOMPARE(stored, QStringList{QString::fromUtf16(u"Hello.\xFFFD")});
+    QCOMPARE(noticed.size(), 1);
+    QVERIFY2(noticed.at(0).second.contains(u"U+FFFD"_s), qPrintable(noticed.at(0).second));
+    QCOMPARE(rec.outcome.rowsTranslated, 1);
 }
 
 void TestRunDriver::refusesSecondRunAndAbortEndsAtOnce() {

@@ -42,6 +42,34 @@ private slots:
         QCOMPARE(Batch::trimmed(text), trimmed);
     }
 
+    // Text is made valid where it enters: half a surrogate pair alone becomes U+FFFD.
+    void loneSurrogates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("valid");
+        QTest::addColumn<int>("replaced");
+        const QString pair = QStringLiteral("\U0001F600");
+        QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc") << 0;
+        QTest::newRow("pairs kept") << pair + pair << pair + pair << 0;
+        QTest::newRow("high alone") << QString::fromUtf16(u"a\xD800"
+                                                          u"b")
+                                    << QString::fromUtf16(u"a\xFFFD"
+                                                          u"b")
+                                    << 1;
+        QTest::newRow("low alone")
+            << QString::fromUtf16(u"\xDC00") << QString::fromUtf16(u"\xFFFD") << 1;
+        QTest::newRow("high at the end") << pair + QChar(0xD83D) << pair + QChar(0xFFFD) << 1;
+        QTest::newRow("halves the wrong way round")
+            << QString::fromUtf16(u"\xDE00\xD83D") << QString::fromUtf16(u"\xFFFD\xFFFD") << 2;
+    }
+    void loneSurrogates() {
+        QFETCH(QString, text);
+        QFETCH(QString, valid);
+        QFETCH(int, replaced);
+        QStringList lines{text, text};
+        QCOMPARE(Batch::replaceLoneSurrogates(lines), 2 * replaced);
+        QCOMPARE(lines, (QStringList{valid, valid}));
+    }
+
     void rowsFromPane_data() {
         QTest::addColumn<QString>("pane");
         QTest::addColumn<bool>("preserveEmpty");

@@ -5,11 +5,16 @@
 //   pptx: the slide, its notes
 //   odt, ods, odp: content.xml, styles.xml
 // Missing or empty parts after the first are left out. The document is read, written with
-// every segment replaced, and the copy read again: it must give exactly the translations.
+// every segment replaced, and the copy read again: it must give exactly the translations, and
+// every part that was rewritten must be well-formed XML.
 
+#include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
 #include "fuzzsupport.h"
 #include "officepackages.h"
+#include "zipparts.h"
+
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -135,5 +140,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Formats::TranslatableDocument::open(copy, &error);
     Fuzz::check(written != nullptr, "the written copy reads");
     Fuzz::check(written->segments() == translations, "the copy holds the translations");
+
+    // The parts that differ from the input's were rewritten; they were read as well-formed XML,
+    // so they must still be. (Prefixes are not checked here: a part that declares its text's
+    // namespace below the root is not yet written back with it declared.)
+    const QMap<QString, QByteArray> before = storedZipEntries(path);
+    const QMap<QString, QByteArray> after = storedZipEntries(copy);
+    Fuzz::check(before.keys() == after.keys(), "the copy has the input's parts");
+    Formats::OoxmlPackage package;
+    Fuzz::check(package.open(copy), "the copy opens");
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) == it.value())
+            continue;
+        const std::unique_ptr<QIODevice> part = package.openPart(it.key());
+        Fuzz::check(part != nullptr, "a rewritten part opens");
+        QXmlStreamReader xml(part.get());
+        xml.setNamespaceProcessing(false);
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            std::fprintf(stderr, "%s: %s\n", qPrintable(it.key()), qPrintable(xml.errorString()));
+        Fuzz::check(!xml.hasError(), "a rewritten part is well-formed");
+    }
     return 0;
 }

@@ -94,11 +94,12 @@ private slots:
         QTest::addColumn<bool>("libreOffice");
         QTest::addColumn<QString>("first");
         QTest::newRow("without LibreOffice")
-            << false << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx)"_s;
+            << false
+            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.pptx *.odp)"_s;
         QTest::newRow("with LibreOffice")
             << true
-            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.doc *.xls *.odt "
-               u"*.ods)"_s;
+            << u"All Supported Files (*.txt *.csv *.lang.txt *.docx *.xlsx *.pptx *.odp *.doc "
+               u"*.xls *.odt *.ods *.ppt)"_s;
     }
     void loadFiltersNameEveryReadableExtension() {
         QFETCH(bool, libreOffice);

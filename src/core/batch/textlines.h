@@ -21,6 +21,15 @@ bool isBlank(QStringView text);
 /// text has no lines.
 QStringList splitLines(QStringView text);
 
+/// Makes text valid where it enters the program: each half of a UTF-16 surrogate pair that
+/// stands without its other half (no character at all; a UTF-16 file or an engine's JSON can
+/// hold one) becomes U+FFFD. Returns how many were replaced.
+qsizetype replaceLoneSurrogates(QString &text);
+/// The same for every line; returns how many were replaced in all.
+qsizetype replaceLoneSurrogates(QStringList &lines);
+/// What the user is told when @p count were replaced in @p source ("the file \"a.txt\"").
+QString loneSurrogatesNotice(const QString &source, qsizetype count);
+
 /// Calls fn(QStringView line) for every line, with the same rules as splitLines, without
 /// building a list.
 template <typename Fn> void forEachLine(QStringView text, Fn &&fn) {

@@ -294,25 +294,35 @@ void RunDriver::onLineFinished(int index, const LineResult &result) {
         m_count += m_inFlightSizes.at(index);
 
     switch (result.kind) {
-    case LineResult::Kind::Translated:
+    case LineResult::Kind::Translated: {
+        // An answer is made valid here, once, so the rows, the memory and every file written
+        // hold text.
+        QString translation = result.translation;
+        QString notice = result.notice;
+        if (const qsizetype replaced = Batch::replaceLoneSurrogates(translation); replaced > 0) {
+            const QString valid =
+                Batch::loneSurrogatesNotice(QStringLiteral("The engine's answer"), replaced);
+            notice = notice.isEmpty() ? valid : notice + u' ' + valid;
+        }
         if (row >= 0) {
-            rows->setTranslation(row, result.translation);
-            if (!result.notice.isEmpty())
-                rows->setRowNotice(row, result.notice);
+            rows->setTranslation(row, translation);
+            if (!notice.isEmpty())
+                rows->setRowNotice(row, notice);
         }
         ++m_translated;
-        if (!result.notice.isEmpty())
+        if (!notice.isEmpty())
             ++m_noticed;
         if (m_traits.showsCount) {
             emit statusText(0, countText(m_count, m_locale));
             emit countChanged(m_count);
         }
         if (row >= 0) {
-            emit rowTranslated(row, result.translation);
-            if (!result.notice.isEmpty())
-                emit rowNoticed(row, result.notice);
+            emit rowTranslated(row, translation);
+            if (!notice.isEmpty())
+                emit rowNoticed(row, notice);
         }
         break;
+    }
     case LineResult::Kind::LineFailed:
         if (row >= 0) {
             rows->setRowError(row, result.message);

@@ -1,5 +1,6 @@
 #include "formats/filereader.h"
 
+#include "batch/textlines.h"
 #include "formats/office/docxreader.h"
 #include "formats/office/officeconverter.h"
 #include "formats/office/ooxmlpackage.h"
@@ -130,6 +131,9 @@ LoadResult FileLoader::load(const QString &path) const {
     }
     }
     result.lines = std::move(read.lines);
+    if (const qsizetype replaced = Batch::replaceLoneSurrogates(result.lines); replaced > 0)
+        result.notices.append(
+            Batch::loneSurrogatesNotice(u"The file \"%1\""_s.arg(displayPath(path)), replaced));
     if (read.ok()) {
         result.filesRead = 1;
     } else {
@@ -145,6 +149,7 @@ LoadResult FileLoader::load(const QStringList &paths) const {
         LoadResult one = load(path);
         if (one.marker)
             total.marker = one.marker;
+        total.notices += one.notices;
         if (!one.ok()) {
             total.error = one.error;
             total.failedFile = one.failedFile;

@@ -41,6 +41,8 @@ struct LoadResult {
     QString failedFile;
     /// How many files were read completely.
     int filesRead = 0;
+    /// What the user should know about files that were read (text made valid), naming them.
+    QStringList notices;
 
     bool ok() const { return error.isEmpty(); }
 };

@@ -75,7 +75,7 @@ Placeholders Placeholders::protect(const QString &line, const TermMatcher &match
         result.m_text += QStringView(line).sliced(at, m.start - at);
         // The line's own marks before the term ("#invoice") are not the engine's.
         qsizetype marks = m.start;
-        while (marks > 0 && isMark(line.at(marks - 1)))
+        while (marks > at && isMark(line.at(marks - 1)))
             --marks;
         result.m_marks.append(line.sliced(marks, m.start - marks));
         result.m_text += token(result.m_prefix, int(result.m_targets.size()));
@@ -89,11 +89,9 @@ Placeholders Placeholders::protect(const QString &line, const TermMatcher &match
 std::optional<QString> Placeholders::restore(const QString &translation) const {
     if (m_targets.isEmpty())
         return translation;
-    // Apertium marks words it does not know with "*" (and "#", "@" for others): a mark next
-    // to the placeholder that the line did not have there is taken with it. Engines may
-    // change its letter case at a sentence's start.
+    // Engines may change a placeholder's letter case at a sentence's start.
     const QRegularExpression pattern(
-        QStringLiteral("([*#@]*)\\b%1(\\d+)\\b").arg(QRegularExpression::escape(m_prefix)),
+        QStringLiteral("\\b%1(\\d+)\\b").arg(QRegularExpression::escape(m_prefix)),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QList<int> seen(m_targets.size(), 0);
     QString result;
@@ -102,12 +100,19 @@ std::optional<QString> Placeholders::restore(const QString &translation) const {
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         bool ok = false;
-        const int n = m.captured(2).toInt(&ok);
-        if (!ok || n < 0 || n >= m_targets.size() || m.captured(2) != QString::number(n) ||
+        const int n = m.captured(1).toInt(&ok);
+        if (!ok || n < 0 || n >= m_targets.size() || m.captured(1) != QString::number(n) ||
             ++seen[n] > 1)
             return std::nullopt;
-        result += QStringView(translation).sliced(at, m.capturedStart() - at);
-        const QStringView marks = m.capturedView(1);
+        // Apertium marks words it does not know with "*" (and "#", "@" for others): a mark
+        // right before the placeholder that the line did not have there is taken with it.
+        // Found by walking back, so a long run of marks is looked at once, not once per place.
+        qsizetype marksStart = m.capturedStart();
+        while (marksStart > at && isMark(translation.at(marksStart - 1)))
+            --marksStart;
+        result += QStringView(translation).sliced(at, marksStart - at);
+        const QStringView marks =
+            QStringView(translation).sliced(marksStart, m.capturedStart() - marksStart);
         result +=
             marks == m_marks.at(n) ? marks : marks.chopped(std::min<qsizetype>(1, marks.size()));
         result += m_targets.at(n);

@@ -16,6 +16,8 @@ BatchJob::BatchJob(BatchArguments arguments, Streams streams, QObject *parent)
     : QObject(parent)
     , m_arguments(std::move(arguments))
     , m_streams(streams) {
+    connect(&m_file, &FileTranslation::notice, this,
+            [this](const QString &text) { emit message(QString(), text); });
     m_request.engine = m_arguments.engine;
     m_request.from = m_arguments.from;
     m_request.to = m_arguments.to;

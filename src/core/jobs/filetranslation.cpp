@@ -32,6 +32,7 @@ struct FileTranslation::Loaded {
     QStringList lines;
     bool languageFile = false;
     QString kind;
+    QStringList notices;
     FileStamp stamp;
     QString error;
     int exitCode = ExitSuccess;
@@ -73,6 +74,8 @@ Formats::LoadResult FileTranslation::loadInput(const QString &input, bool preser
         const QByteArray bytes = standardInput->readAll();
         result.lines = Formats::TextFileReader::plainTextLines(bytes, preserveEmptyLines,
                                                                Platform::LegacyCodec::system());
+        if (const qsizetype replaced = Batch::replaceLoneSurrogates(result.lines); replaced > 0)
+            result.notices.append(Batch::loneSurrogatesNotice(u"The standard input"_s, replaced));
         return result;
     }
     Formats::LoadOptions options;
@@ -196,6 +199,7 @@ void FileTranslation::start(const FileTask &task) {
                 return loaded;
             }
             loaded->lines = std::move(result.lines);
+            loaded->notices = std::move(result.notices);
             loaded->languageFile = result.marker == Formats::languageFileMarker &&
                                    task.output.endsWith(Formats::languageFileMarker);
             // A language file read as one, whatever its name says.
@@ -248,6 +252,8 @@ void FileTranslation::onLoaded(std::shared_ptr<Loaded> loaded) {
             QStringLiteral("Stopped before its first line."));
         return;
     }
+    for (const QString &text : std::as_const(loaded->notices))
+        emit notice(text);
     m_document = loaded->document;
     m_languageFile = loaded->languageFile;
     for (qsizetype i = 0; i < loaded->lines.size(); ++i) {

@@ -136,6 +136,8 @@ public:
     static int exitCodeOf(const Engines::RunOutcome &outcome);
 
 signals:
+    /// Something the user should know about the input as read (characters made valid).
+    void notice(const QString &text);
     /// The input is read and its run under way with this many lines to send.
     void runStarted(int total);
     /// A row failed; @p row counts from 0.

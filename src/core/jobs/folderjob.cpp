@@ -195,6 +195,7 @@ void FolderJob::onPlanned(const FolderPlan &plan) {
         slot->file.setLineEnding(m_recipe->lineEnding);
         slot->file.setPreserveEmptyLines(m_recipe->preserveEmptyLines);
         slot->file.setMakeOutputFolder(true);
+        connect(&slot->file, &FileTranslation::notice, this, &FolderJob::message);
         connect(&slot->file, &FileTranslation::finished, this,
                 [this, raw](const FileOutcome &outcome) { onFileFinished(*raw, outcome); });
         connect(&slot->file.driver(), &Engines::RunDriver::progress, this,

@@ -78,6 +78,21 @@ private slots:
 
     // Large files are read in pieces: lines across piece boundaries, a CR LF split by one,
     // and a line longer than a piece come out as from the whole text.
+    // Half a surrogate pair alone in a UTF-16 file is no character: it becomes U+FFFD once,
+    // with a notice naming the file, so the memory and the exports only ever see text.
+    void loneSurrogateInUtf16() {
+        QTemporaryDir dir;
+        const QString path =
+            writeTestFile(dir, u"lone.txt"_s, QByteArray("\xFF\xFEH\0\x00\xD8i\0\n\0", 10));
+        const Formats::LoadResult result = FileLoader(options(false)).load(path);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.lines, QStringList{QString::fromUtf16(u"H\xFFFDi")});
+        QCOMPARE(result.notices.size(), 1);
+        QVERIFY2(result.notices.at(0).contains(u"lone.txt"_s) &&
+                     result.notices.at(0).contains(u"U+FFFD"_s),
+                 qPrintable(result.notices.at(0)));
+    }
+
     void largeFilesReadInPieces_data() {
         QTest::addColumn<int>("padding");
         QTest::addColumn<bool>("preserveEmpty");

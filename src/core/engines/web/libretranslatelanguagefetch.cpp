@@ -14,6 +14,9 @@ namespace Engines {
 namespace {
 // A list of languages is a few kilobytes; anything far larger is not one.
 constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+// Set on a reply ended for its size, so that the message says so instead of calling the
+// cut-off answer no list.
+constexpr char TooLargeProperty[] = "mirelundTooLarge";
 } // namespace
 
 LibreTranslateLanguageFetch::LibreTranslateLanguageFetch(QNetworkAccessManager *network,
@@ -67,8 +70,10 @@ void LibreTranslateLanguageFetch::start(const QString &server) {
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > MaxAnswerBytes)
+        if (received > MaxAnswerBytes && !reply->property(TooLargeProperty).toBool()) {
+            reply->setProperty(TooLargeProperty, true);
             reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::finished, this, &LibreTranslateLanguageFetch::onReplyFinished);
 }
@@ -81,6 +86,14 @@ void LibreTranslateLanguageFetch::onReplyFinished() {
     if (reply != m_reply)
         return; // dropped by a later start()
     m_reply = nullptr;
+    if (reply->property(TooLargeProperty).toBool()) {
+        emit finished(std::nullopt,
+                      unreachableMessage(m_server, QStringLiteral("its answer to /languages is "
+                                                                  "larger than %1 MB, more than "
+                                                                  "any server's list")
+                                                       .arg(MaxAnswerBytes >> 20)));
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     if (status == 0) {

@@ -114,7 +114,11 @@ OfficeConverter::Result OfficeConverter::convert(const QString &path, const QStr
     const QString converted =
         QDir(outputFolder).filePath(source.completeBaseName() + u'.' + targetFormat);
     if (process.exitStatus() != QProcess::NormalExit || !QFileInfo::exists(converted)) {
-        QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+        // Its complaint without the line about Java, which it prints on every start without
+        // a Java runtime.
+        QStringList lines = QString::fromLocal8Bit(process.readAll()).split(u'\n');
+        lines.removeIf([](const QString &line) { return line.contains(u"javaldx"_s); });
+        QString output = lines.join(u'\n').trimmed();
         if (output.size() > 300)
             output = output.left(300) + u"...";
         return {{},

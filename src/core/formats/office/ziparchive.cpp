@@ -22,9 +22,15 @@ namespace Formats {
 
 namespace {
 
-QString limitMessage() {
+// With the limit that was passed, when one was; without it the archive lied about a size.
+QString limitMessage(qint64 limit = -1) {
+    if (limit < 0)
+        return u"it would take more memory to unpack than a document may use "
+               u"(damaged or hostile archive)"_s;
+    const QString most =
+        limit >= (1 << 20) ? u"%L1 MB"_s.arg(limit >> 20) : u"%L1 bytes"_s.arg(limit);
     return u"it would take more memory to unpack than a document may use "
-           u"(damaged or hostile archive)"_s;
+           u"(more than %1; damaged or hostile archive)"_s.arg(most);
 }
 
 #ifdef MIRELUND_HAVE_LIBDEFLATE
@@ -133,7 +139,7 @@ void ZipArchive::setError(const QString &message, bool limit) {
 bool ZipArchive::reserve(qint64 bytes) {
     m_totalRead += bytes;
     if (m_totalRead > m_limits.maxTotalSize) {
-        setError(limitMessage(), true);
+        setError(limitMessage(m_limits.maxTotalSize), true);
         return false;
     }
     return true;
@@ -201,7 +207,10 @@ bool ZipArchive::locate(const QString &name, std::uint64_t *index, struct zip_st
     }
     if (!(stat->valid & ZIP_STAT_SIZE) || stat->size > zip_uint64_t(m_limits.maxPartSize) ||
         stat->size > zip_uint64_t(m_limits.maxTotalSize - m_totalRead)) {
-        setError(limitMessage(), true);
+        setError(limitMessage(stat->size > zip_uint64_t(m_limits.maxPartSize)
+                                  ? m_limits.maxPartSize
+                                  : m_limits.maxTotalSize),
+                 true);
         return false;
     }
     return true;
