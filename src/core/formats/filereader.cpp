@@ -6,9 +6,11 @@
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
 #include "formats/office/xlsxreader.h"
+#include "formats/text/textdecoding.h"
 #include "formats/text/textfilereader.h"
 #include "platform/legacycodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -49,6 +51,15 @@ FileLoader::Kind FileLoader::kindOf(const QString &path) const {
     if (converter && (extension == u".xls" || extension == u".ods"))
         return Kind::ConvertedExcel;
     return Kind::PlainText;
+}
+
+bool FileLoader::readsAsLines(const QString &path) const {
+    if (kindOf(path) != Kind::PlainText)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return looksLikeText(file.read(8192));
 }
 
 LoadResult FileLoader::load(const QString &path) const {
