@@ -9,7 +9,7 @@
 //      the process before and after (an import streams, so it should not grow with the file).
 // The database lives in a temporary folder, or in the folder given as the first argument,
 // where a memory filled by an earlier run is used again (its filling is skipped). A second
-// argument "quick" leaves out the TMX part.
+// argument "quick" leaves out the TMX part; "run" does only the run of part 2.
 #include "batch/rowmodel.h"
 #include "engines/rundriver.h"
 #include "memory/memorystore.h"
@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -63,6 +64,19 @@ double cpuMs() {
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
+// Bytes this process has handed to write() so far (Linux), -1 elsewhere: what a commit costs
+// the disk, whatever the machine's load.
+qint64 bytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 double ms(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -74,7 +88,8 @@ int main(int argc, char *argv[]) {
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const QString path = folder + QStringLiteral("/memory.sqlite");
-    const bool quick = argc > 2 && qstrcmp(argv[2], "quick") == 0;
+    const bool runOnly = argc > 2 && qstrcmp(argv[2], "run") == 0;
+    const bool quick = runOnly || (argc > 2 && qstrcmp(argv[2], "quick") == 0);
     bool filled = false;
     if (argc > 1 && QFileInfo::exists(path)) {
         MemoryStore store;
@@ -120,7 +135,7 @@ int main(int argc, char *argv[]) {
     QStringList lookups;
     for (int i = 0; i < 10000; ++i)
         lookups.append(i % 2 == 0 ? line(i * 2) : line(MemorySize + i));
-    {
+    if (!runOnly) {
         MemoryStore store;
         QElapsedTimer t;
         t.start();
@@ -139,7 +154,7 @@ int main(int argc, char *argv[]) {
     }
 
     // 2. Stores.
-    {
+    if (!runOnly) {
         MemoryStore store;
         store.open(path);
         QElapsedTimer t;
@@ -167,6 +182,11 @@ int main(int argc, char *argv[]) {
 
     // 2b. Answers as a run stores them.
     {
+        struct Timing {
+            double wallMs = 0;
+            double cpuMs = 0;
+            qint64 written = 0;
+        };
         const auto runOnce = [&path, &tag](bool withMemory, int offset) {
             QStringList lines;
             for (int i = 0; i < 100000; ++i)
@@ -182,29 +202,59 @@ int main(int argc, char *argv[]) {
             QObject::connect(&driver, &Engines::RunDriver::finished, &loop, &QEventLoop::quit);
             QElapsedTimer t;
             t.start();
-            Memory::RunMemory memory;
-            Engines::RunOptions options;
-            options.rows = &rows;
-            options.lines = lines;
-            if (withMemory && memory.open(Key, path))
-                memory.prepare(driver, options);
-            if (withMemory)
-                std::printf("  (opening the memory and looking 100,000 lines up: %.0f ms)\n",
-                            ms(t));
-            driver.start(&engine, options);
-            if (driver.isRunning())
-                loop.exec();
-            return ms(t);
+            const double cpuBefore = cpuMs();
+            const qint64 writtenBefore = bytesWritten();
+            {
+                Memory::RunMemory memory;
+                Engines::RunOptions options;
+                options.rows = &rows;
+                options.lines = lines;
+                if (withMemory && memory.open(Key, path))
+                    memory.prepare(driver, options);
+                if (withMemory)
+                    std::printf("  (opening the memory and looking 100,000 lines up: %.0f ms, "
+                                "%.0f ms CPU)\n",
+                                ms(t), cpuMs() - cpuBefore);
+                const double runStart = ms(t);
+                const double runCpu = cpuMs();
+                driver.start(&engine, options);
+                if (driver.isRunning())
+                    loop.exec();
+                if (withMemory)
+                    std::printf("  (the run, answers stored as they come: %.0f ms, %.0f ms CPU)\n",
+                                ms(t) - runStart, cpuMs() - runCpu);
+            } // the memory is closed: everything it keeps is in the entries
+            return Timing{ms(t), cpuMs() - cpuBefore, bytesWritten() - writtenBefore};
         };
-        const double without = runOnce(false, 0);
-        const double with = runOnce(true, 1);
-        std::printf("run of 100,000 new lines, 50 per response: %.0f ms with the memory, %.0f ms "
-                    "without (the memory's share %.0f ms)\n",
-                    with, without, with - without);
+        const Timing without = runOnce(false, 0);
+        const Timing with = runOnce(true, 1);
+        std::printf("run of 100,000 new lines, 50 per response: %.0f ms with the memory (%.0f ms "
+                    "CPU), %.0f ms without (%.0f ms CPU); the memory's share %.0f ms (%.0f ms "
+                    "CPU)\n",
+                    with.wallMs, with.cpuMs, without.wallMs, without.cpuMs,
+                    with.wallMs - without.wallMs, with.cpuMs - without.cpuMs);
+        std::printf("  (written to the database and its log meanwhile: %.1f MB)\n",
+                    double(with.written) / 1e6);
+        {
+            MemoryStore check;
+            check.open(path);
+            std::printf("  (entries of the run found in the memory afterwards: %lld of 100,000)\n",
+                        static_cast<long long>(check
+                                                   .lookupMany(Key,
+                                                               [&tag] {
+                                                                   QStringList some;
+                                                                   for (int i = 0; i < 100000; ++i)
+                                                                       some.append(QStringLiteral(
+                                                                                       "run 1 ") +
+                                                                                   tag + line(i));
+                                                                   return some;
+                                                               }())
+                                                   .size()));
+        }
     }
 
     // 3. A run whose every line is in the memory.
-    {
+    if (!runOnly) {
         QStringList lines;
         for (int i = 0; i < 10000; ++i)
             lines.append(line(i * 4)); // i * 4 % 4 != 3: all under Key

@@ -9,6 +9,9 @@
 #include "formats/common/filekinds.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace Cli {
 
@@ -86,6 +89,9 @@ QString usageText() {
     return QStringLiteral(
                "Usage: mirelund-cli --input FILE --output FILE --engine ENGINE --from LANGUAGE "
                "--to LANGUAGE\n"
+               "       mirelund-cli --input DIR [--input ...] --output DIR --engine ENGINE --from "
+               "LANGUAGE\n"
+               "                    --to LANGUAGE\n"
                "       mirelund-cli -input FILE -output FILE -api ENGINE -from LANGUAGE -to "
                "LANGUAGE\n"
                "\n"
@@ -95,9 +101,19 @@ QString usageText() {
            documentParagraph() +
            QStringLiteral(
                "\n"
+               "Folders (several --input, an input folder, --files-from, or an output folder) are\n"
+               "translated whole, every file it can read, into the same path below the output\n"
+               "folder: documents as their own kind, text, CSV and language files by their name.\n"
+               "A file finished by an earlier run (its output newer than the input, as recorded "
+               "in\n"
+               "the output folder's .mirelund-manifest) is left as it is.\n"
+               "\n"
                "  -i, --input FILE         the text, CSV, document or language file; - reads "
-               "stdin\n"
-               "  -o, --output FILE        where the results go; - writes them to stdout\n"
+               "stdin;\n"
+               "                           a folder, or several --input, translate every file\n"
+               "  -o, --output FILE        where the results go; - writes them to stdout; a "
+               "folder\n"
+               "                           for folders\n"
                "  -e, --engine ENGINE      argos, azure, ibm, openai, apertium, deepl or\n"
                "                           libretranslate\n"
                "  -f, --from LANGUAGE      source language by name, as the lists show it before "
@@ -124,6 +140,22 @@ QString usageText() {
                "      --parallel N         requests a web engine keeps in flight (1 to 16; "
                "default:\n"
                "                           the engine's setting, 4 unless changed)\n"
+               "      --jobs N             files translated at once, and the worker processes "
+               "one\n"
+               "                           large file is split over (Apertium, Argos); default: "
+               "every\n"
+               "                           core for Apertium and Argos, 1 for the web engines\n"
+               "      --files-from LIST    translates the files LIST names, one a line (- reads\n"
+               "                           stdin); below the --input folder when one is given\n"
+               "      --include PATTERN    only files whose name or path matches (*.docx, "
+               "help/**);\n"
+               "                           may be given several times\n"
+               "      --exclude PATTERN    leaves out matching files and folders; several times\n"
+               "      --force              translates every file again, finished or not\n"
+               "      --report FILE        writes one row per file (input, output, kind, lines,\n"
+               "                           from_memory, failed, flagged, seconds, status, "
+               "message)\n"
+               "                           as CSV or JSON by the name\n"
                "      --list-languages ENGINE  prints the engine's language entries "
                "(LibreTranslate's\n"
                "                           as its server gives them)\n"
@@ -138,9 +170,11 @@ QString usageText() {
                "MIRELUND_DATA_DIR override them.\n"
                "\n"
                "Exit codes: 0 every line translated; 1 the run ended early (the rows done were "
-               "saved);\n"
-               "2 usage error; 3 input or output file error; 4 engine not ready. A flagged row\n"
-               "changes the exit code only with --qa-strict.\n");
+               "saved),\n"
+               "or a file of a folder is partial or not done; 2 usage error; 3 an input or output\n"
+               "could not be read or written (the other files are still done); 4 engine not "
+               "ready.\n"
+               "A flagged row changes the exit code only with --qa-strict.\n");
 }
 
 CommandLine parseCommandLine(const QStringList &arguments, const Streams &streams) {
@@ -177,8 +211,16 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption exportTmx("export-tmx", {}, "FILE");
     const QCommandLineOption glossary("glossary", {}, "FILE");
     const QCommandLineOption retranslate("retranslate");
-    parser.addOptions({input, output, engine, from, to, parallel, list, qa, qaStrict, help, version,
-                       noMemory, importTmx, exportTmx, glossary, retranslate});
+    const QCommandLineOption jobs("jobs", {}, "N");
+    const QCommandLineOption filesFrom("files-from", {}, "LIST");
+    const QCommandLineOption include("include", {}, "PATTERN");
+    const QCommandLineOption exclude("exclude", {}, "PATTERN");
+    const QCommandLineOption force("force");
+    const QCommandLineOption report("report", {}, "FILE");
+    parser.addOptions({input,     output,   engine,    from,     to,       parallel,
+                       list,      qa,       qaStrict,  help,     version,  noMemory,
+                       importTmx, exportTmx, glossary, retranslate, jobs,  filesFrom,
+                       include,   exclude,  force,     report});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());
@@ -214,9 +256,13 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     }
 
     CommandLine c;
-    c.batch = {parser.value(input).trimmed(), parser.value(output).trimmed(),
-               parser.value(engine).trimmed(), parser.value(from).trimmed(),
-               parser.value(to).trimmed()};
+    QStringList inputs;
+    for (const QString &value : parser.values(input)) {
+        if (!value.trimmed().isEmpty())
+            inputs.append(value.trimmed());
+    }
+    c.batch = {inputs.value(0), parser.value(output).trimmed(), parser.value(engine).trimmed(),
+               parser.value(from).trimmed(), parser.value(to).trimmed()};
     c.useMemory = !parser.isSet(noMemory);
     c.importTmx = parser.value(importTmx).trimmed();
     c.exportTmx = parser.value(exportTmx).trimmed();
@@ -224,12 +270,26 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
         (parser.isSet(exportTmx) && c.exportTmx.isEmpty()))
         return usageError(streams, QStringLiteral("Missing the TMX file name."));
     // An import or an export alone needs no run.
-    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == Jobs::BatchArguments{}) {
+    if ((!c.importTmx.isEmpty() || !c.exportTmx.isEmpty()) && c.batch == Jobs::BatchArguments{} &&
+        !parser.isSet(filesFrom)) {
         c.action = CommandLine::Action::Exchange;
         return c;
     }
+
+    c.filesFrom = parser.value(filesFrom).trimmed();
+    if (parser.isSet(filesFrom) && c.filesFrom.isEmpty())
+        return usageError(streams, QStringLiteral("--files-from needs the name of a list, or - "
+                                                  "for standard input."));
+    // Folders: several inputs, a folder among them, a list, or a folder to write into.
+    const QFileInfo outputInfo(c.batch.output);
+    const bool folder = inputs.size() > 1 || !c.filesFrom.isEmpty() ||
+                        std::any_of(inputs.cbegin(), inputs.cend(),
+                                    [](const QString &name) { return QFileInfo(name).isDir(); }) ||
+                        (c.batch.output != u"-" && !c.batch.output.isEmpty() &&
+                         (outputInfo.isDir() || c.batch.output.endsWith(u'/')));
+
     QStringList missing;
-    if (c.batch.input.isEmpty())
+    if (c.batch.input.isEmpty() && c.filesFrom.isEmpty())
         missing << "--input";
     if (c.batch.output.isEmpty())
         missing << "--output";
@@ -258,8 +318,80 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
                                                       "not \"%1\".")
                                            .arg(parser.value(parallel)));
     }
-    c.action = CommandLine::Action::Run;
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        c.jobs = parser.value(jobs).trimmed().toInt(&ok);
+        if (!ok || c.jobs < 1 || c.jobs > 64)
+            return usageError(streams, QStringLiteral("--jobs takes a number from 1 to 64, not "
+                                                      "\"%1\".")
+                                           .arg(parser.value(jobs)));
+    }
+    c.report = parser.value(report).trimmed();
+    if (parser.isSet(report) && c.report.isEmpty())
+        return usageError(streams, QStringLiteral("--report needs the name of a .csv or .json "
+                                                  "file."));
+    if (const QString problem = Jobs::JobReport::nameProblem(c.report); !problem.isEmpty())
+        return usageError(streams, problem);
+
+    if (!folder) {
+        for (const QCommandLineOption *option : {&include, &exclude, &force}) {
+            if (parser.isSet(*option))
+                return usageError(streams, QStringLiteral("--%1 applies to folders; \"%2\" is "
+                                                          "one file.")
+                                               .arg(option->names().constFirst(), c.batch.input));
+        }
+        c.action = CommandLine::Action::Run;
+        return c;
+    }
+
+    if (inputs.contains(u"-"_s))
+        return usageError(streams, QStringLiteral("Standard input (-) is one file; with folders, "
+                                                  "--files-from - reads a list of names."));
+    if (c.batch.output == u"-")
+        return usageError(streams, QStringLiteral("Folders are translated into an output "
+                                                  "folder, not to standard output."));
+    if (outputInfo.exists() && !outputInfo.isDir())
+        return usageError(streams, QStringLiteral("The output \"%1\" is a file; folders are "
+                                                  "translated into a folder.")
+                                       .arg(c.batch.output));
+    if (!c.qaReport.isEmpty())
+        return usageError(streams, QStringLiteral("--qa lists the flagged rows of one file; with "
+                                                  "folders, --report counts them per file."));
+    c.folder.plan.inputs = inputs;
+    c.folder.plan.hasList = !c.filesFrom.isEmpty();
+    c.folder.plan.output = c.batch.output;
+    c.folder.plan.include = parser.values(include);
+    c.folder.plan.exclude = parser.values(exclude);
+    c.folder.force = parser.isSet(force);
+    c.folder.jobs = c.jobs;
+    c.folder.reportPath = c.report;
+    c.action = CommandLine::Action::Folder;
     return c;
+}
+
+std::optional<QStringList> readFileList(const QString &list, QIODevice *standardInput,
+                                        QString *error) {
+    QByteArray bytes;
+    if (list == u"-") {
+        if (standardInput)
+            bytes = standardInput->readAll();
+    } else {
+        QFile file(list);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("The list \"%1\" cannot be read: %2.")
+                         .arg(QDir::toNativeSeparators(list), file.errorString());
+            return std::nullopt;
+        }
+        bytes = file.readAll();
+    }
+    QStringList names;
+    for (QString line : QString::fromUtf8(bytes).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            names.append(line);
+    }
+    return names;
 }
 
 void listLanguages(Engines::EngineId engine, const Streams &streams, QNetworkAccessManager *network,

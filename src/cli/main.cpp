@@ -5,6 +5,7 @@
 #include "localisation/interfacetexts.h"
 #include "memoryexchange.h"
 #include "terminalbatch.h"
+#include "terminalfolderjob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,14 +83,11 @@ int main(int argc, char *argv[]) {
     // Messages that the window shows in boxes get their titles in the user's language.
     Localisation::InterfaceTexts::load();
 
-    Cli::TerminalBatch job(command.batch, streams);
-    job.job().setQualityReport(command.qaReport, command.qaStrict);
-    job.job().setMemoryEnabled(command.useMemory);
-    job.job().setGlossaryFile(command.glossary);
-    job.job().setRetranslate(command.retranslate);
-    job.job().setParallel(command.parallel);
+    // Ctrl-C acts as STOP; a second one goes further (see the jobs' interrupt()).
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     int exitCode = Cli::ExitSuccess;
-    QObject::connect(&job, &Cli::TerminalBatch::finished, &app, [&exitCode](int code) {
+    const auto whenFinished = [&exitCode](int code) {
         exitCode = code;
         // A DeepL glossary made for the run is being deleted: its answer is waited for, a few
         // seconds at most, so the account keeps no glossary of ours.
@@ -108,26 +106,72 @@ int main(int argc, char *argv[]) {
             QCoreApplication::exit(code);
         });
         poll->start(20);
-    });
+    };
+    int seen = 0;
+    QTimer interruptPoll;
+    const auto pollInterrupts = [&seen, &interruptPoll](QObject *context, auto interrupt) {
+        QObject::connect(&interruptPoll, &QTimer::timeout, context, [&seen, interrupt] {
+            const int now = s_interrupts.load();
+            while (seen < now) {
+                ++seen;
+                interrupt();
+            }
+        });
+        interruptPoll.start(50);
+    };
 
+    if (command.action == Cli::CommandLine::Action::Folder) {
+        Jobs::FolderJob::Request request = command.folder;
+        if (!command.filesFrom.isEmpty()) {
+            QString error;
+            const std::optional<QStringList> names =
+                Cli::readFileList(command.filesFrom, &in, &error);
+            if (!names) {
+                err << error << '\n';
+                err.flush();
+                return Cli::ExitFileError;
+            }
+            request.plan.listed = *names;
+        }
+        Jobs::JobRequest job;
+        job.engine = command.batch.engine;
+        job.from = command.batch.from;
+        job.to = command.batch.to;
+        job.glossaryFile = command.glossary;
+        job.retranslate = command.retranslate;
+        job.memory = command.useMemory;
+        job.parallel = command.parallel;
+        job.qualityChecks = command.qaStrict;
+        Cli::TerminalFolderJob folder(request, job, streams);
+        folder.setStrictQuality(command.qaStrict);
+        QObject::connect(&folder, &Cli::TerminalFolderJob::finished, &app, whenFinished);
+        QObject::connect(&folder.job(), &Jobs::FolderJob::fileStarted, &app,
+                         [] { s_runStarted.store(true); });
+        pollInterrupts(&folder, [&folder] { folder.interrupt(); });
+        folder.start();
+        QCoreApplication::exec();
+        if (!command.exportTmx.isEmpty() && exitCode != Cli::ExitUsage) {
+            if (const int code = Cli::exportTmx(command.exportTmx, err); code != Cli::ExitSuccess)
+                return code;
+        }
+        return exitCode;
+    }
+
+    Cli::TerminalBatch job(command.batch, streams);
+    job.job().setQualityReport(command.qaReport, command.qaStrict);
+    job.job().setMemoryEnabled(command.useMemory);
+    job.job().setGlossaryFile(command.glossary);
+    job.job().setRetranslate(command.retranslate);
+    job.job().setParallel(command.parallel);
+    job.job().setWorkers(command.jobs);
+    job.job().setReport(command.report);
+    QObject::connect(&job, &Cli::TerminalBatch::finished, &app, whenFinished);
     QObject::connect(&job.job().driver(), &Engines::RunDriver::runningChanged, &app,
                      [](bool running) {
                          if (running)
                              s_runStarted.store(true);
                      });
-    // Ctrl-C acts as STOP; a second one ends the line in progress too.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    int seen = 0;
-    QTimer interruptPoll;
-    QObject::connect(&interruptPoll, &QTimer::timeout, &job, [&job, &seen] {
-        const int now = s_interrupts.load();
-        while (seen < now) {
-            ++seen;
-            job.interrupt();
-        }
-    });
-    interruptPoll.start(50);
+    pollInterrupts(&job, [&job] { job.interrupt(); });
 
     job.start();
     QCoreApplication::exec();

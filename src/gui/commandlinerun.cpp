@@ -65,7 +65,7 @@ void CommandLineRun::start() {
 
     // A document translated into a document of its kind: its segments are the lines.
     if (const QString problem =
-            Jobs::BatchJob::documentOutputProblem(parsed->input, parsed->output);
+            Jobs::FileTranslation::documentOutputProblem(parsed->input, parsed->output);
         !problem.isEmpty()) {
         m_window.setStatusText(1, QString());
         m_exitCode = Jobs::ExitUsage;
@@ -73,7 +73,7 @@ void CommandLineRun::start() {
         return;
     }
     QString documentError;
-    m_document = Jobs::BatchJob::documentFor(parsed->input, parsed->output, &documentError);
+    m_document = Jobs::FileTranslation::documentFor(parsed->input, parsed->output, &documentError);
     Formats::LoadResult loaded;
     if (m_document) {
         loaded.lines = m_document->segments();
@@ -81,7 +81,8 @@ void CommandLineRun::start() {
     } else if (!documentError.isEmpty()) {
         loaded.error = documentError;
     } else {
-        loaded = Jobs::BatchJob::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
+        loaded =
+            Jobs::FileTranslation::loadInput(parsed->input, m_window.preserveEmptyLines(), nullptr);
     }
     m_window.setStatusText(1, QString());
     if (!loaded.ok()) {
@@ -108,7 +109,7 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     // An error that ended the run is reported by the window; the batch then stays open with
     // nothing saved, so the user can see what happened and try again.
     using Kind = Engines::RunOutcome::Kind;
-    m_exitCode = Jobs::BatchJob::exitCodeOf(outcome);
+    m_exitCode = Jobs::FileTranslation::exitCodeOf(outcome);
     if (outcome.kind == Kind::Failed) {
         m_outputFile.clear();
         return;
@@ -118,9 +119,10 @@ void CommandLineRun::onRunFinished(Engines::EngineId engine, const Engines::RunO
     WorkspacePage *page = m_window.workspace(engine);
     QString error;
     const bool written =
-        m_document ? m_document->save(path, Jobs::BatchJob::translationsOf(page->rows()->rows()),
-                                      Engines::languageCodeOf(page->toEntry()), &error)
-                   : Jobs::BatchJob::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
+        m_document
+            ? m_document->save(path, Jobs::FileTranslation::translationsOf(page->rows()->rows()),
+                               Engines::languageCodeOf(page->toEntry()), &error)
+            : Jobs::FileTranslation::saveResults(path, page->rows()->rows(), m_window.lineEnding(),
                                                  nullptr, &error);
     if (!written) {
         m_exitCode = Jobs::ExitFileError;

@@ -105,6 +105,12 @@ FileDialogAnswer runFileDialog(QWidget *parent, const FileDialogRequest &request
         };
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, onFilter);
         onFilter(dialog.selectedNameFilter());
+    } else if (request.kind == FileDialogRequest::Kind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!request.fileName.isEmpty())
+            dialog.setDirectory(request.fileName);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);

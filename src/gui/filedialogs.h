@@ -11,7 +11,8 @@ namespace Gui {
 
 /// What an open or save dialog is about to ask; handed to the test hook instead of a dialog.
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
+    /// Folder: one folder is chosen (fileName: the folder shown first).
+    enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     QString objectName;    ///< "OpenDialog1" or "SaveDialog1"
     QStringList filters;   ///< such as "TXT File (*.txt)", in order

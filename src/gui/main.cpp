@@ -6,6 +6,7 @@
 #include "argosbridge.h"
 #include "commandlinerun.h"
 #include "filecommands.h"
+#include "foldercommands.h"
 #include "glossarycommands.h"
 #include "icons.h"
 #include "localisation/interfacetexts.h"
@@ -39,6 +40,7 @@ int main(int argc, char *argv[]) {
     Gui::installMakerServices(window);
     Gui::RunController *runs = Gui::installTranslationRuns(window);
     Gui::installFileCommands(window);
+    Gui::installFolderCommands(window, *runs);
     Gui::installQualityCommands(window, *runs);
     Gui::installMemoryCommands(window);
     Gui::installGlossaryCommands(window);

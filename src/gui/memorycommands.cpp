@@ -5,7 +5,7 @@
 #include "engines/languageentry.h"
 #include "filedialogs.h"
 #include "formats/xliff/xliffwriter.h"
-#include "jobs/batchjob.h"
+#include "jobs/translationrun.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
 #include "memory/memorystore.h"
@@ -45,7 +45,7 @@ MemoryCommands::MemoryCommands(MainWindow &window)
     m_useAction = new QAction(QStringLiteral("Use Translation &Memory"), &window);
     m_useAction->setObjectName(QStringLiteral("UseMemory1"));
     m_useAction->setCheckable(true);
-    m_useAction->setChecked(Jobs::BatchJob::memorySetting());
+    m_useAction->setChecked(Jobs::TranslationRun::memorySetting());
     connect(m_useAction, &QAction::triggered, this, [this](bool checked) {
         if (!writeSetting(&m_window, QString::fromLatin1(App::Keys::UseMemory),
                           checked ? QStringLiteral("ON") : QStringLiteral("OFF")))
@@ -84,7 +84,7 @@ Memory::MemoryKey MemoryCommands::runKey(WorkspacePage *page) {
 
 void MemoryCommands::storeEdit(MainWindow *window, WorkspacePage *page, const QString &source,
                                const QString &translation) {
-    if (!page || !Jobs::BatchJob::memorySetting() || translation.isEmpty())
+    if (!page || !Jobs::TranslationRun::memorySetting() || translation.isEmpty())
         return;
     const WorkspaceInputs inputs(page);
     // The list's captions name the pair its translations were made for.

@@ -4,11 +4,8 @@
 #include "argosbridge.h"
 #include "batch/textlines.h"
 #include "glossarycommands.h"
-#include "jobs/batchjob.h"
 #include "localisation/interfacetexts.h"
 #include "mainwindow.h"
-#include "memory/runmemory.h"
-#include "memorycommands.h"
 #include "messagebox.h"
 #include "runview.h"
 #include "workspaceinputs.h"
@@ -17,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
@@ -68,6 +64,13 @@ RunController::RunController(MainWindow &window)
         &m_driver, &Engines::RunDriver::errorBox, this,
         [this](const QString &title, const QString &text) { showError(&m_window, title, text); });
     connect(&m_driver, &Engines::RunDriver::notReady, this, &RunController::onNotReady);
+    connect(&m_run, &Jobs::TranslationRun::engineMade, this, [this](Engines::Engine *engine) {
+        if (ArgosBridge *argos = m_window.findChild<ArgosBridge *>())
+            argos->attach(engine);
+    });
+    connect(&m_run, &Jobs::TranslationRun::memoryMessage, this, [this](const QString &text) {
+        showWarning(&m_window, Localisation::tr(QStringLiteral("Translation Memory")), text);
+    });
     connect(&m_driver, &Engines::RunDriver::finished, this, &RunController::onFinished);
 }
 
@@ -99,51 +102,32 @@ bool RunController::startRun(WorkspacePage *page, bool selectedOnly) {
     if (!page || isRunning())
         return false;
 
-    auto *network = new QNetworkAccessManager(this);
     ArgosBridge *argos = m_window.findChild<ArgosBridge *>();
-    Engines::EngineServices services;
-    services.network = network;
-    services.argosInstaller = argos ? argos->installer() : nullptr;
-    std::unique_ptr<Engines::Engine> made =
-        m_factory->create(page->engine(), std::make_shared<WorkspaceInputs>(page), services);
-    if (!made) {
-        network->deleteLater();
-        return false;
-    }
-    Engines::Engine *engine = made.release();
-    engine->setParent(this);
-    if (argos)
-        argos->attach(engine);
+    Jobs::RunRecipe recipe;
+    recipe.engine = page->engine();
+    recipe.inputs = std::make_shared<WorkspaceInputs>(page);
+    recipe.argosInstaller = argos ? argos->installer() : nullptr;
+    recipe.glossary = GlossaryCommands::runGlossary(&m_window, page);
+    recipe.memory = Jobs::TranslationRun::memorySetting();
+    m_run.setRecipe(recipe);
 
-    m_page = page;
-    m_engine = engine;
-    m_network = network;
-    Engines::RunOptions options;
-    options.rows = page->rows();
-    options.selectedOnly = selectedOnly;
-    options.selection = page->selectionModel();
-    options.lines = Batch::splitLines(page->textPane()->markedText());
+    Jobs::RunWork work;
+    work.rows = page->rows();
+    work.selectedOnly = selectedOnly;
+    work.selection = page->selectionModel();
+    work.lines = Batch::splitLines(page->textPane()->markedText());
     // Loaded files are made valid as they are read; pasted text (a Windows clipboard may hold
     // half a UTF-16 pair) is made valid here. Inline codes are whole pairs and stay.
-    if (const qsizetype replaced = Batch::replaceLoneSurrogates(options.lines); replaced > 0)
+    if (const qsizetype replaced = Batch::replaceLoneSurrogates(work.lines); replaced > 0)
         showWarning(&m_window, App::ProductInfo::productName(),
                     Batch::loneSurrogatesNotice(QStringLiteral("The text pane"), replaced));
-    options.preserveEmptyLines = m_window.preserveEmptyLines();
-    options.fromEntry = page->fromEntry();
-    options.toEntry = page->toEntry();
-    options.glossary = GlossaryCommands::runGlossary(&m_window, page);
-    page->rows()->setGlossary(options.glossary);
-    // Selected rows are asked again and replace what the memory holds (prepare() knows).
-    m_memory.reset();
-    if (Jobs::BatchJob::memorySetting()) {
-        m_memory = std::make_unique<Memory::RunMemory>();
-        connect(m_memory.get(), &Memory::RunMemory::message, this, [this](const QString &text) {
-            showWarning(&m_window, Localisation::tr(QStringLiteral("Translation Memory")), text);
-        });
-        if (m_memory->open(MemoryCommands::runKey(page)))
-            m_memory->prepare(m_driver, options);
-    }
-    return m_driver.start(engine, options);
+    work.preserveEmptyLines = m_window.preserveEmptyLines();
+    const QPointer<WorkspacePage> before = m_page;
+    m_page = page;
+    if (m_run.start(work))
+        return true;
+    m_page = before;
+    return false;
 }
 
 void RunController::onStop() {
@@ -188,20 +172,14 @@ void RunController::onNotReady(const Engines::Readiness &readiness, const QStrin
         showWarning(&m_window, title, readiness.text);
         break;
     case State::Question:
-        if (m_engine)
-            m_engine->answerQuestion(askYesNo(&m_window, title, readiness.text));
+        if (Engines::Engine *engine = m_run.engine())
+            engine->answerQuestion(askYesNo(&m_window, title, readiness.text));
         break;
     }
 }
 
 void RunController::onFinished(const Engines::RunOutcome &outcome) {
     const Engines::EngineId engine = m_page ? m_page->engine() : Engines::EngineId::Argos;
-    if (m_engine)
-        m_engine->deleteLater();
-    if (m_network)
-        m_network->deleteLater();
-    m_engine = nullptr;
-    m_network = nullptr;
     m_progress->hide();
     if (outcome.kind != Engines::RunOutcome::Kind::NotStarted) {
         QApplication::beep();

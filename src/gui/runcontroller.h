@@ -8,13 +8,9 @@
 #include "engines/enginefactory.h"
 #include "engines/engineid.h"
 #include "engines/rundriver.h"
+#include "jobs/translationrun.h"
 
-class QNetworkAccessManager;
 class QProgressBar;
-
-namespace Memory {
-class RunMemory;
-}
 
 namespace Gui {
 
@@ -24,8 +20,9 @@ class WorkspacePage;
 /// Connects the window's Translate and STOP commands to the run driver and shows what a run
 /// reports: status panels, prompts, warnings, the progress bar and the closing beep.
 ///
-/// Each run gets a fresh engine and network access from Engines::EngineFactory, reading the
-/// workspace's fields; both are released when the run ends.
+/// Each run is put together by Jobs::TranslationRun from the workspace: a fresh engine reading
+/// the workspace's fields, with its own network access (both released when the run ends), the
+/// pair's glossary and the translation memory.
 class RunController : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +39,9 @@ public:
     bool startRun(WorkspacePage *page, bool selectedOnly);
 
     /// Replaces the factory that makes each run's engine (tests); not owned.
-    void setEngineFactory(const Engines::EngineFactory *factory) { m_factory = factory; }
+    void setEngineFactory(const Engines::EngineFactory *factory) {
+        m_run.setEngineFactory(factory);
+    }
 
     bool isRunning() const { return m_driver.isRunning(); }
     Engines::RunDriver &driver() { return m_driver; }
@@ -62,13 +61,9 @@ private:
 
     MainWindow &m_window;
     Engines::RunDriver m_driver;
+    Jobs::TranslationRun m_run{m_driver};
     QPointer<WorkspacePage> m_page;
-    QPointer<Engines::Engine> m_engine;
-    QPointer<QNetworkAccessManager> m_network;
-    Engines::EngineFactory m_ownFactory;
-    const Engines::EngineFactory *m_factory = &m_ownFactory;
     QProgressBar *m_progress = nullptr;
-    std::unique_ptr<Memory::RunMemory> m_memory;
     bool m_stopping = false;
 };
 

@@ -397,10 +397,6 @@ private slots:
             << QStringList{"-i", path("in.txt"), "-o", path("o3.txt"), "-e",         "azure",
                            "-f", "English",      "-t", "German",       "--parallel", "0"}
             << QStringList{} << 2 << QByteArray("--parallel takes a number from 1 to 16");
-        QTest::newRow("output is a folder")
-            << QStringList{"-i",    path("in.txt"), "-o",      path("data"), "-e",
-                           "azure", "-f",           "English", "-t",         "German"}
-            << QStringList{} << 3 << QByteArray("it is a folder");
     }
     void failures() {
         QFETCH(QStringList, arguments);

@@ -184,6 +184,15 @@ public:
         return index >= 0 && index < m_tagged.size() && m_tagged.at(index);
     }
 
+    /// How many local worker processes the next runs may split their lines over (each row
+    /// still gets its own line's translation, in its place), and whether the workers stay up
+    /// between runs of this engine (the files of a folder) instead of ending with each run.
+    /// Engines without local workers ignore it.
+    virtual void setLocalWorkers(int count, bool keepBetweenRuns) {
+        Q_UNUSED(count)
+        Q_UNUSED(keepBetweenRuns)
+    }
+
     /// Per-run set-up, after the readiness check passed. Returns an error message when the
     /// run cannot start (the run then ends as failed); empty on success.
     virtual QString beginRun() = 0;

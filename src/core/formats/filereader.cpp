@@ -6,9 +6,11 @@
 #include "formats/office/ooxmlpackage.h"
 #include "formats/office/translatabledocument.h"
 #include "formats/office/xlsxreader.h"
+#include "formats/text/textdecoding.h"
 #include "formats/text/textfilereader.h"
 #include "platform/legacycodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -31,6 +33,15 @@ FileLoader::Kind FileLoader::kindOf(const QString &path) const {
         kind->lines == Kind::ConvertedExcel)
         return m_options.officeProgram->isEmpty() ? Kind::PlainText : kind->lines;
     return kind->lines;
+}
+
+bool FileLoader::readsAsLines(const QString &path) const {
+    if (kindOf(path) != Kind::PlainText)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return looksLikeText(file.read(8192));
 }
 
 LoadResult FileLoader::load(const QString &path) const {

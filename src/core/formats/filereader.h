@@ -69,6 +69,10 @@ public:
     using Kind = LineReader;
     /// The reader a file goes to.
     Kind kindOf(const QString &path) const;
+    /// Whether a file is of a kind the loader reads into lines: any but plain text, and plain
+    /// text whose first bytes look like text (a folder's pictures and archives do not). A file
+    /// that cannot be opened counts as readable here; loading it says why it fails.
+    bool readsAsLines(const QString &path) const;
 
     /// Reads one file.
     LoadResult load(const QString &path) const;

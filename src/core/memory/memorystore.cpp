@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace Memory {
 
 namespace {
@@ -29,10 +31,30 @@ CREATE TABLE IF NOT EXISTS entries(
     origin INTEGER NOT NULL,
     time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS entries_line ON entries(scope, hash);
+CREATE TABLE IF NOT EXISTS journal(
+    id INTEGER PRIMARY KEY,
+    scope INTEGER NOT NULL,
+    hash INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    target TEXT NOT NULL,
+    origin INTEGER NOT NULL,
+    time INTEGER NOT NULL,
+    replace INTEGER NOT NULL);
 )sql";
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text) {
     sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+}
+
+// The database keeps UTF-8: text handed over as UTF-8 is stored without SQLite converting it.
+// @p utf8 must live until the statement has been stepped.
+void bindUtf8(sqlite3_stmt *statement, int index, QByteArrayView utf8) {
+    sqlite3_bind_text(statement, index, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+}
+
+QByteArrayView columnUtf8(sqlite3_stmt *statement, int column) {
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return {data, data ? sqlite3_column_bytes(statement, column) : 0};
 }
 
 QString columnText(sqlite3_stmt *statement, int column) {
@@ -41,10 +63,9 @@ QString columnText(sqlite3_stmt *statement, int column) {
     return data ? QString::fromUtf16(data, bytes / 2) : QString();
 }
 
-bool columnEquals(sqlite3_stmt *statement, int column, const QString &text) {
-    const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(statement, column));
-    const int bytes = sqlite3_column_bytes16(statement, column);
-    return data && QStringView(data, bytes / 2) == text;
+bool columnEquals(sqlite3_stmt *statement, int column, QByteArrayView utf8) {
+    const QByteArrayView stored = columnUtf8(statement, column);
+    return stored.data() && stored == utf8;
 }
 
 bool isDamage(int code) {
@@ -123,8 +144,9 @@ qint64 MemoryStore::lineHash(const QString &line) {
 }
 
 void MemoryStore::close() {
-    for (sqlite3_stmt **statement : {&m_lookup, &m_findScope, &m_addScope, &m_findEntry, &m_insert,
-                                     &m_update, &m_beginRead, &m_beginWrite, &m_commit}) {
+    for (sqlite3_stmt **statement :
+         {&m_lookup, &m_findScope, &m_addScope, &m_findEntry, &m_insert, &m_update, &m_beginRead,
+          &m_beginWrite, &m_commit, &m_journalInsert, &m_journalCount}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -174,6 +196,11 @@ bool MemoryStore::openFile(const QString &path, int busyTimeoutMs, bool *damaged
         close();
         return false;
     }
+    // Answers of a run that was cut off (killed, or its machine went down) are still in the
+    // journal: they join the entries now. A memory busy with another program's write keeps
+    // them for later; that is no reason not to use it.
+    if (journalSize() > 0 && !foldJournal())
+        m_error.clear();
     return true;
 }
 
@@ -184,8 +211,9 @@ bool MemoryStore::setUp(bool *damaged) {
     // A memory of a million lines has an index of tens of megabytes: kept in the page cache,
     // a lookup or store seldom waits for a read. Fewer, larger
     // checkpoints write an index page rewritten by many commits once.
-    const char *steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                           "PRAGMA cache_size=-65536", "PRAGMA wal_autocheckpoint=10000", Schema};
+    const char *steps[] = {"PRAGMA journal_mode=WAL",     "PRAGMA synchronous=NORMAL",
+                           "PRAGMA cache_size=-65536",    "PRAGMA wal_autocheckpoint=10000",
+                           "PRAGMA mmap_size=1073741824", Schema};
     for (const char *sql : steps) {
         char *message = nullptr;
         const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
@@ -208,8 +236,12 @@ bool MemoryStore::setUp(bool *damaged) {
     m_beginRead = prepare("BEGIN");
     m_beginWrite = prepare("BEGIN IMMEDIATE");
     m_commit = prepare("COMMIT");
+    m_journalInsert =
+        prepare("INSERT INTO journal(scope, hash, source, target, origin, time, replace) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    m_journalCount = prepare("SELECT count(*) FROM journal");
     return m_lookup && m_findScope && m_addScope && m_findEntry && m_insert && m_update &&
-           m_beginRead && m_beginWrite && m_commit;
+           m_beginRead && m_beginWrite && m_commit && m_journalInsert && m_journalCount;
 }
 
 void MemoryStore::setAside() {
@@ -303,7 +335,7 @@ std::optional<qint64> MemoryStore::scopeId(const MemoryKey &key, bool create) {
     return id;
 }
 
-std::optional<QString> MemoryStore::lookupIn(qint64 scope, qint64 hash, const QString &source) {
+std::optional<QString> MemoryStore::lookupIn(qint64 scope, qint64 hash, QByteArrayView source) {
     StatementUse use(m_lookup);
     sqlite3_bind_int64(m_lookup, 1, scope);
     sqlite3_bind_int64(m_lookup, 2, hash);
@@ -341,13 +373,20 @@ QHash<QString, QString> MemoryStore::lookupMany(const MemoryKey &key, const QStr
             : scopeId(MemoryKey{{}, {}, key.sourceLanguage, key.targetLanguage}, false);
     if (own || anyEngine) {
         found.reserve(sources.size());
-        for (const QString &source : sources) {
-            const qint64 hash = lineHash(source);
+        // In the index's order: each index page is read once, while it is at hand.
+        QList<std::pair<qint64, qsizetype>> order;
+        order.reserve(sources.size());
+        for (qsizetype i = 0; i < sources.size(); ++i)
+            order.append({lineHash(sources.at(i)), i});
+        std::sort(order.begin(), order.end());
+        for (const auto &[hash, i] : std::as_const(order)) {
+            const QString &source = sources.at(i);
+            const QByteArray utf8 = source.toUtf8();
             std::optional<QString> target;
             if (own)
-                target = lookupIn(*own, hash, source);
+                target = lookupIn(*own, hash, utf8);
             if (!target && anyEngine)
-                target = lookupIn(*anyEngine, hash, source);
+                target = lookupIn(*anyEngine, hash, utf8);
             if (target)
                 found.insert(source, *target);
         }
@@ -360,22 +399,27 @@ bool MemoryStore::storeOne(const Entry &entry, WriteMode mode) {
     const std::optional<qint64> scope = scopeId(entry.key, true);
     if (!scope)
         return false;
-    const qint64 hash = lineHash(entry.source);
     const qint64 time =
         entry.time.isValid() ? entry.time.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    return writeEntry(*scope, lineHash(entry.source), entry.source.toUtf8(), entry.target.toUtf8(),
+                      entry.origin, time, mode);
+}
+
+bool MemoryStore::writeEntry(qint64 scope, qint64 hash, QByteArrayView source,
+                             QByteArrayView target, Origin origin, qint64 time, WriteMode mode) {
     qint64 existing = -1;
     {
         StatementUse use(m_findEntry);
-        sqlite3_bind_int64(m_findEntry, 1, *scope);
+        sqlite3_bind_int64(m_findEntry, 1, scope);
         sqlite3_bind_int64(m_findEntry, 2, hash);
-        bindText(m_findEntry, 3, entry.source);
+        bindUtf8(m_findEntry, 3, source);
         const int code = sqlite3_step(m_findEntry);
         if (code == SQLITE_ROW) {
             existing = sqlite3_column_int64(m_findEntry, 0);
-            const auto origin = Origin(sqlite3_column_int(m_findEntry, 1));
+            const auto stored = Origin(sqlite3_column_int(m_findEntry, 1));
             // A user's correction wins over engine output and imports.
-            if (mode == WriteMode::KeepEdited && origin == Origin::Edited &&
-                entry.origin != Origin::Edited)
+            if (mode == WriteMode::KeepEdited && stored == Origin::Edited &&
+                origin != Origin::Edited)
                 return true;
         } else if (code != SQLITE_DONE) {
             return failed(code, QStringLiteral("reading"));
@@ -385,15 +429,15 @@ bool MemoryStore::storeOne(const Entry &entry, WriteMode mode) {
     StatementUse use(write);
     if (existing >= 0) {
         sqlite3_bind_int64(write, 1, existing);
-        bindText(write, 2, entry.target);
-        sqlite3_bind_int(write, 3, int(entry.origin));
+        bindUtf8(write, 2, target);
+        sqlite3_bind_int(write, 3, int(origin));
         sqlite3_bind_int64(write, 4, time);
     } else {
-        sqlite3_bind_int64(write, 1, *scope);
+        sqlite3_bind_int64(write, 1, scope);
         sqlite3_bind_int64(write, 2, hash);
-        bindText(write, 3, entry.source);
-        bindText(write, 4, entry.target);
-        sqlite3_bind_int(write, 5, int(entry.origin));
+        bindUtf8(write, 3, source);
+        bindUtf8(write, 4, target);
+        sqlite3_bind_int(write, 5, int(origin));
         sqlite3_bind_int64(write, 6, time);
     }
     const int code = sqlite3_step(write);
@@ -413,6 +457,83 @@ bool MemoryStore::storeMany(const QList<Entry> &entries, WriteMode mode) {
             rollbackWrite();
             return false;
         }
+    }
+    return commitWrite();
+}
+
+bool MemoryStore::journal(const QList<Entry> &entries, WriteMode mode) {
+    if (!beginWrite())
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const Entry &entry : entries) {
+        const std::optional<qint64> scope = scopeId(entry.key, true);
+        if (!scope) {
+            rollbackWrite();
+            return false;
+        }
+        const QByteArray source = entry.source.toUtf8();
+        const QByteArray target = entry.target.toUtf8();
+        StatementUse use(m_journalInsert);
+        sqlite3_bind_int64(m_journalInsert, 1, *scope);
+        sqlite3_bind_int64(m_journalInsert, 2, lineHash(entry.source));
+        bindUtf8(m_journalInsert, 3, source);
+        bindUtf8(m_journalInsert, 4, target);
+        sqlite3_bind_int(m_journalInsert, 5, int(entry.origin));
+        sqlite3_bind_int64(m_journalInsert, 6,
+                           entry.time.isValid() ? entry.time.toSecsSinceEpoch() : now);
+        sqlite3_bind_int(m_journalInsert, 7, mode == WriteMode::Replace ? 1 : 0);
+        if (const int code = sqlite3_step(m_journalInsert); code != SQLITE_DONE) {
+            failed(code, QStringLiteral("writing"));
+            rollbackWrite();
+            return false;
+        }
+    }
+    return commitWrite();
+}
+
+qint64 MemoryStore::journalSize() {
+    if (!m_db)
+        return 0;
+    StatementUse use(m_journalCount);
+    const int code = sqlite3_step(m_journalCount);
+    if (code != SQLITE_ROW) {
+        failed(code, QStringLiteral("reading"));
+        return 0;
+    }
+    return sqlite3_column_int64(m_journalCount, 0);
+}
+
+bool MemoryStore::foldJournal() {
+    if (!beginWrite())
+        return false;
+    // In the index's order, so every index page the answers touch is written once; a line
+    // answered twice is written twice, the later answer last.
+    sqlite3_stmt *answers = prepare("SELECT scope, hash, source, target, origin, time, replace "
+                                    "FROM journal ORDER BY scope, hash, id");
+    if (!answers) {
+        rollbackWrite();
+        return false;
+    }
+    int code;
+    while ((code = sqlite3_step(answers)) == SQLITE_ROW) {
+        const int origin = sqlite3_column_int(answers, 4);
+        if (!writeEntry(sqlite3_column_int64(answers, 0), sqlite3_column_int64(answers, 1),
+                        columnUtf8(answers, 2), columnUtf8(answers, 3),
+                        origin >= 0 && origin <= 2 ? Origin(origin) : Origin::Engine,
+                        sqlite3_column_int64(answers, 5),
+                        sqlite3_column_int(answers, 6) != 0 ? WriteMode::Replace
+                                                            : WriteMode::KeepEdited)) {
+            code = SQLITE_ABORT;
+            break;
+        }
+    }
+    sqlite3_finalize(answers);
+    const bool read = code == SQLITE_DONE;
+    if (!read && code != SQLITE_ABORT)
+        failed(code, QStringLiteral("reading"));
+    if (!read || !exec("DELETE FROM journal")) {
+        rollbackWrite();
+        return false;
     }
     return commitWrite();
 }
@@ -449,7 +570,8 @@ void MemoryStore::rollbackWrite() {
 bool MemoryStore::clear() {
     if (!beginWrite())
         return false;
-    if (!exec("DELETE FROM entries") || !exec("DELETE FROM scopes")) {
+    if (!exec("DELETE FROM journal") || !exec("DELETE FROM entries") ||
+        !exec("DELETE FROM scopes")) {
         rollbackWrite();
         return false;
     }

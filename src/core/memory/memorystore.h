@@ -73,6 +73,15 @@ public:
                WriteMode mode = WriteMode::KeepEdited);
     /// Stores many entries in one transaction (imports); all or none.
     bool storeMany(const QList<Entry> &entries, WriteMode mode = WriteMode::KeepEdited);
+    /// Adds engine answers to the journal, in one transaction: cheap, since the journal has no
+    /// index to update, and as safe from a crash as the entries. Lookups do not see them until
+    /// foldJournal() (a run does it at its end; open() does it for a run that was cut off).
+    bool journal(const QList<Entry> &entries, WriteMode mode = WriteMode::KeepEdited);
+    /// Moves every answer in the journal into the entries, in one transaction: the last
+    /// answer for a line wins, subject to the write mode it was journaled with.
+    bool foldJournal();
+    /// How many answers wait in the journal.
+    qint64 journalSize();
     /// A write of many entries in one transaction, for readers that stream them:
     /// beginWrite(), add() for each, then commitWrite() or rollbackWrite().
     bool beginWrite();
@@ -99,7 +108,9 @@ private:
     sqlite3_stmt *prepare(const char *sql);
     std::optional<qint64> scopeId(const MemoryKey &key, bool create);
     bool storeOne(const Entry &entry, WriteMode mode);
-    std::optional<QString> lookupIn(qint64 scope, qint64 hash, const QString &source);
+    bool writeEntry(qint64 scope, qint64 hash, QByteArrayView source, QByteArrayView target,
+                    Origin origin, qint64 time, WriteMode mode);
+    std::optional<QString> lookupIn(qint64 scope, qint64 hash, QByteArrayView source);
     bool failed(int code, const QString &doing);
     void setAside();
 
@@ -117,6 +128,8 @@ private:
     sqlite3_stmt *m_beginRead = nullptr;
     sqlite3_stmt *m_beginWrite = nullptr;
     sqlite3_stmt *m_commit = nullptr;
+    sqlite3_stmt *m_journalInsert = nullptr;
+    sqlite3_stmt *m_journalCount = nullptr;
 };
 
 } // namespace Memory

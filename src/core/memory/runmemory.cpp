@@ -10,6 +10,9 @@ namespace Memory {
 namespace {
 // Enough answers for one commit to be cheap per answer, few enough that a commit stays short.
 constexpr qsizetype MaxPendingAnswers = 20000;
+// Answers the journal takes before they move into the entries during a run: a fold of this
+// many takes a fraction of a second.
+constexpr qint64 FoldAbove = 100000;
 } // namespace
 
 RunMemory::RunMemory(QObject *parent)
@@ -19,7 +22,7 @@ RunMemory::RunMemory(QObject *parent)
 }
 
 RunMemory::~RunMemory() {
-    flush();
+    fold();
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
 }
@@ -70,7 +73,7 @@ void RunMemory::prepare(Engines::RunDriver &driver, Engines::RunOptions &options
     m_connections.append(
         connect(&driver, &Engines::RunDriver::rowTranslated, this, &RunMemory::onRowTranslated));
     m_connections.append(connect(&driver, &Engines::RunDriver::finished, this, [this] {
-        flush();
+        fold();
         for (const auto &c : std::as_const(m_connections))
             disconnect(c);
         m_connections.clear();
@@ -104,8 +107,24 @@ void RunMemory::flush() {
     const QList<Entry> entries = std::exchange(m_pending, {});
     if (entries.isEmpty() || !m_store.isOpen())
         return;
-    if (!m_store.storeMany(entries, m_mode))
+    if (!m_store.journal(entries, m_mode)) {
         giveUp();
+        return;
+    }
+    m_journaled += entries.size();
+    if (m_journaled >= FoldAbove)
+        fold();
+}
+
+void RunMemory::fold() {
+    if (!m_pending.isEmpty())
+        flush();
+    if (m_journaled == 0 || !m_store.isOpen())
+        return;
+    m_journaled = 0;
+    // A fold that cannot be done now (another program writes) leaves the answers safe in the
+    // journal, for the next run to fold.
+    m_store.foldJournal();
 }
 
 } // namespace Memory

@@ -16,12 +16,15 @@ class TermMatcher;
 
 namespace Memory {
 
-/// The translation memory around one run: before the run, lines already in the memory for
+/// The translation memory around a run: before the run, lines already in the memory for
 /// this key get their translations without being sent; during it, every engine answer is
 /// stored and committed as it arrives, so a run killed half-way resumes where it stopped.
-/// While answers stream in, they are committed together at most once per quarter second (or
-/// when 20,000 wait): every commit rewrites each index page it touched, and committing each
-/// response of 50 lines on its own wrote the same pages hundreds of times over.
+///
+/// Answers go into the memory's journal, committed together at most once per quarter second
+/// (or when 20,000 wait), and move into the indexed entries once, at the end of the run (or
+/// when 100,000 wait). Every commit into the entries rewrites each index page it touched: a
+/// commit per quarter second wrote the same pages many times over, where the journal, which
+/// has no index, takes only its new rows.
 ///
 /// A memory that cannot be used (locked, unwritable) never fails the run: it goes on without
 /// the memory and message() says so once.
@@ -52,6 +55,8 @@ signals:
 private:
     void onRowTranslated(int row, const QString &translation);
     void flush();
+    /// Flushes, then moves the journal into the entries.
+    void fold();
     void giveUp();
 
     MemoryStore m_store;
@@ -61,6 +66,7 @@ private:
     MemoryStore::WriteMode m_mode = MemoryStore::WriteMode::KeepEdited;
     QList<QMetaObject::Connection> m_connections;
     QList<Entry> m_pending;
+    qint64 m_journaled = 0; // answers in the journal since the last fold
     QTimer m_commitTimer;
     QElapsedTimer m_lastCommit;
     // The shortest time between two commits while answers stream in.

@@ -205,6 +205,10 @@ private:
         using namespace Formats::Inline;
         QString result;
         int skipDepth = 0;
+        // Pairs opened in this segment and not yet closed, innermost last: an ept that does
+        // not close the innermost one is kept as a standalone code, and pairs still open at
+        // the end are closed there, so the text's markers always nest.
+        QList<int> open;
         const auto idOf = [&](const QString &key) {
             auto found = codes.ids.constFind(key);
             if (found == codes.ids.constEnd())
@@ -241,10 +245,21 @@ private:
                         const CodeType pairType = type == u"x-element" || type == u"link"
                                                       ? CodeType::Element
                                                       : CodeType::Formatting;
-                        codes.pairTypes.insert(id, pairType);
-                        result += openMarker(pairType, id);
-                    } else {
+                        if (open.contains(id)) {
+                            // The same i opened twice in one segment: not a pair of its own.
+                            result += standaloneMarker(CodeType::Object,
+                                                       idOf(u"bpt again "_s + QString::number(id)));
+                        } else {
+                            codes.pairTypes.insert(id, pairType);
+                            result += openMarker(pairType, id);
+                            open.append(id);
+                        }
+                    } else if (!open.isEmpty() && open.constLast() == id) {
+                        open.removeLast();
                         result += closeMarker(codes.pairTypes.value(id, CodeType::Formatting), id);
+                    } else {
+                        result += standaloneMarker(CodeType::Object,
+                                                   idOf(u"ept alone "_s + QString::number(id)));
                     }
                 } else {
                     // ph and it by their position, ut alike.
@@ -260,6 +275,10 @@ private:
             }
             if (m_xml.isCharacters() && skipDepth == 0)
                 result += m_xml.text();
+        }
+        while (!open.isEmpty()) {
+            const int id = open.takeLast();
+            result += closeMarker(codes.pairTypes.value(id, CodeType::Formatting), id);
         }
         return result;
     }

@@ -8,11 +8,23 @@ namespace Engines {
 ApertiumEngine::ApertiumEngine(QObject *parent)
     : Engine(parent) {}
 
-ApertiumEngine::~ApertiumEngine() = default; // the pipeline is a child: it ends with us
+ApertiumEngine::~ApertiumEngine() = default; // the pipelines are children: they end with us
 
 void ApertiumEngine::setLanguages(const QString &fromEntry, const QString &toEntry) {
     m_fromEntry = fromEntry;
     m_toEntry = toEntry;
+}
+
+void ApertiumEngine::setLocalWorkers(int count, bool keepBetweenRuns) {
+    m_workers = std::max(1, count);
+    m_keepWorkers = keepBetweenRuns;
+}
+
+int ApertiumEngine::runningPipelines() const {
+    int running = 0;
+    for (const QPointer<ApertiumPipeline> &pipeline : m_pipelines)
+        running += pipeline && pipeline->isRunning() ? 1 : 0;
+    return running;
 }
 
 QString ApertiumEngine::displayName() const {
@@ -23,7 +35,7 @@ EngineTraits ApertiumEngine::traits() const {
     EngineTraits traits;
     traits.showsCount = true;
     traits.responseTitle = QStringLiteral("Apertium Response:");
-    traits.maxLinesPerExchange = m_linesPerExchange;
+    traits.maxLinesPerExchange = m_linesPerExchange * m_workers;
     return traits;
 }
 
@@ -39,77 +51,146 @@ QString ApertiumEngine::beginRun() {
     const QString refusal = m_installation.refusal(m_fromEntry, m_toEntry);
     if (!refusal.isEmpty())
         return refusal;
-    return startPipeline();
+    // The first pipeline starts now, so a pair that cannot run says so before any line; the
+    // others start when an exchange is large enough to need them.
+    return startPipeline(0);
 }
 
-QString ApertiumEngine::startPipeline() {
-    dropPipeline();
-    m_pipeline = new ApertiumPipeline(this);
-    connect(m_pipeline, &ApertiumPipeline::lineTranslated, this, &ApertiumEngine::onLineTranslated);
-    connect(m_pipeline, &ApertiumPipeline::failed, this, &ApertiumEngine::onFailed);
+QString ApertiumEngine::startPipeline(int index) {
+    while (m_pipelines.size() <= index)
+        m_pipelines.append(nullptr);
+    if (m_pipelines.at(index) && m_pipelines.at(index)->isRunning())
+        return {};
+    dropPipeline(index);
+    auto *pipeline = new ApertiumPipeline(this);
+    m_pipelines[index] = pipeline;
+    connect(pipeline, &ApertiumPipeline::lineTranslated, this,
+            [this, index](int line, const QString &translation) {
+                onLineTranslated(index, line, translation);
+            });
+    connect(pipeline, &ApertiumPipeline::failed, this,
+            [this, index](const QString &message) { onFailed(index, message); });
     const ApertiumPair pair{languageCodeOf(m_fromEntry), languageCodeOf(m_toEntry)};
-    const QString error = m_pipeline->start(m_installation, pair, m_markUnknown);
+    const QString error = pipeline->start(m_installation, pair, m_markUnknown);
     if (!error.isEmpty())
-        dropPipeline();
+        dropPipeline(index);
     return error;
 }
 
 void ApertiumEngine::translate(const QStringList &lines) {
-    m_linesInExchange = int(lines.size());
-    m_nextAnswer = 0;
+    const int count = int(lines.size());
+    m_answered = QList<bool>(count, false);
+    m_outstanding = count;
+    m_sliceStart.clear();
     if (lines.isEmpty())
         return;
-    // After a cancel the pipeline is gone; the run goes on with a fresh one.
-    if (!m_pipeline || !m_pipeline->isRunning()) {
-        const QString error = startPipeline();
-        if (!error.isEmpty()) {
-            emit lineFinished(0, LineResult::failure(LineResult::Kind::ExchangeError, error));
+
+    // Consecutive slices of about the same number of characters, so the pipelines finish
+    // together.
+    const int slices = std::clamp(count / minLinesPerWorker, 1, m_workers);
+    qint64 characters = 0;
+    for (const QString &line : lines)
+        characters += line.size() + 1;
+    m_sliceStart.append(0);
+    qint64 sum = 0;
+    for (int i = 0; i < count && m_sliceStart.size() < slices; ++i) {
+        sum += lines.at(i).size() + 1;
+        if (sum * slices >= characters * m_sliceStart.size() && i + 1 < count)
+            m_sliceStart.append(i + 1);
+    }
+
+    for (int slice = 0; slice < m_sliceStart.size(); ++slice) {
+        // After a cancel a pipeline is gone; the run goes on with a fresh one.
+        if (const QString error = startPipeline(slice); !error.isEmpty()) {
+            endExchange(LineResult::failure(LineResult::Kind::ExchangeError, error));
             return;
         }
     }
-    m_pipeline->translate(lines);
-}
-
-void ApertiumEngine::onLineTranslated(int index, const QString &translation) {
-    m_nextAnswer = index + 1;
     const QPointer<ApertiumEngine> alive(this);
-    emit lineFinished(index, LineResult::translated(translation));
-    // STOP ends the run after the row being translated, not at the end of the exchange.
-    if (alive && m_pipeline && m_nextAnswer < m_linesInExchange && stopRequested()) {
-        const int next = m_nextAnswer;
-        m_pipeline->stop();
-        m_linesInExchange = 0;
-        emit lineFinished(next, LineResult::failure(LineResult::Kind::Stopped, {}));
+    for (int slice = 0; slice < m_sliceStart.size() && alive && m_outstanding > 0; ++slice) {
+        const int from = m_sliceStart.at(slice);
+        const int to = slice + 1 < m_sliceStart.size() ? m_sliceStart.at(slice + 1) : count;
+        m_pipelines.at(slice)->translate(lines.mid(from, to - from));
     }
 }
 
-void ApertiumEngine::onFailed(const QString &message) {
-    if (m_nextAnswer >= m_linesInExchange)
+int ApertiumEngine::firstUnanswered(int pipeline) const {
+    int from = 0;
+    int to = int(m_answered.size());
+    if (pipeline >= 0 && pipeline < m_sliceStart.size()) {
+        from = m_sliceStart.at(pipeline);
+        if (pipeline + 1 < m_sliceStart.size())
+            to = m_sliceStart.at(pipeline + 1);
+    }
+    for (int i = from; i < to; ++i) {
+        if (!m_answered.at(i))
+            return i;
+    }
+    return -1;
+}
+
+void ApertiumEngine::endExchange(LineResult result, int pipeline) {
+    int line = firstUnanswered(pipeline);
+    if (line < 0)
+        line = firstUnanswered();
+    m_outstanding = 0;
+    // The other slices' lines are dropped with their pipelines.
+    for (const QPointer<ApertiumPipeline> &running : std::as_const(m_pipelines)) {
+        if (running && running->pendingLines() > 0)
+            running->stop();
+    }
+    if (line >= 0)
+        emit lineFinished(line, result);
+}
+
+void ApertiumEngine::onLineTranslated(int pipeline, int index, const QString &translation) {
+    if (m_outstanding <= 0 || pipeline >= m_sliceStart.size())
         return;
-    const int next = m_nextAnswer;
-    m_linesInExchange = 0;
-    emit lineFinished(next, LineResult::failure(LineResult::Kind::ExchangeError, message));
+    const int line = m_sliceStart.at(pipeline) + index;
+    if (line < 0 || line >= m_answered.size() || m_answered.at(line))
+        return;
+    m_answered[line] = true;
+    --m_outstanding;
+    const QPointer<ApertiumEngine> alive(this);
+    emit lineFinished(line, LineResult::translated(translation));
+    // STOP ends the run after the row being translated, not at the end of the exchange.
+    if (alive && m_outstanding > 0 && stopRequested())
+        endExchange(LineResult::failure(LineResult::Kind::Stopped, {}));
+}
+
+void ApertiumEngine::onFailed(int pipeline, const QString &message) {
+    if (m_outstanding <= 0)
+        return;
+    endExchange(LineResult::failure(LineResult::Kind::ExchangeError, message), pipeline);
 }
 
 void ApertiumEngine::cancel() {
-    m_linesInExchange = 0;
-    if (m_pipeline)
-        m_pipeline->stop();
+    m_outstanding = 0;
+    // Only what is under way is dropped: an idle pipeline may serve the next run.
+    for (const QPointer<ApertiumPipeline> &pipeline : std::as_const(m_pipelines)) {
+        if (pipeline && pipeline->pendingLines() > 0)
+            pipeline->stop();
+    }
 }
 
 void ApertiumEngine::endRun() {
-    m_linesInExchange = 0;
-    dropPipeline();
+    m_outstanding = 0;
+    for (int i = 0; i < m_pipelines.size(); ++i) {
+        const QPointer<ApertiumPipeline> &pipeline = m_pipelines.at(i);
+        if (!m_keepWorkers || !pipeline || !pipeline->isRunning() || pipeline->pendingLines() > 0)
+            dropPipeline(i);
+    }
 }
 
-void ApertiumEngine::dropPipeline() {
-    if (!m_pipeline)
+void ApertiumEngine::dropPipeline(int index) {
+    if (index >= m_pipelines.size() || !m_pipelines.at(index))
         return;
+    ApertiumPipeline *pipeline = m_pipelines.at(index);
+    m_pipelines[index] = nullptr;
     // Killed now; deleted later, since this may run inside one of the pipeline's own signals.
-    m_pipeline->disconnect(this);
-    m_pipeline->stop();
-    m_pipeline->deleteLater();
-    m_pipeline = nullptr;
+    pipeline->disconnect(this);
+    pipeline->stop();
+    pipeline->deleteLater();
 }
 
 } // namespace Engines

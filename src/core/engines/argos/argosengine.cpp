@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -15,18 +16,37 @@ namespace Engines {
 
 ArgosEngine::ArgosEngine(QObject *parent)
     : Engine(parent) {
-    connect(&m_worker, &ArgosWorker::translated, this, &ArgosEngine::onTranslated);
-    connect(&m_worker, &ArgosWorker::failed, this, &ArgosEngine::onFailed);
-    connect(&m_worker, &ArgosWorker::logLine, this, &ArgosEngine::logLine);
-    connect(&m_worker, &ArgosWorker::progress, this, [this](const QString &message) {
-        emit logLine(message);
-        emit statusText(message);
-    });
+    wire(&m_worker);
     m_ownInstaller = new ArgosInstaller(this);
     m_installer = m_ownInstaller;
     connect(m_ownInstaller, &ArgosInstaller::outputLine, this, &ArgosEngine::logLine);
     connect(m_ownInstaller, &ArgosInstaller::started, this, &ArgosEngine::installationStarted);
     connect(m_ownInstaller, &ArgosInstaller::finished, this, &ArgosEngine::installationFinished);
+}
+
+void ArgosEngine::wire(ArgosWorker *worker) {
+    connect(worker, &ArgosWorker::translated, this,
+            [this, worker](qint64 id, const QString &translation) {
+                onTranslated(worker, id, translation);
+            });
+    connect(worker, &ArgosWorker::failed, this,
+            [this, worker](qint64 id, const QString &message) { onFailed(worker, id, message); });
+    connect(worker, &ArgosWorker::logLine, this, &ArgosEngine::logLine);
+    connect(worker, &ArgosWorker::progress, this, [this](const QString &message) {
+        emit logLine(message);
+        emit statusText(message);
+    });
+}
+
+QList<ArgosWorker *> ArgosEngine::workers() {
+    QList<ArgosWorker *> all{&m_worker};
+    all += m_moreWorkers;
+    return all;
+}
+
+void ArgosEngine::setLocalWorkers(int count, bool keepBetweenRuns) {
+    m_workers = std::max(1, count);
+    m_keepWorkers = keepBetweenRuns;
 }
 
 void ArgosEngine::setInstaller(ArgosInstaller *installer) {
@@ -46,7 +66,10 @@ void ArgosEngine::setDataFolder(const QString &folder) {
 }
 
 void ArgosEngine::setTimeouts(int startMs, int answerMs) {
-    m_worker.setTimeouts(startMs, answerMs);
+    m_startTimeoutMs = startMs;
+    m_answerTimeoutMs = answerMs;
+    for (ArgosWorker *worker : workers())
+        worker->setTimeouts(startMs, answerMs);
 }
 
 QString ArgosEngine::pythonDirectory() const {
@@ -79,6 +102,9 @@ EngineTraits ArgosEngine::traits() const {
     traits.firstRowStatus = u"Initializing, please wait..."_s;
     // A local worker that hangs would hold the run until its time-out: a second STOP ends it.
     traits.secondStopAborts = true;
+    // Split over several processes, each keeps a couple of lines to go on with.
+    if (m_workers > 1)
+        traits.maxLinesPerExchange = 4 * m_workers;
     return traits;
 }
 
@@ -124,56 +150,111 @@ void ArgosEngine::install() {
 QString ArgosEngine::beginRun() {
     m_lineOfRequest.clear();
     m_textOfRequest.clear();
+    m_waitingLines.clear();
     const QString directory = pythonDirectory();
-    // The worker itself starts with the first line, so a run with nothing to send costs no
-    // Python start.
-    m_worker.setInterpreter(PythonInstallation(directory).interpreter(), directory);
+    // The workers themselves start with their first line, so a run with nothing to send costs
+    // no Python start.
+    for (ArgosWorker *worker : workers())
+        worker->setInterpreter(PythonInstallation(directory).interpreter(), directory);
     return {};
 }
 
+void ArgosEngine::request(ArgosWorker *worker, int index, const QString &line) {
+    const LanguagePair pair = m_languagePairSource ? m_languagePairSource() : LanguagePair{};
+    const qint64 id = worker->request(line, pair.fromCode, pair.toCode);
+    m_lineOfRequest.insert({worker, id}, index);
+    m_textOfRequest.insert({worker, id}, line);
+}
+
 void ArgosEngine::translate(const QStringList &lines) {
-    for (int i = 0; i < lines.size(); ++i) {
-        const LanguagePair pair = m_languagePairSource ? m_languagePairSource() : LanguagePair{};
-        const qint64 id = m_worker.request(lines.at(i), pair.fromCode, pair.toCode);
-        m_lineOfRequest.insert(id, i);
-        m_textOfRequest.insert(id, lines.at(i));
+    m_waitingLines.clear();
+    m_nextWaiting = 0;
+    if (m_workers <= 1 || lines.size() <= 1) {
+        for (int i = 0; i < lines.size(); ++i)
+            request(&m_worker, i, lines.at(i));
+        return;
+    }
+    m_waitingLines = lines;
+    const qsizetype needed = std::min<qsizetype>(m_workers, lines.size());
+    while (1 + m_moreWorkers.size() < needed) {
+        auto *worker = new ArgosWorker(this);
+        if (m_startTimeoutMs >= 0)
+            worker->setTimeouts(m_startTimeoutMs, m_answerTimeoutMs);
+        const QString directory = pythonDirectory();
+        worker->setInterpreter(PythonInstallation(directory).interpreter(), directory);
+        wire(worker);
+        m_moreWorkers.append(worker);
+    }
+    // Two lines each: a worker never waits for its next line.
+    const QList<ArgosWorker *> all = workers().mid(0, needed);
+    for (int round = 0; round < 2; ++round) {
+        for (ArgosWorker *worker : all)
+            feed(worker);
     }
 }
 
-void ArgosEngine::onTranslated(qint64 id, const QString &translation) {
-    const auto line = m_lineOfRequest.constFind(id);
-    if (line == m_lineOfRequest.cend())
+void ArgosEngine::feed(ArgosWorker *worker) {
+    if (m_nextWaiting >= m_waitingLines.size())
         return;
-    const int index = *line;
-    m_lineOfRequest.erase(line);
-    m_textOfRequest.remove(id);
-    emit lineFinished(index, LineResult::translated(joinResultLines(translation)));
+    if (stopRequested()) {
+        // STOP: lines not handed out yet are not sent; those under way finish.
+        const qsizetype end = m_waitingLines.size();
+        const int first = m_nextWaiting;
+        m_nextWaiting = int(end);
+        const QPointer<ArgosEngine> alive(this);
+        for (int i = first; i < end && alive; ++i)
+            emit lineFinished(i, LineResult::failure(LineResult::Kind::NotSent, {}));
+        return;
+    }
+    const int index = m_nextWaiting++;
+    request(worker, index, m_waitingLines.at(index));
 }
 
-void ArgosEngine::onFailed(qint64 id, const QString &message) {
-    const auto line = m_lineOfRequest.constFind(id);
+void ArgosEngine::onTranslated(ArgosWorker *worker, qint64 id, const QString &translation) {
+    const auto line = m_lineOfRequest.constFind({worker, id});
     if (line == m_lineOfRequest.cend())
         return;
     const int index = *line;
     m_lineOfRequest.erase(line);
-    emit logLine(u"Not translated: \"%1\": %2"_s.arg(m_textOfRequest.take(id), message));
+    m_textOfRequest.remove({worker, id});
+    const QPointer<ArgosEngine> alive(this);
+    emit lineFinished(index, LineResult::translated(joinResultLines(translation)));
+    if (alive)
+        feed(worker);
+}
+
+void ArgosEngine::onFailed(ArgosWorker *worker, qint64 id, const QString &message) {
+    const auto line = m_lineOfRequest.constFind({worker, id});
+    if (line == m_lineOfRequest.cend())
+        return;
+    const int index = *line;
+    m_lineOfRequest.erase(line);
+    emit logLine(u"Not translated: \"%1\": %2"_s.arg(m_textOfRequest.take({worker, id}), message));
+    const QPointer<ArgosEngine> alive(this);
     emit lineFinished(index, LineResult::failure(LineResult::Kind::LineFailed, message));
+    if (alive)
+        feed(worker);
 }
 
 void ArgosEngine::cancel() {
     m_lineOfRequest.clear();
     m_textOfRequest.clear();
-    // A line under way is dropped at once; an idle worker may end by itself.
-    if (m_worker.pendingCount() > 0)
-        m_worker.kill();
-    else
-        m_worker.shutdown();
+    m_waitingLines.clear();
+    // A line under way is dropped at once; an idle worker may serve the next run.
+    for (ArgosWorker *worker : workers()) {
+        if (worker->pendingCount() > 0)
+            worker->kill();
+    }
 }
 
 void ArgosEngine::endRun() {
     m_lineOfRequest.clear();
     m_textOfRequest.clear();
-    m_worker.shutdown();
+    m_waitingLines.clear();
+    for (ArgosWorker *worker : workers()) {
+        if (!m_keepWorkers || worker->pendingCount() > 0)
+            worker->shutdown();
+    }
 }
 
 } // namespace Engines

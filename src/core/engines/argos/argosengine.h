@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <utility>
 
 namespace Engines {
 
@@ -17,6 +18,10 @@ namespace Engines {
 /// Readiness checks the Python directory and its files; a missing package is offered for
 /// installation. A run uses one worker process (ArgosWorker) for all of its lines; a line
 /// that fails marks its row and the run goes on.
+///
+/// With several local workers, each worker process takes the next line of the exchange as
+/// soon as it has answered one, so slow and quick lines even out; each answer still goes to
+/// its own line's index.
 class ArgosEngine : public Engine {
     Q_OBJECT
 public:
@@ -51,6 +56,8 @@ public:
     void install();
     bool isInstalling() const { return m_installer->isRunning(); }
 
+    void setLocalWorkers(int count, bool keepBetweenRuns) override;
+
     QString displayName() const override;
     EngineTraits traits() const override;
     Readiness readiness() const override;
@@ -71,17 +78,33 @@ signals:
 private:
     QString pythonDirectory() const;
     QString dataFolder() const;
-    void onTranslated(qint64 id, const QString &translation);
-    void onFailed(qint64 id, const QString &message);
+    void wire(ArgosWorker *worker);
+    QList<ArgosWorker *> workers();
+    /// Hands @p worker the next line waiting in the exchange, if any.
+    void feed(ArgosWorker *worker);
+    void request(ArgosWorker *worker, int index, const QString &line);
+    void onTranslated(ArgosWorker *worker, qint64 id, const QString &translation);
+    void onFailed(ArgosWorker *worker, qint64 id, const QString &message);
 
     std::function<QString()> m_pythonDirectorySource;
     std::function<LanguagePair()> m_languagePairSource;
     QString m_dataFolder;
     ArgosWorker m_worker;
+    // Further workers for a run split over several processes.
+    QList<ArgosWorker *> m_moreWorkers;
+    int m_workers = 1;
+    bool m_keepWorkers = false;
     ArgosInstaller *m_ownInstaller = nullptr;
     ArgosInstaller *m_installer = nullptr;
-    QHash<qint64, int> m_lineOfRequest;
-    QHash<qint64, QString> m_textOfRequest;
+    int m_startTimeoutMs = -1;
+    int m_answerTimeoutMs = -1;
+    // Requests under way, by worker and the worker's request id.
+    using RequestKey = std::pair<ArgosWorker *, qint64>;
+    QHash<RequestKey, int> m_lineOfRequest;
+    QHash<RequestKey, QString> m_textOfRequest;
+    // Lines of the exchange not handed to a worker yet, in order.
+    QStringList m_waitingLines;
+    int m_nextWaiting = 0;
 };
 
 } // namespace Engines

@@ -16,6 +16,10 @@ ByteOrderMark detectByteOrderMark(QByteArrayView bytes) {
     return ByteOrderMark::None;
 }
 
+bool looksLikeText(QByteArrayView head) {
+    return detectByteOrderMark(head) != ByteOrderMark::None || !head.contains('\0');
+}
+
 std::optional<QString> decodeUnicodeText(QByteArrayView bytes, bool strictWithMark) {
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     bool strict = strictWithMark;
