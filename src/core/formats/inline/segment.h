@@ -141,6 +141,8 @@ struct Code {
         code.open = std::move(markup);
         return code;
     }
+
+    friend bool operator==(const Code &, const Code &) = default;
 };
 
 /// A piece of text with its inline codes: the marked text and what each code stands for.
