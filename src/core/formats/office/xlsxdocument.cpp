@@ -41,9 +41,8 @@ enum class StringPart { SharedStrings, Sheet, Comments };
 // piece: its runs tidied into a segment, line breaks as Break codes.
 class ItemReader {
 public:
-    ItemReader(const QString &text, const QString &prefix)
-        : m_text(text)
-        , m_prefix(prefix) {}
+    explicit ItemReader(const QString &prefix)
+        : m_prefix(prefix) {}
 
     /// A text element's text; @p from is where what holds it (its run) begins.
     void addText(const QString &text, const QString &properties, TextRange element,
@@ -95,7 +94,6 @@ public:
     }
 
 private:
-    const QString &m_text;
     QString m_prefix;
     Inline::RunTidier m_tidier;
     QList<TextRange> m_elements;
@@ -156,7 +154,7 @@ bool scanStrings(OoxmlPackage &package, const QString &partName, StringPart kind
             if ((kind != StringPart::Comments && (name == u"si" || name == u"is")) ||
                 (kind == StringPart::Comments && name == u"text" && parent == u"comment")) {
                 const QString qualified = xml.qualifiedName().toString();
-                item.emplace(part.text, qualified.left(qualified.indexOf(u':') + 1));
+                item.emplace(qualified.left(qualified.indexOf(u':') + 1));
                 cell = name == u"is" ? cellReference : QString();
             } else if (item && name == u"r") {
                 properties.clear();
