@@ -3,6 +3,8 @@
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
 #include "argosbridge.h"
+#include "engines/engine.h"
+#include "engines/enginefactory.h"
 #include "filedialogs.h"
 #include "glossarycommands.h"
 #include "jobs/translationrun.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -40,18 +43,24 @@ QString duration(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A file's status as the report writes it ("up to date"), in the interface language.
+QString statusText(const QString &status) {
+    return text(status);
+}
+
 // One finished file as the list shows it: status, path, and what there is to say.
 QString fileLine(const Jobs::JobReport::Row &row, const QString &relative) {
     QStringList facts;
     if (row.lines > 0 || row.status == u"done")
-        facts << QStringLiteral("%1 lines").arg(row.lines);
+        facts << text(u"%1 lines").arg(row.lines);
     if (row.fromMemory > 0)
-        facts << QStringLiteral("%1 from memory").arg(row.fromMemory);
+        facts << text(u"%1 from memory").arg(row.fromMemory);
     if (row.failed > 0)
-        facts << QStringLiteral("%1 failed").arg(row.failed);
+        facts << text(u"%1 failed").arg(row.failed);
     if (row.flagged > 0)
-        facts << QStringLiteral("%1 flagged").arg(row.flagged);
-    QString line = row.status + QStringLiteral(": ") + QDir::toNativeSeparators(relative);
+        facts << text(u"%1 flagged").arg(row.flagged);
+    QString line = statusText(row.status) + QStringLiteral(": ") +
+                   QDir::toNativeSeparators(relative);
     if (!facts.isEmpty())
         line += QStringLiteral(" (") + facts.join(QStringLiteral(", ")) + u')';
     if (!row.message.isEmpty())
@@ -65,7 +74,8 @@ FolderCommands::FolderCommands(MainWindow &window, RunController &runs)
     : QObject(&window)
     , m_window(window)
     , m_runs(runs) {
-    m_action = new QAction(text(u"Translate &Folder..."), &window);
+    // The main window's menus keep their English captions.
+    m_action = new QAction(QStringLiteral("Translate &Folder..."), &window);
     m_action->setObjectName(QStringLiteral("TranslateFolder1"));
     connect(m_action, &QAction::triggered, this, &FolderCommands::translateFolder);
 }
@@ -78,10 +88,12 @@ void FolderCommands::translateFolder() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
     request.objectName = QStringLiteral("InputFolderDialog1");
+    request.title = text(u"Choose the Folder to Translate");
     const FileDialogAnswer input = runFileDialog(&m_window, request);
     if (input.files.isEmpty())
         return;
     request.objectName = QStringLiteral("OutputFolderDialog1");
+    request.title = text(u"Choose the Folder for the Translations");
     request.fileName = QFileInfo(input.files.constFirst()).absolutePath();
     const FileDialogAnswer output = runFileDialog(&m_window, request);
     if (output.files.isEmpty())
@@ -108,6 +120,26 @@ bool FolderCommands::start(const QString &input, const QString &output) {
     recipe.run.glossary = GlossaryCommands::runGlossary(&m_window, page);
     recipe.run.memory = Jobs::TranslationRun::memorySetting();
 
+    // Asked before the job, as Translate asks: a missing key, a setting to correct, or
+    // installing Argos Translate; otherwise every file would end "not ready".
+    {
+        const Engines::EngineFactory ownFactory;
+        QNetworkAccessManager network;
+        Engines::EngineServices services;
+        services.network = &network;
+        services.argosInstaller = recipe.run.argosInstaller;
+        const std::unique_ptr<Engines::Engine> engine =
+            (m_factory ? m_factory : &ownFactory)
+                ->create(recipe.run.engine, recipe.run.inputs, services);
+        if (engine) {
+            if (const Engines::Readiness readiness = engine->readiness(); !readiness.isReady()) {
+                m_runs.showNotReady(page, readiness, Localisation::tr(readiness.titleKey),
+                                    engine.get());
+                return false;
+            }
+        }
+    }
+
     Jobs::FolderJob::Request request;
     request.plan.inputs = {input};
     request.plan.output = output;
@@ -124,8 +156,8 @@ bool FolderCommands::start(const QString &input, const QString &output) {
     connect(m_job.get(), &Jobs::FolderJob::fileProgress, this,
             [this](const QString &relative, int done, int total) {
                 if (QListWidgetItem *item = m_inProgress.value(relative))
-                    item->setText(QStringLiteral("%1 %2 (%3/%4)")
-                                      .arg(text(u"Translating"), QDir::toNativeSeparators(relative))
+                    item->setText(text(u"Translating %1 (%2/%3)")
+                                      .arg(QDir::toNativeSeparators(relative))
                                       .arg(done)
                                       .arg(total));
             });
@@ -163,6 +195,7 @@ void FolderCommands::buildDialog() {
     m_stopButton = buttons->addButton(text(u"STOP"), QDialogButtonBox::ActionRole);
     m_stopButton->setObjectName(QStringLiteral("FolderStop"));
     m_closeButton = buttons->addButton(QDialogButtonBox::Close);
+    m_closeButton->setText(text(u"Close"));
     m_closeButton->setObjectName(QStringLiteral("FolderClose"));
     m_closeButton->setEnabled(false);
     connect(m_stopButton, &QPushButton::clicked, this, [this] {
@@ -186,8 +219,8 @@ void FolderCommands::buildDialog() {
 void FolderCommands::onFileStarted(const QString &relative) {
     if (!m_files)
         return;
-    auto *item = new QListWidgetItem(
-        QStringLiteral("%1 %2").arg(text(u"Translating"), QDir::toNativeSeparators(relative)));
+    auto *item =
+        new QListWidgetItem(text(u"Translating %1").arg(QDir::toNativeSeparators(relative)));
     m_files->addItem(item);
     m_files->scrollToItem(item);
     m_inProgress.insert(relative, item);
@@ -210,12 +243,12 @@ void FolderCommands::onFileFinished(const Jobs::JobReport::Row &row, const QStri
 void FolderCommands::onProgress(const Jobs::FolderProgress &progress) {
     if (!m_progressText || (m_job && m_job->stopsRequested() > 0))
         return;
-    QString line = QStringLiteral("%1/%2 files, %3 lines")
+    QString line = text(u"%1/%2 files, %3 lines")
                        .arg(progress.filesDone)
                        .arg(progress.filesToDo)
                        .arg(progress.linesDone);
     if (progress.msLeft >= 0 && progress.filesDone < progress.filesToDo)
-        line += QStringLiteral(", %1 left").arg(duration((progress.msLeft + 500) / 1000));
+        line += text(u", %1 left").arg(duration((progress.msLeft + 500) / 1000));
     m_progressText->setText(line);
     const double fraction =
         progress.msLeft >= 0 && progress.elapsedMs + progress.msLeft > 0
@@ -227,23 +260,27 @@ void FolderCommands::onProgress(const Jobs::FolderProgress &progress) {
 void FolderCommands::onFinished(int exitCode, const Jobs::FolderSummary &summary) {
     if (m_dialog) {
         QStringList parts;
-        const auto add = [&parts](int count, const QString &what) {
+        const auto add = [&parts](int count, QStringView what) {
             if (count > 0)
-                parts << QStringLiteral("%1 %2").arg(count).arg(what);
+                parts << text(what).arg(count);
         };
-        add(summary.done, QStringLiteral("done"));
-        add(summary.partial, QStringLiteral("partial"));
-        add(summary.failed, QStringLiteral("failed"));
-        add(summary.upToDate, QStringLiteral("up to date"));
-        add(summary.notText, QStringLiteral("not text"));
-        add(summary.notStarted, QStringLiteral("not started"));
+        add(summary.done, u"%1 done");
+        add(summary.partial, u"%1 partial");
+        add(summary.failed, u"%1 failed");
+        add(summary.upToDate, u"%1 up to date");
+        add(summary.notText, u"%1 not text");
+        add(summary.notStarted, u"%1 not started");
         if (parts.isEmpty())
-            parts << QStringLiteral("no file");
-        QString line =
-            parts.join(QStringLiteral(", ")) + QStringLiteral("; %1 lines").arg(summary.lines);
-        if (summary.fromMemory > 0)
-            line += QStringLiteral(" (%1 from the translation memory)").arg(summary.fromMemory);
-        line += QStringLiteral(" in %1.").arg(duration(qint64(summary.seconds + 0.5)));
+            parts << text(u"no file");
+        const QString time = duration(qint64(summary.seconds + 0.5));
+        const QString lines =
+            summary.fromMemory > 0
+                ? text(u"%1 lines (%2 from the translation memory) in %3.")
+                      .arg(summary.lines)
+                      .arg(summary.fromMemory)
+                      .arg(time)
+                : text(u"%1 lines in %2.").arg(summary.lines).arg(time);
+        QString line = parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + lines;
         m_summary->setText(line);
         m_progressBar->setValue(m_progressBar->maximum());
         m_stopButton->setEnabled(false);

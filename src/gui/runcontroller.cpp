@@ -152,18 +152,23 @@ void RunController::showProgress() {
 }
 
 void RunController::onNotReady(const Engines::Readiness &readiness, const QString &title) {
+    showNotReady(m_page, readiness, title, m_run.engine());
+}
+
+void RunController::showNotReady(WorkspacePage *page, const Engines::Readiness &readiness,
+                                 const QString &title, Engines::Engine *engine) {
     using State = Engines::Readiness::State;
     switch (readiness.state) {
     case State::Ready:
         break;
     case State::NeedsCredentials:
-        if (m_page)
-            m_window.promptForCredentials(m_page->engine(), readiness.text);
+        if (page)
+            m_window.promptForCredentials(page->engine(), readiness.text);
         break;
     case State::Refused:
         // A setting the user has to correct: show it, as the credentials prompt does.
-        if (m_page && !readiness.focusField.isEmpty()) {
-            if (QWidget *field = m_page->fieldByName(readiness.focusField)) {
+        if (page && !readiness.focusField.isEmpty()) {
+            if (QWidget *field = page->fieldByName(readiness.focusField)) {
                 m_window.settingsAction()->setChecked(true);
                 m_window.setSettingsPanelsVisible(true);
                 field->setFocus();
@@ -172,7 +177,7 @@ void RunController::onNotReady(const Engines::Readiness &readiness, const QStrin
         showWarning(&m_window, title, readiness.text);
         break;
     case State::Question:
-        if (Engines::Engine *engine = m_run.engine())
+        if (engine)
             engine->answerQuestion(askYesNo(&m_window, title, readiness.text));
         break;
     }

@@ -49,6 +49,12 @@ public:
     WorkspacePage *page() const;
     QProgressBar *progressBar() const { return m_progress; }
 
+    /// Shows why @p engine, of @p page, cannot run yet as a run does: the credentials prompt,
+    /// the setting to correct, or its question (installing Argos Translate), whose answer goes
+    /// to @p engine.
+    void showNotReady(WorkspacePage *page, const Engines::Readiness &readiness,
+                      const QString &title, Engines::Engine *engine);
+
 signals:
     /// A run ended (also one that never started); the command line saves its file here.
     void runFinished(Engines::EngineId engine, const Engines::RunOutcome &outcome);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -35,14 +36,22 @@ namespace {
 class ScriptedFactory : public Engines::EngineFactory {
 public:
     int delayMs = 0;
+    Engines::Readiness readiness = Engines::Readiness::ready();
     mutable QList<QPointer<ScriptedEngine>> made;
+    /// Answers given to a question of an engine that was not ready, in order.
+    mutable QList<bool> answers;
 
     std::unique_ptr<Engines::Engine> create(Engines::EngineId,
                                             std::shared_ptr<const Engines::EngineInputs>,
                                             const Engines::EngineServices &) const override {
         auto engine = std::make_unique<ScriptedEngine>();
         engine->setAnswerDelay(delayMs);
+        engine->setReadiness(readiness);
         made.append(engine.get());
+        // The engine asked may be gone before the test looks: its answers are kept here.
+        QObject::connect(engine.get(), &QObject::destroyed, [this, raw = engine.get()] {
+            answers += raw->answers;
+        });
         return engine;
     }
 };
@@ -62,6 +71,8 @@ private slots:
     void init() {
         m_files = std::make_unique<QTemporaryDir>();
         m_asked.clear();
+        m_factory.readiness = Engines::Readiness::ready();
+        m_factory.answers.clear();
         Gui::setMessageHook([](QWidget *, const Gui::MessageRequest &) { return QMessageBox::Ok; });
         m_window = std::make_unique<Gui::MainWindow>();
         Gui::RunController *runs = Gui::installTranslationRuns(*m_window);
@@ -144,6 +155,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_files->filePath(u"out/part1/f1.txt"_s)));
         auto *summary = dialog->findChild<QLabel *>(u"FolderSummary"_s);
         QVERIFY2(summary->text().contains(u"2 not started"_s), qPrintable(summary->text()));
+    }
+
+    // An engine that is not ready is handled before the job, as Translate handles it: its
+    // question (installing Argos Translate) is asked once and answered to it, and no file is
+    // read or written.
+    void engineNotReadyIsAskedBeforeTheJob() {
+        m_factory.readiness = Engines::Readiness::question(u"Install it?"_s, u"Python"_s);
+        QStringList questions;
+        Gui::setMessageHook([&questions](QWidget *, const Gui::MessageRequest &request) {
+            questions.append(request.title + u": "_s + request.text);
+            return QMessageBox::Yes;
+        });
+        QVERIFY(!m_folders->start(m_files->filePath(u"in"_s), m_files->filePath(u"out"_s)));
+        QCOMPARE(questions, QStringList{u"Python: Install it?"_s});
+        QTRY_COMPARE(m_factory.answers, QList<bool>{true});
+        QVERIFY(!m_folders->dialog());
+        QVERIFY(!QFileInfo::exists(m_files->filePath(u"out"_s)));
     }
 
 private:
