@@ -109,6 +109,9 @@ FileDialogAnswer runFileDialog(QWidget *parent, const FileDialogRequest &request
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        // Without a title of its own the chooser reads "Find Directory".
+        if (!request.title.isEmpty())
+            dialog.setWindowTitle(request.title);
         if (!request.fileName.isEmpty())
             dialog.setDirectory(request.fileName);
     } else {

@@ -15,6 +15,7 @@ struct FileDialogRequest {
     enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     QString objectName;    ///< "OpenDialog1" or "SaveDialog1"
+    QString title;         ///< the window title; empty: the dialog's own
     QStringList filters;   ///< such as "TXT File (*.txt)", in order
     QString defaultSuffix; ///< added to a typed name without extension
     QString fileName;      ///< proposed file: a path, or a name in the folder shown

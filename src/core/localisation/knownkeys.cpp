@@ -116,6 +116,34 @@ const QStringList &knownKeys() {
                        "hundred megabytes to a few gigabytes, depending on the system. Each "
                        "language pair's model (about 100 MB) is downloaded when the pair is "
                        "first used."),
+        // Translate Folder: the folder choosers, the progress and the summary
+        QStringLiteral("Translate Folder"),
+        QStringLiteral("Choose the Folder to Translate"),
+        QStringLiteral("Choose the Folder for the Translations"),
+        QStringLiteral("Translating %1"),
+        QStringLiteral("Translating %1 (%2/%3)"),
+        QStringLiteral("STOP"),
+        QStringLiteral("Stopping after the files in progress\u2026"),
+        QStringLiteral("%1/%2 files, %3 lines"),
+        QStringLiteral(", %1 left"),
+        QStringLiteral("%1 lines"),
+        QStringLiteral("%1 from memory"),
+        QStringLiteral("%1 failed"),
+        QStringLiteral("%1 flagged"),
+        QStringLiteral("done"),
+        QStringLiteral("partial"),
+        QStringLiteral("failed"),
+        QStringLiteral("up to date"),
+        QStringLiteral("not text"),
+        QStringLiteral("not started"),
+        QStringLiteral("%1 done"),
+        QStringLiteral("%1 partial"),
+        QStringLiteral("%1 up to date"),
+        QStringLiteral("%1 not text"),
+        QStringLiteral("%1 not started"),
+        QStringLiteral("no file"),
+        QStringLiteral("%1 lines (%2 from the translation memory) in %3."),
+        QStringLiteral("%1 lines in %2."),
     };
     return keys;
 }
