@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 #include "engines/apertium/apertiuminstallation.h"
 #include "fakehttpserver.h"
 #include "formats/office/translatabledocument.h"
@@ -65,6 +67,42 @@ QMap<QString, QString> statusesIn(const QByteArray &json, const QString &inputFo
         statuses.insert(input, row.value("status").toString());
     }
     return statuses;
+}
+
+// A CSV file's records, read by RFC 4180's rules: fields in quotes may hold commas, quotes
+// (doubled) and line breaks.
+QList<QStringList> csvRecords(const QString &text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record.append(std::exchange(field, {}));
+        } else if (c == u'\n') {
+            record.append(std::exchange(field, {}));
+            records.append(std::exchange(record, {}));
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty()) {
+        record.append(field);
+        records.append(record);
+    }
+    return records;
 }
 
 } // namespace
@@ -197,6 +235,39 @@ private slots:
         r = run(azure({"-i", path("p1"), "-o", out, "--exclude", "broken.docx", "--force"}));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(m_azure.requestCount(), firstRequests);
+    }
+
+    // --report with a .csv name: a head of the columns, then one record per file, with names
+    // holding commas and quotes quoted as CSV quotes them, and a failure's message on one line.
+    void csvReport() {
+        QVERIFY(QDir().mkpath(path("p5")));
+        writeFile("p5/plain.txt", "Hello.\r\n");
+        writeFile("p5/one, \"two\".txt", "Good morning!\r\n");
+        writeFile("p5/broken.docx", "not a zip archive at all");
+        const QString report = path("report5.csv");
+        const CliRun r = run(azure({"-i", path("p5"), "-o", path("p5-out"), "--report", report}));
+        QCOMPARE(r.exitCode, 3);
+        const QList<QStringList> records = csvRecords(QString::fromUtf8(readTestFile(report)));
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records.at(0), (QStringList{"input", "output", "kind", "lines", "from_memory",
+                                             "failed", "flagged", "seconds", "status",
+                                             "message"}));
+        QMap<QString, QStringList> byName;
+        for (const QStringList &record : records.mid(1)) {
+            QCOMPARE(record.size(), 10);
+            byName.insert(QFileInfo(record.at(0)).fileName(), record);
+        }
+        const QStringList quoted = byName.value("one, \"two\".txt");
+        QCOMPARE(QFileInfo(quoted.at(1)).fileName(), QString("one, \"two\".txt"));
+        QCOMPARE(quoted.at(3), QString("1"));
+        QCOMPARE(quoted.at(8), QString("done"));
+        QCOMPARE(byName.value("plain.txt").at(8), QString("done"));
+        const QStringList broken = byName.value("broken.docx");
+        QCOMPARE(broken.at(8), QString("failed"));
+        QVERIFY2(broken.at(9).contains("broken.docx"), qPrintable(broken.at(9)));
+        bool isNumber = false;
+        broken.at(7).toDouble(&isNumber);
+        QVERIFY(isNumber);
     }
 
     void includeAndExclude_data() {
