@@ -14,6 +14,7 @@
 #include "makerservices.h"
 #include "memorycommands.h"
 #include "messagebox.h"
+#include "settingwriter.h"
 #include "qttranslations.h"
 #include "qualitycommands.h"
 #include "runcontroller.h"
@@ -56,7 +57,7 @@ int main(int argc, char *argv[]) {
     if (!languageError.isEmpty())
         Gui::showError(&window, languageError);
     // Once: where the keys went when no keyring answered, or why one could not be moved.
-    if (const QString notice = credentials.takeNotice(); !notice.isEmpty())
+    if (const QString notice = Gui::keyringNotice(credentials); !notice.isEmpty())
         Gui::showInformation(&window, App::ProductInfo::productName(), notice);
     if (!credentials.lastError().isEmpty())
         Gui::showError(&window, credentials.lastError());

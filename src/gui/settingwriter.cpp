@@ -3,9 +3,18 @@
 #include "app/credentialstore.h"
 #include "app/productinfo.h"
 #include "app/settingsstore.h"
+#include "localisation/interfacetexts.h"
 #include "messagebox.h"
 
 namespace Gui {
+
+QString keyringNotice(App::CredentialStore &store) {
+    // Worded when it is told, so that it speaks the interface language loaded by then.
+    const QString file = store.takeNoticeFile();
+    if (file.isEmpty())
+        return {};
+    return Localisation::tr(App::CredentialStore::noticeText()).arg(file);
+}
 
 bool writeSetting(QWidget *parent, const QString &key, const QString &value) {
     App::SettingsStore &store = App::SettingsStore::instance();
@@ -22,7 +31,7 @@ bool writeCredential(QWidget *parent, const QString &key, const QString &value, 
         return false;
     }
     // Told once: where the keys are kept when no keyring answers.
-    const QString told = store.takeNotice();
+    const QString told = keyringNotice(store);
     if (notice)
         *notice = told;
     else if (!told.isEmpty())

@@ -4,7 +4,15 @@
 
 class QWidget;
 
+namespace App {
+class CredentialStore;
+}
+
 namespace Gui {
+
+/// The one-time notice of where @p store keeps the keys without a keyring, in the interface
+/// language; empty when none is due. Taking it clears it.
+QString keyringNotice(App::CredentialStore &store);
 
 /// Writes one setting to settings.ini at once. A refused write is reported to the user
 /// (once, for this change) and false is returned; the caller's control keeps its value.

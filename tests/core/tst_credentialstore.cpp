@@ -74,17 +74,17 @@ private slots:
         store.load(settings);
         QVERIFY(store.usingFallback());
         QCOMPARE(store.value(QStringLiteral("AzureKey")), QString());
-        QCOMPARE(store.takeNotice(), QString()); // nothing stored yet, nothing to tell
+        QCOMPARE(store.takeNoticeFile(), QString()); // nothing stored yet, nothing to tell
 
         QVERIFY(store.setValue(QStringLiteral("AzureKey"), QStringLiteral("az-secret")));
         QCOMPARE(ownerBits(m_credentialsPath), OwnerOnly);
-        const QString notice = store.takeNotice();
+        const QString notice = store.takeNoticeFile();
         QVERIFY(notice.contains(QStringLiteral("credentials.ini")));
         QVERIFY(!notice.contains(QStringLiteral("az-secret")));
-        QCOMPARE(store.takeNotice(), QString());
+        QCOMPARE(store.takeNoticeFile(), QString());
 
         QVERIFY(store.setValue(QStringLiteral("OpenAIKey"), QStringLiteral("oa-secret")));
-        QCOMPARE(store.takeNotice(), QString()); // told once
+        QCOMPARE(store.takeNoticeFile(), QString()); // told once
         QCOMPARE(ownerBits(m_credentialsPath), OwnerOnly);
         QVERIFY(!QFile::exists(m_settingsPath));
 
@@ -92,7 +92,7 @@ private slots:
         again.load(settings);
         QCOMPARE(again.value(QStringLiteral("AzureKey")), QStringLiteral("az-secret"));
         QCOMPARE(again.value(QStringLiteral("OpenAIKey")), QStringLiteral("oa-secret"));
-        QCOMPARE(again.takeNotice(), QString());
+        QCOMPARE(again.takeNoticeFile(), QString());
 
         QVERIFY(again.setValue(QStringLiteral("AzureKey"), QString()));
         QVERIFY(!readTestFile(m_credentialsPath).contains("AzureKey"));
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(store.value(QStringLiteral("OpenAIKey")), QStringLiteral("oa-secret"));
         QVERIFY(readTestFile(m_credentialsPath).contains("OpenAIKey=oa-secret"));
         QVERIFY(!readTestFile(m_settingsPath).contains("OpenAIKey"));
-        QVERIFY(!store.takeNotice().isEmpty());
+        QVERIFY(!store.takeNoticeFile().isEmpty());
     }
 
     void keyringHoldsTheKeys() {
@@ -209,7 +209,7 @@ private slots:
             QCOMPARE(store.value(QStringLiteral("AzureKey")), QStringLiteral("az-secret"));
             QCOMPARE(store.value(QStringLiteral("IBMAPI")), QStringLiteral("ibm-from-file"));
             QVERIFY(store.setValue(QStringLiteral("OpenAIKey"), QStringLiteral("oa-secret")));
-            QCOMPARE(store.takeNotice(), QString());
+            QCOMPARE(store.takeNoticeFile(), QString());
         }
         // Out of both files, into the keyring.
         QCOMPARE(readTestFile(m_settingsPath), QByteArray("[Settings]\nAzureRegion=eastus\n"));

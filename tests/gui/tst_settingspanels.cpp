@@ -560,7 +560,7 @@ void SettingsPanelsTest::keyFieldsAreMaskedAndKeptOutOfSettings() {
 void SettingsPanelsTest::storedKeysAreRestored() {
     QVERIFY(App::CredentialStore::instance().setValue(QStringLiteral("OpenAIKey"),
                                                       QStringLiteral("sk-stored")));
-    App::CredentialStore::instance().takeNotice();
+    App::CredentialStore::instance().takeNoticeFile();
     startWindow();
     m_window->restoreCredentials(App::CredentialStore::instance());
     QCOMPARE(find<QLineEdit>(QStringLiteral("Edit7"))->text(), QStringLiteral("sk-stored"));

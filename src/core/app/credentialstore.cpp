@@ -2,7 +2,6 @@
 
 #include "app/datafolder.h"
 #include "app/settingkeys.h"
-#include "localisation/interfacetexts.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -181,14 +180,8 @@ bool CredentialStore::store(const QString &key, const QString &value) {
     return fileWrite(key, value);
 }
 
-QString CredentialStore::takeNotice() {
-    // Worded when it is told, so that it speaks the interface language loaded by then.
-    const QString file = std::exchange(m_noticeFile, QString());
-    if (file.isEmpty())
-        return {};
-    return Localisation::tr(QStringLiteral("No system keyring is available, so your API keys are "
-                                           "kept in \"%1\", readable by you alone."))
-        .arg(file);
+QString CredentialStore::takeNoticeFile() {
+    return std::exchange(m_noticeFile, QString());
 }
 
 CredentialStore::Outcome CredentialStore::keyringRead(const QString &key, QString &value) {

@@ -62,9 +62,14 @@ public:
 
     /// Whether the keys are kept in the fallback file rather than the keyring.
     bool usingFallback() const { return m_fallback; }
-    /// The notice to show once that the fallback file holds the keys; empty when none is due.
-    /// Taking it clears it.
-    QString takeNotice();
+    /// The fallback file that holds the keys, to be told once; empty when no notice is due.
+    /// Taking it clears it. The caller words it with noticeText() in the interface language.
+    QString takeNoticeFile();
+    /// The notice's text, the file's name in place of "%1" (a key of the interface texts).
+    static QString noticeText() {
+        return QStringLiteral("No system keyring is available, so your API keys are kept in "
+                              "\"%1\", readable by you alone.");
+    }
 
     QString lastError() const { return m_lastError; }
 
