@@ -240,12 +240,12 @@ private slots:
     // --report with a .csv name: a head of the columns, then one record per file, with names
     // holding commas and quotes quoted as CSV quotes them, and a failure's message on one line.
     void csvReport() {
-        QVERIFY(QDir().mkpath(path("p5")));
-        writeFile("p5/plain.txt", "Hello.\r\n");
-        writeFile("p5/one, \"two\".txt", "Good morning!\r\n");
-        writeFile("p5/broken.docx", "not a zip archive at all");
-        const QString report = path("report5.csv");
-        const CliRun r = run(azure({"-i", path("p5"), "-o", path("p5-out"), "--report", report}));
+        QVERIFY(QDir().mkpath(path("p9")));
+        writeFile("p9/plain.txt", "Hello.\r\n");
+        writeFile("p9/one, \"two\".txt", "Good morning!\r\n");
+        writeFile("p9/broken.docx", "not a zip archive at all");
+        const QString report = path("report9.csv");
+        const CliRun r = run(azure({"-i", path("p9"), "-o", path("p9-out"), "--report", report}));
         QCOMPARE(r.exitCode, 3);
         const QList<QStringList> records = csvRecords(QString::fromUtf8(readTestFile(report)));
         QCOMPARE(records.size(), 4);
