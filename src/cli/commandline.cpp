@@ -217,10 +217,10 @@ CommandLine parseCommandLine(const QStringList &arguments, const Streams &stream
     const QCommandLineOption exclude("exclude", {}, "PATTERN");
     const QCommandLineOption force("force");
     const QCommandLineOption report("report", {}, "FILE");
-    parser.addOptions({input,     output,   engine,    from,     to,       parallel,
-                       list,      qa,       qaStrict,  help,     version,  noMemory,
-                       importTmx, exportTmx, glossary, retranslate, jobs,  filesFrom,
-                       include,   exclude,  force,     report});
+    parser.addOptions({input,     output,    engine,   from,        to,      parallel,
+                       list,      qa,        qaStrict, help,        version, noMemory,
+                       importTmx, exportTmx, glossary, retranslate, jobs,    filesFrom,
+                       include,   exclude,   force,    report});
 
     if (!parser.parse(QStringList{QStringLiteral("mirelund-cli")} + arguments))
         return usageError(streams, parser.errorText());

@@ -59,8 +59,8 @@ QString fileLine(const Jobs::JobReport::Row &row, const QString &relative) {
         facts << text(u"%1 failed").arg(row.failed);
     if (row.flagged > 0)
         facts << text(u"%1 flagged").arg(row.flagged);
-    QString line = statusText(row.status) + QStringLiteral(": ") +
-                   QDir::toNativeSeparators(relative);
+    QString line =
+        statusText(row.status) + QStringLiteral(": ") + QDir::toNativeSeparators(relative);
     if (!facts.isEmpty())
         line += QStringLiteral(" (") + facts.join(QStringLiteral(", ")) + u')';
     if (!row.message.isEmpty())
@@ -273,13 +273,12 @@ void FolderCommands::onFinished(int exitCode, const Jobs::FolderSummary &summary
         if (parts.isEmpty())
             parts << text(u"no file");
         const QString time = duration(qint64(summary.seconds + 0.5));
-        const QString lines =
-            summary.fromMemory > 0
-                ? text(u"%1 lines (%2 from the translation memory) in %3.")
-                      .arg(summary.lines)
-                      .arg(summary.fromMemory)
-                      .arg(time)
-                : text(u"%1 lines in %2.").arg(summary.lines).arg(time);
+        const QString lines = summary.fromMemory > 0
+                                  ? text(u"%1 lines (%2 from the translation memory) in %3.")
+                                        .arg(summary.lines)
+                                        .arg(summary.fromMemory)
+                                        .arg(time)
+                                  : text(u"%1 lines in %2.").arg(summary.lines).arg(time);
         QString line = parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + lines;
         m_summary->setText(line);
         m_progressBar->setValue(m_progressBar->maximum());

@@ -14,10 +14,10 @@
 #include "makerservices.h"
 #include "memorycommands.h"
 #include "messagebox.h"
-#include "settingwriter.h"
 #include "qttranslations.h"
 #include "qualitycommands.h"
 #include "runcontroller.h"
+#include "settingwriter.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);

@@ -250,8 +250,7 @@ private slots:
         const QList<QStringList> records = csvRecords(QString::fromUtf8(readTestFile(report)));
         QCOMPARE(records.size(), 4);
         QCOMPARE(records.at(0), (QStringList{"input", "output", "kind", "lines", "from_memory",
-                                             "failed", "flagged", "seconds", "status",
-                                             "message"}));
+                                             "failed", "flagged", "seconds", "status", "message"}));
         QMap<QString, QStringList> byName;
         for (const QStringList &record : records.mid(1)) {
             QCOMPARE(record.size(), 10);

@@ -179,8 +179,9 @@ void FileTranslation::start(const FileTask &task) {
 
     // Read with every line, so each row knows its line in the input; the run drops the blank
     // ones by the setting, as loading would have.
-    const QString targetLanguage =
-        m_run.recipe().inputs ? Engines::languageCodeOf(m_run.recipe().inputs->toEntry()) : QString();
+    const QString targetLanguage = m_run.recipe().inputs
+                                       ? Engines::languageCodeOf(m_run.recipe().inputs->toEntry())
+                                       : QString();
     m_targetLanguage = targetLanguage;
     const auto read = [task, makeFolder = m_makeOutputFolder, retranslate = m_retranslate,
                        targetLanguage](QIODevice *standardInput) {
