@@ -52,7 +52,7 @@ QString statusText(const QString &status) {
 QString fileLine(const Jobs::JobReport::Row &row, const QString &relative) {
     QStringList facts;
     if (row.lines > 0 || row.status == u"done")
-        facts << text(u"%1 lines").arg(row.lines);
+        facts << (row.lines == 1 ? text(u"%1 line") : text(u"%1 lines")).arg(row.lines);
     if (row.fromMemory > 0)
         facts << text(u"%1 from memory").arg(row.fromMemory);
     if (row.failed > 0)
@@ -273,12 +273,15 @@ void FolderCommands::onFinished(int exitCode, const Jobs::FolderSummary &summary
         if (parts.isEmpty())
             parts << text(u"no file");
         const QString time = duration(qint64(summary.seconds + 0.5));
-        const QString lines = summary.fromMemory > 0
-                                  ? text(u"%1 lines (%2 from the translation memory) in %3.")
-                                        .arg(summary.lines)
-                                        .arg(summary.fromMemory)
-                                        .arg(time)
-                                  : text(u"%1 lines in %2.").arg(summary.lines).arg(time);
+        const QString lines =
+            summary.fromMemory > 0
+                ? text(u"%1 lines (%2 from the translation memory) in %3.")
+                      .arg(summary.lines)
+                      .arg(summary.fromMemory)
+                      .arg(time)
+                : (summary.lines == 1 ? text(u"%1 line in %2.") : text(u"%1 lines in %2."))
+                      .arg(summary.lines)
+                      .arg(time);
         QString line = parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + lines;
         m_summary->setText(line);
         m_progressBar->setValue(m_progressBar->maximum());

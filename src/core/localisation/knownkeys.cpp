@@ -144,6 +144,8 @@ const QStringList &knownKeys() {
         QStringLiteral("no file"),
         QStringLiteral("%1 lines (%2 from the translation memory) in %3."),
         QStringLiteral("%1 lines in %2."),
+        QStringLiteral("%1 line"),
+        QStringLiteral("%1 line in %2."),
     };
     return keys;
 }
