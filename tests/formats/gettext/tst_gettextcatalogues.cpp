@@ -3,6 +3,7 @@
 
 #include "formats/gettext/pluralforms.h"
 #include "formats/gettext/pocatalogue.h"
+#include "segmentlists.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,14 +17,6 @@ using Formats::Gettext::PluralForms;
 using Formats::Gettext::PoCatalogue;
 
 namespace {
-
-// The stand-in engine: every segment comes back in brackets.
-QStringList bracketed(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(u'[' + segment + u']');
-    return out;
-}
 
 std::unique_ptr<PoCatalogue> readCatalogue(const QByteArray &bytes, bool retranslate = false) {
     QString reason;

@@ -4,6 +4,7 @@
 
 #include "formats/markup/htmlpage.h"
 #include "markednotation.h"
+#include "segmentlists.h"
 
 #include <QFile>
 #include <QTest>
@@ -30,20 +31,6 @@ QByteArray written(const HtmlPage &page, const QStringList &translations,
                    const QString &language = {}) {
     QString reason;
     return page.write(translations, language, &reason).value_or("");
-}
-
-QStringList bracketed(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(u'[' + segment + u']');
-    return out;
-}
-
-QStringList notations(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(notation(segment));
-    return out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "formats/markup/markdowntext.h"
 #include "markednotation.h"
+#include "segmentlists.h"
 
 #include <QFile>
 #include <QTest>
@@ -29,20 +30,6 @@ std::unique_ptr<MarkdownText> readText(const QByteArray &bytes) {
 QByteArray written(const MarkdownText &text, const QStringList &translations) {
     QString reason;
     return text.write(translations, {}, &reason).value_or("");
-}
-
-QStringList bracketed(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(u'[' + segment + u']');
-    return out;
-}
-
-QStringList notations(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(notation(segment));
-    return out;
 }
 
 } // namespace

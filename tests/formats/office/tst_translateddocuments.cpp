@@ -15,6 +15,7 @@
 #include "formats/office/ziparchive.h"
 #include "markednotation.h"
 #include "officepackages.h"
+#include "segmentlists.h"
 #include "testfiles.h"
 #include "zipparts.h"
 
@@ -34,13 +35,6 @@ QStringList translationsOf(const QStringList &segments) {
     QStringList out;
     for (const QString &segment : segments)
         out.append(translated(segment));
-    return out;
-}
-
-QStringList notations(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(notation(segment));
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "formats/subtitles/subtitlefile.h"
 #include "markednotation.h"
+#include "segmentlists.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -35,20 +36,6 @@ QByteArray written(const SubtitleFile &file, const QStringList &translations,
                    const QString &language = {}) {
     QString reason;
     return file.write(translations, language, &reason).value_or("");
-}
-
-QStringList bracketed(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(u'[' + segment + u']');
-    return out;
-}
-
-QStringList notations(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(notation(segment));
-    return out;
 }
 
 } // namespace

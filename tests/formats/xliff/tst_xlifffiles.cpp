@@ -4,6 +4,7 @@
 
 #include "formats/xliff/xlifffile.h"
 #include "markednotation.h"
+#include "segmentlists.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -32,20 +33,6 @@ QByteArray written(const XliffFile &file, const QStringList &translations,
                    const QString &language = u"de"_s) {
     QString reason;
     return file.write(translations, language, &reason).value_or("");
-}
-
-QStringList bracketed(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(u'[' + segment + u']');
-    return out;
-}
-
-QStringList notations(const QStringList &segments) {
-    QStringList out;
-    for (const QString &segment : segments)
-        out.append(notation(segment));
-    return out;
 }
 
 bool wellFormed(const QByteArray &bytes) {
