@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "argosfixture.h"
+#include "clirun.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,12 +19,7 @@ private:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    struct Result {
-        int exitCode = -1;
-        QByteArray err;
-    };
-
-    Result runCli(const QString &pythonDirectory, const QByteArray &input) {
+    CliRun runArgos(const QString &pythonDirectory, const QByteArray &input) {
         QFile settings(path(u"data/settings.ini"_s));
         if (!settings.open(QIODevice::WriteOnly))
             return {};
@@ -37,23 +32,12 @@ private:
         in.close();
         QFile::remove(path(u"out.txt"_s));
 
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert(u"MIRELUND_DATA_DIR"_s, path(u"data"_s));
         env.insert(u"MIRELUND_KEYRING"_s, u"off"_s);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"),
-                      {u"-input"_s, path(u"in.txt"_s), u"-output"_s, path(u"out.txt"_s), u"-api"_s,
-                       u"argos"_s, u"-from"_s, u"English"_s, u"-to"_s, u"Japanese"_s});
-        Result result;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.err = process.readAllStandardError();
-        return result;
+        return runCli({u"-input"_s, path(u"in.txt"_s), u"-output"_s, path(u"out.txt"_s), u"-api"_s,
+                       u"argos"_s, u"-from"_s, u"English"_s, u"-to"_s, u"Japanese"_s},
+                      env, {}, 30000);
     }
 
     QByteArray output() const {
@@ -104,7 +88,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(QByteArray, message);
         qputenv("ARGOS_STANDIN_FAIL", "bad");
-        const Result r = runCli(m_pythonDirectory, input);
+        const CliRun r = runArgos(m_pythonDirectory, input);
         QVERIFY2(r.exitCode == exitCode, r.err.constData());
         QCOMPARE(output(), expected);
         QVERIFY2(r.err.contains(message), r.err.constData());
@@ -123,7 +107,7 @@ private slots:
             !python ? path(u"nowhere"_s)
                     : ArgosFixture::makePythonDirectory(path(u"bare"_s), false,
                                                         ArgosFixture::Pip::Installs);
-        const Result r = runCli(directory, "Hello.\r\n");
+        const CliRun r = runArgos(directory, "Hello.\r\n");
         QVERIFY2(r.exitCode == 4, r.err.constData());
         QVERIFY2(r.err.contains(message), r.err.constData());
         QCOMPARE(output(), QByteArray("<missing>"));

@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "clirun.h"
 #include "engines/apertium/apertiuminstallation.h"
 #include "fakehttpserver.h"
 #include "formats/office/translatabledocument.h"
@@ -33,11 +34,6 @@ FakeHttpServer::Answer azureAnswer(const FakeHttpServer::Request &request) {
     }
     return FakeHttpServer::Answer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray err;
-};
 
 // Every file below @p folder (hidden ones too), by its path below it, with its bytes.
 QMap<QString, QByteArray> treeOf(const QString &folder) {
@@ -120,25 +116,12 @@ private:
     }
 
     CliRun run(const QStringList &arguments, const QByteArray &stdinBytes = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert("MIRELUND_DATA_DIR", path("data"));
         env.insert("MIRELUND_KEYRING", "off");
         env.insert("MIRELUND_AZURE_KEY", "test-key");
         env.insert("MIRELUND_AZURE_ENDPOINT", m_azure.urlText());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"), arguments);
-        process.write(stdinBytes);
-        process.closeWriteChannel();
-        CliRun result;
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.err = process.readAllStandardError();
-        return result;
+        return runCli(arguments, env, stdinBytes);
     }
 
     QStringList azure(const QStringList &more) const {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include "badtranslations.h"
+#include "clirun.h"
 #include "fakehttpserver.h"
 #include "fakeservices.h"
 #include "formats/office/translatabledocument.h"
@@ -81,12 +82,6 @@ QStringList linesSent(const QList<FakeHttpServer::Request> &requests) {
     return lines;
 }
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 } // namespace
 
 class TestMirelundCli : public QObject {
@@ -105,28 +100,14 @@ private:
     // Runs the program while the event loop keeps serving the fake service.
     CliRun run(const QStringList &arguments, const QByteArray &stdinBytes = {},
                const QStringList &extraEnv = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert("MIRELUND_DATA_DIR", path("data"));
         env.insert("MIRELUND_KEYRING", "off");
         env.insert("MIRELUND_AZURE_KEY", "test-key");
         env.insert("MIRELUND_AZURE_ENDPOINT", m_azure.urlText());
         for (const QString &pair : extraEnv)
             env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MIRELUND_BIN_DIR "/mirelund-cli"), arguments);
-        process.write(stdinBytes);
-        process.closeWriteChannel();
-        CliRun result;
-        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return runCli(arguments, env, stdinBytes, 30000);
     }
 
     // Starts the program reading standard input, writing @p output, against @p azure; the test
