@@ -232,6 +232,10 @@ private slots:
             << "is a Word document, which is written only from a Word document; the input";
         QTest::newRow("text into a Word document") << "notes.txt"
                                                    << "notes.docx" << 2 << "is not a document";
+        QTest::newRow("slides into an HTML page")
+            << "slides.pptx"
+            << "slides.html" << 2
+            << "is an HTML page, which is written only from an HTML page; the input";
     }
     void documentRefusals() {
         QFETCH(QString, input);

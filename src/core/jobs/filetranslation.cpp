@@ -107,7 +107,11 @@ QString FileTranslation::documentOutputProblem(const QString &input, const QStri
     const auto inputKind = Formats::TranslatableDocument::kindOf(input);
     if (inputKind != outputKind) {
         const auto withArticle = [](const QString &name) {
-            return (QStringView(u"AEIOU").contains(name.front()) ? u"an "_s : u"a "_s) + name;
+            // An initialism is read letter by letter: "an HTML page", "an XLIFF file".
+            const QString first = name.section(u' ', 0, 0);
+            const bool initialism = first.size() > 1 && first == first.toUpper();
+            const QStringView vowelSounds = initialism ? u"AEFHILMNORSX" : u"AEIOU";
+            return (vowelSounds.contains(name.front()) ? u"an "_s : u"a "_s) + name;
         };
         const QString outputName = withArticle(Formats::TranslatableDocument::nameOf(*outputKind));
         return u"The output \"%1\" is %2, which is written only from %2; the input \"%3\" is "
