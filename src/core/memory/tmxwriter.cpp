@@ -2,7 +2,7 @@
 
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
-#include "formats/inline/segment.h"
+#include "formats/inline/nestedwalk.h"
 #include "xml/xmltext.h"
 
 #include <QDir>
@@ -30,44 +30,29 @@ void writeSegment(QXmlStreamWriter &xml, const QString &text) {
         Xml::writeLineText(xml, text);
         return;
     }
-    QList<int> open;
-    const auto closePair = [&](int id) {
-        xml.writeEmptyElement(QStringLiteral("ept"));
-        xml.writeAttribute(QStringLiteral("i"), QString::number(id));
-    };
-    for (const Token &token : tokens(text)) {
-        if (!token.isMarker()) {
-            Xml::writeLineText(xml, token.text.toString());
-            continue;
-        }
-        const Marker &marker = *token.marker;
+    NestedMarkup markup;
+    markup.text = [&xml](QStringView piece) { Xml::writeLineText(xml, piece.toString()); };
+    markup.open = [&xml](const Marker &marker) {
         const QString id = QString::number(marker.id);
-        switch (marker.side) {
-        case Marker::Side::Open:
-            xml.writeEmptyElement(QStringLiteral("bpt"));
-            xml.writeAttribute(QStringLiteral("i"), id);
-            xml.writeAttribute(QStringLiteral("x"), id);
-            if (marker.type == CodeType::Element)
-                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-element"));
-            open.append(marker.id);
-            break;
-        case Marker::Side::Close:
-            // Only what was opened closes; an edit may have left a pair half.
-            if (open.removeOne(marker.id))
-                closePair(marker.id);
-            break;
-        case Marker::Side::Standalone:
-            xml.writeEmptyElement(QStringLiteral("ph"));
-            xml.writeAttribute(QStringLiteral("x"), id);
-            if (marker.type == CodeType::Tab)
-                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-tab"));
-            else if (marker.type == CodeType::Break)
-                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("lb"));
-            break;
-        }
-    }
-    while (!open.isEmpty())
-        closePair(open.takeLast());
+        xml.writeEmptyElement(QStringLiteral("bpt"));
+        xml.writeAttribute(QStringLiteral("i"), id);
+        xml.writeAttribute(QStringLiteral("x"), id);
+        if (marker.type == CodeType::Element)
+            xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-element"));
+    };
+    markup.close = [&xml](const Marker &open) {
+        xml.writeEmptyElement(QStringLiteral("ept"));
+        xml.writeAttribute(QStringLiteral("i"), QString::number(open.id));
+    };
+    markup.standalone = [&xml](const Marker &marker) {
+        xml.writeEmptyElement(QStringLiteral("ph"));
+        xml.writeAttribute(QStringLiteral("x"), QString::number(marker.id));
+        if (marker.type == CodeType::Tab)
+            xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-tab"));
+        else if (marker.type == CodeType::Break)
+            xml.writeAttribute(QStringLiteral("type"), QStringLiteral("lb"));
+    };
+    walkNested(text, markup);
 }
 
 class TmxFile {

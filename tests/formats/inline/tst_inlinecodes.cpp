@@ -1,4 +1,5 @@
 #include "formats/inline/answercheck.h"
+#include "formats/inline/nestedwalk.h"
 #include "formats/inline/plainfallback.h"
 #include "formats/inline/runtidier.h"
 #include "formats/inline/segment.h"
@@ -34,6 +35,8 @@ private slots:
     void wordBoundCodesGoOut();
     void wordBoundCodesComeBack_data();
     void wordBoundCodesComeBack();
+    void nestedWalk_data();
+    void nestedWalk();
 };
 
 void TestInlineCodes::markersCarryTheirSideTypeAndId() {
@@ -479,6 +482,38 @@ void TestInlineCodes::wordBoundCodesComeBack() {
     const QString joined = WordBoundCodes::join(itemsOf(items), marked(source));
     QCOMPARE(notation(joined), expected);
     QVERIFY(AnswerCheck::check(marked(source), joined, AnswerCheck::Formatting::Loose).usable());
+}
+
+// What the TMX and XLIFF writers are given: pairs that always nest, whatever the marked text.
+void TestInlineCodes::nestedWalk_data() {
+    QTest::addColumn<QString>("notation");
+    QTest::addColumn<QString>("walked");
+    QTest::newRow("nested pairs and a standalone code")
+        << QStringLiteral("{f1}a{e2}b{o3}{/e2}{/f1}c") << QStringLiteral("<f1>a<e2>b[3]</2></1>c");
+    QTest::newRow("overlapping pairs: the outer close is left out, closed at the end")
+        << QStringLiteral("{f1}a{e2}b{/f1}c{/e2}d") << QStringLiteral("<f1>a<e2>bc</2>d</1>");
+    QTest::newRow("half a pair: a close without its open")
+        << QStringLiteral("a{/f1}b") << QStringLiteral("ab");
+    QTest::newRow("half a pair: an open without its close")
+        << QStringLiteral("{f1}a{e2}b") << QStringLiteral("<f1>a<e2>b</2></1>");
+}
+
+void TestInlineCodes::nestedWalk() {
+    QFETCH(QString, notation);
+    QFETCH(QString, walked);
+    QString out;
+    NestedMarkup markup;
+    markup.text = [&out](QStringView text) { out += text; };
+    markup.open = [&out](const Marker &m) {
+        out += (m.type == CodeType::Element ? QStringLiteral("<e") : QStringLiteral("<f")) +
+               QString::number(m.id) + u'>';
+    };
+    markup.close = [&out](const Marker &m) {
+        out += QStringLiteral("</") + QString::number(m.id) + u'>';
+    };
+    markup.standalone = [&out](const Marker &m) { out += u'[' + QString::number(m.id) + u']'; };
+    walkNested(marked(notation), markup);
+    QCOMPARE(out, walked);
 }
 
 QTEST_GUILESS_MAIN(TestInlineCodes)

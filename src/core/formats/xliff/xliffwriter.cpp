@@ -2,7 +2,7 @@
 
 #include "app/productinfo.h"
 #include "batch/rowmodel.h"
-#include "formats/inline/segment.h"
+#include "formats/inline/nestedwalk.h"
 #include "xml/xmltext.h"
 
 #include <QDir>
@@ -24,42 +24,25 @@ void writeSegment(QXmlStreamWriter &xml, const QString &text) {
         return;
     }
     xml.setAutoFormatting(false);
-    QList<int> open;
-    for (const Token &token : tokens(text)) {
-        if (!token.isMarker()) {
-            Xml::writeLineText(xml, token.text.toString());
-            continue;
-        }
-        const Marker &marker = *token.marker;
-        const QString id = QString::number(marker.id);
-        switch (marker.side) {
-        case Marker::Side::Open:
-            xml.writeStartElement(QStringLiteral("g"));
-            xml.writeAttribute(QStringLiteral("id"), id);
-            xml.writeAttribute(QStringLiteral("ctype"), marker.type == CodeType::Element
-                                                            ? QStringLiteral("x-element")
-                                                            : QStringLiteral("x-formatting"));
-            open.append(marker.id);
-            break;
-        case Marker::Side::Close:
-            // Only the innermost pair closes; an edit may have left one half.
-            if (!open.isEmpty() && open.constLast() == marker.id) {
-                open.removeLast();
-                xml.writeEndElement();
-            }
-            break;
-        case Marker::Side::Standalone:
-            xml.writeEmptyElement(QStringLiteral("x"));
-            xml.writeAttribute(QStringLiteral("id"), id);
-            if (marker.type == CodeType::Tab)
-                xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("x-tab"));
-            else if (marker.type == CodeType::Break)
-                xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("lb"));
-            break;
-        }
-    }
-    for (; !open.isEmpty(); open.removeLast())
-        xml.writeEndElement();
+    NestedMarkup markup;
+    markup.text = [&xml](QStringView piece) { Xml::writeLineText(xml, piece.toString()); };
+    markup.open = [&xml](const Marker &marker) {
+        xml.writeStartElement(QStringLiteral("g"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(marker.id));
+        xml.writeAttribute(QStringLiteral("ctype"), marker.type == CodeType::Element
+                                                        ? QStringLiteral("x-element")
+                                                        : QStringLiteral("x-formatting"));
+    };
+    markup.close = [&xml](const Marker &) { xml.writeEndElement(); };
+    markup.standalone = [&xml](const Marker &marker) {
+        xml.writeEmptyElement(QStringLiteral("x"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(marker.id));
+        if (marker.type == CodeType::Tab)
+            xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("x-tab"));
+        else if (marker.type == CodeType::Break)
+            xml.writeAttribute(QStringLiteral("ctype"), QStringLiteral("lb"));
+    };
+    walkNested(text, markup);
 }
 
 } // namespace
