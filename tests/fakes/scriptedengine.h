@@ -34,7 +34,11 @@ public:
     Engines::EngineTraits traits() const override { return m_traits; }
     Engines::Readiness readiness() const override { return m_readiness; }
     Engines::InlineForm inlineForm() const override { return m_inlineForm; }
-    void answerQuestion(bool yes) override { answers.append(yes); }
+    void answerQuestion(bool yes) override {
+        answers.append(yes);
+        if (answered)
+            answered(yes);
+    }
     QString beginRun() override;
     void translate(const QStringList &lines) override;
     void cancel() override;
@@ -48,6 +52,8 @@ public:
     QList<QStringList> exchanges;   ///< the lines of each translate() call
     QList<QList<bool>> taggedLines; ///< which of them were tagged, for each call
     QList<bool> answers;            ///< answers to a Readiness::Question
+    /// Told each answer too, for a test that may not see the engine again.
+    std::function<void(bool)> answered;
     int beginCount = 0;
     int endCount = 0;
     int cancelCount = 0;

@@ -49,8 +49,7 @@ public:
         engine->setReadiness(readiness);
         made.append(engine.get());
         // The engine asked may be gone before the test looks: its answers are kept here.
-        QObject::connect(engine.get(), &QObject::destroyed,
-                         [this, raw = engine.get()] { answers += raw->answers; });
+        engine->answered = [this](bool yes) { answers.append(yes); };
         return engine;
     }
 };
