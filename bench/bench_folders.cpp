@@ -1,7 +1,8 @@
 // Folder jobs through Apertium, as a user runs them: mirelund-cli on 200 small Word documents
 // with --jobs 2 against --jobs 1, and one 20,000-line text split over 2 workers against one
-// pipeline, side by side in one run. Needs Apertium with apertium-eng-spa, and mirelund-cli
-// built beside this program (build/release/bin).
+// pipeline, side by side in one run, with how busy each run kept the cores (an engine that
+// keeps them busy with one worker has nothing to gain from two). Needs Apertium with
+// apertium-eng-spa, and mirelund-cli built beside this program (build/release/bin).
 //
 //   bench_folders [documents] [lines]     (defaults 200 and 20000)
 
@@ -25,6 +26,32 @@ QString cliPath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(u"../bin/mirelund-cli"_s);
 }
 
+// The machine's busy and idle time so far, in clock ticks of all its cores (Linux); zeros
+// where /proc/stat cannot be read.
+struct CpuTicks {
+    qint64 busy = 0;
+    qint64 idle = 0;
+};
+
+CpuTicks cpuTicks() {
+    QFile stat(u"/proc/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    // cpu  user nice system idle iowait irq softirq steal ...
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields.at(0) != "cpu")
+        return {};
+    CpuTicks ticks;
+    for (int i : {1, 2, 3, 6, 7, 8})
+        ticks.busy += fields.at(i).toLongLong();
+    ticks.idle = fields.at(4).toLongLong() + fields.at(5).toLongLong();
+    return ticks;
+}
+
+// How much of every core the last timed run kept busy (0 to 1; -1 when not known): an engine
+// that already keeps the cores busy with one worker has nothing to gain from two.
+double lastBusyShare = -1;
+
 // Seconds mirelund-cli takes for @p arguments; -1 when it fails.
 double timed(const QString &dataFolder, const QStringList &arguments) {
     QProcess process;
@@ -33,13 +60,19 @@ double timed(const QString &dataFolder, const QStringList &arguments) {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
+    const CpuTicks before = cpuTicks();
     clock.start();
     process.start(cliPath(), arguments);
     if (!process.waitForFinished(-1) || process.exitCode() != 0) {
         std::fprintf(stderr, "mirelund-cli failed (%d)\n", process.exitCode());
         return -1;
     }
-    return double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const CpuTicks after = cpuTicks();
+    const qint64 busy = after.busy - before.busy;
+    const qint64 all = busy + after.idle - before.idle;
+    lastBusyShare = all > 0 ? double(busy) / double(all) : -1;
+    return seconds;
 }
 
 QByteArray textOf(int lines) {
@@ -55,8 +88,9 @@ QByteArray textOf(int lines) {
     return text;
 }
 
-void row(const char *what, double one, double two) {
-    std::printf("%-42s %8.2f s %8.2f s %6.2fx\n", what, one, two, two > 0 ? one / two : 0.0);
+void row(const char *what, double one, double two, double busyOne, double busyTwo) {
+    std::printf("%-42s %8.2f s %8.2f s %6.2fx   cores busy %3.0f%% / %3.0f%%\n", what, one, two,
+                two > 0 ? one / two : 0.0, busyOne * 100, busyTwo * 100);
 }
 
 } // namespace
@@ -100,8 +134,10 @@ int main(int argc, char *argv[]) {
                                                 QString::number(jobs)});
     };
     const double folderOne = folder(1);
+    const double folderOneBusy = lastBusyShare;
     const double folderTwo = folder(2);
-    row(qPrintable(u"%1 .docx files, --jobs 1 / --jobs 2"_s.arg(documents)), folderOne, folderTwo);
+    row(qPrintable(u"%1 .docx files, --jobs 1 / --jobs 2"_s.arg(documents)), folderOne, folderTwo,
+        folderOneBusy, lastBusyShare);
 
     const auto split = [&](int jobs) {
         return timed(data, engine + QStringList{u"-i"_s, large, u"-o"_s,
@@ -109,8 +145,10 @@ int main(int argc, char *argv[]) {
                                                 u"--jobs"_s, QString::number(jobs)});
     };
     const double splitOne = split(1);
+    const double splitOneBusy = lastBusyShare;
     const double splitTwo = split(2);
-    row(qPrintable(u"%1-line text, 1 pipeline / 2 workers"_s.arg(lines)), splitOne, splitTwo);
+    row(qPrintable(u"%1-line text, 1 pipeline / 2 workers"_s.arg(lines)), splitOne, splitTwo,
+        splitOneBusy, lastBusyShare);
 
     QFile a(dir.filePath(u"large-1.txt"_s));
     QFile b(dir.filePath(u"large-2.txt"_s));
