@@ -1,3 +1,4 @@
+#include "formats/common/filekinds.h"
 #include "localisation/interfacetexts.h"
 #include "localisation/knownkeys.h"
 
@@ -29,6 +30,7 @@ private slots:
     void everyLineMapsToAShippedFile();
     void translatesEveryKnownKey_data();
     void translatesEveryKnownKey();
+    void everyKindOfFileHasItsName();
 };
 
 void TestLanguageFiles::userLanguageChoosesFile_data() {
@@ -122,6 +124,17 @@ void TestLanguageFiles::translatesEveryKnownKey() {
         QCOMPARE(translation.count(u'%'), key.count(u'%'));
         // A caption with an access key keeps one in every language ("&Add", "追加(&A)").
         QVERIFY2(translation.count(u'&') == key.count(u'&'), qPrintable(u"access key: "_s + key));
+    }
+}
+
+// The dialogs name every kind of file by the table of kinds: each name is a key the language
+// files translate.
+void TestLanguageFiles::everyKindOfFileHasItsName() {
+    const QStringList &known = Localisation::knownKeys();
+    for (const Formats::FileKind &kind : Formats::fileKinds()) {
+        const QString filter = kind.dialogFilter();
+        const QString name = filter.left(filter.indexOf(QStringLiteral(" (")));
+        QVERIFY2(known.contains(name), qPrintable(name));
     }
 }
 

@@ -100,6 +100,16 @@ const QStringList &knownKeys() {
         QStringLiteral("OpenDocument Text"),
         QStringLiteral("OpenDocument Spreadsheet"),
         QStringLiteral("OpenDocument Presentation"),
+        QStringLiteral("Text File"),
+        QStringLiteral("Interface Language File"),
+        QStringLiteral("Word 97-2003 Document"),
+        QStringLiteral("Excel 97-2003 Workbook"),
+        QStringLiteral("PowerPoint 97-2003 Presentation"),
+        QStringLiteral("SubRip Subtitles"),
+        QStringLiteral("WebVTT Subtitles"),
+        QStringLiteral("Gettext Catalogue"),
+        QStringLiteral("HTML Page"),
+        QStringLiteral("Markdown Text"),
         // The question before an ANSI save that would lose characters
         QStringLiteral("Save"),
         QStringLiteral("\"%1\" would be saved in %2, which has no place for %3 of its "
