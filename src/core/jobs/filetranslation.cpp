@@ -106,7 +106,7 @@ QString FileTranslation::documentOutputProblem(const QString &input, const QStri
         return {};
     const auto inputKind = Formats::TranslatableDocument::kindOf(input);
     if (inputKind != outputKind) {
-        const auto withArticle = [](const QString &name) {
+        const auto withArticle = [](const QString &name) -> QString {
             // An initialism is read letter by letter: "an HTML page", "an XLIFF file".
             const QString first = name.section(u' ', 0, 0);
             const bool initialism = first.size() > 1 && first == first.toUpper();
